@@ -1,0 +1,42 @@
+// One picture of what the emulated monitor shows, read from the controller's
+// registers and video memory only. The snapshot writer and the terminal
+// front-end both take it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace emu {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Frame {
+  uint16_t mode = 0x03;  // the BIOS/VESA mode number the BIOS last set
+  bool text = true;      // a text mode: `cells` holds the screen
+  int width = 0, height = 0;  // pixels of the displayed picture
+  double pixel_aspect = 1.0;  // pixel height / pixel width on a 4:3 monitor
+
+  // Every mode: the picture. For modes of 256 colours or fewer `indexed` is
+  // true and `index` holds one palette index a pixel; `rgb` is always filled,
+  // three bytes a pixel, row after row.
+  std::vector<uint8_t> rgb;
+  bool indexed = false;
+  std::vector<uint8_t> index;
+  std::vector<Rgb> palette;  // the hardware palette the indices refer to
+
+  // Text modes: the cells (character in the low byte, attribute in the high
+  // byte), row after row, and the cursor.
+  int cols = 0, rows = 0;
+  std::vector<uint16_t> cells;
+  int cursor_col = 0, cursor_row = 0;  // from 0
+  bool cursor_visible = false;
+  uint8_t cursor_start = 0, cursor_end = 0;  // scan lines
+  int char_height = 16;                      // scan lines per character row
+  bool blink_enabled = true;                 // attribute bit 7 blinks (else bright background)
+  std::array<Rgb, 16> text_colours{};        // the 16 colours attributes name, as displayed
+};
+
+}  // namespace emu

@@ -1,0 +1,56 @@
+// The keyboard: one queue of BIOS key words (scan code high, character low)
+// behind int 16h functions 00h/01h and DOS int 21h function 07h. Keys come
+// from a script, from the host terminal through a source, or from push().
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emu {
+
+class Machine;
+
+/// Parses a key script: tokens separated by blanks (ESC ENTER UP DOWN LEFT
+/// RIGHT HOME END PGUP PGDN TAB SPACE BKSP F1-F12 KP0-KP9, or one printable
+/// character). Returns false and sets `error` (naming the token) on a bad one.
+bool parse_key_script(std::string_view script, std::vector<uint16_t>* keys, std::string* error);
+/// The script token of a key word (the inverse of parse_key_script), for --record.
+std::string key_script_token(uint16_t key);
+
+class Keyboard {
+ public:
+  explicit Keyboard(Machine& machine) : machine_(machine) {}
+
+  /// Appends keys to the queue.
+  void push(uint16_t key);
+  void push(const std::vector<uint16_t>& keys);
+  /// Where keys come from when the queue is empty. The source returns a key,
+  /// or nullopt when none is there yet (`block` false) or none will ever come
+  /// (`block` true). Without a source an empty queue means the script is used
+  /// up: a blocking read throws KeysExhausted.
+  using Source = std::function<std::optional<uint16_t>(bool block)>;
+  void set_source(Source source) { source_ = std::move(source); }
+
+  /// int 16h 01h: the next key word without taking it.
+  std::optional<uint16_t> peek();
+  /// int 16h 00h: waits for and takes the next key word.
+  uint16_t read();
+  /// int 21h 07h: one character; an extended key gives 00h, then its scan code.
+  uint8_t read_char();
+  /// Keys taken so far, in order (for --record).
+  const std::vector<uint16_t>& taken() const { return taken_; }
+  void clear();
+
+ private:
+  Machine& machine_;
+  std::deque<uint16_t> queue_;
+  Source source_;
+  std::optional<uint8_t> pending_scan_;
+  std::vector<uint16_t> taken_;
+};
+
+}  // namespace emu

@@ -1,0 +1,134 @@
+// The emulated PC: the Q5820 controller with its video memory, the video and
+// keyboard BIOS, DOS with drive C: and its command interpreter, the console
+// library, the clock and the heap. A test makes one in a line; the host
+// binds one to the platform interfaces with bind() and runs the program.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emu/frame.h"
+#include "platform/interrupts.h"
+
+namespace emu {
+
+class Q5820;
+class VideoBios;
+class Keyboard;
+class Dos;
+class Console;
+class Clock;
+class Heap;
+class Trace;
+
+/// What the machine is built with: set with `vtu-pc set NAME=VALUE`.
+struct Straps {
+  uint8_t id = 0xC0;        // "id": GC FFh after 00h is written; absent unless bit 7 set and bit 3 clear
+  uint8_t memory = 3;       // "memory": 0-3 = 256K, 512K, 1M, 2M; read-only in GC 12h bits 0-1
+  uint8_t gc18 = 0x00;      // "gc18": power-on GC 18h; 40h selects the second timing table
+  uint16_t codepage = 437;  // "codepage": DOS global code page (int 21h 6601h), 437 or 932
+  uint8_t dbcs_5001_al = 0xFF;  // "dbcs5001": AL after int 10h AX=5001h (00h = supported)
+  uint16_t dbcs_5001_bx = 0;    // "dbcs5001bx": BX after int 10h AX=5001h
+  uint8_t dbcs_4b80_al = 0x00;  // "dbcs4b80": AL after int 10h AX=4B80h (AAh = present)
+  uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
+  std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
+};
+
+enum class ClockMode { real, virtual_ };
+
+struct MachineConfig {
+  std::filesystem::path drive_c;      // host folder that is drive C:
+  std::filesystem::path current_dir;  // host folder that is the DOS current directory
+  Straps straps;
+  ClockMode clock = ClockMode::real;
+  int clock_start_second = 0;    // virtual clock: the seconds field of the first reading
+  int clock_step_ms = 250;       // virtual clock: advance per reading
+};
+
+/// The moment the program begins to wait: the host presents the screen then
+/// (and takes a snapshot).
+enum class WaitKind { key, clock };
+
+/// Thrown through the program by platform::exit_program; the runner catches it.
+struct ProgramExit {
+  int status;
+};
+
+/// Thrown when the program waits for a key and the key script is used up.
+struct KeysExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  /// Power-on: the controller's registers to their reset values with the
+  /// straps, video memory cleared, the BIOS sets mode 03h.
+  void power_on();
+
+  const MachineConfig& config() const { return config_; }
+  Straps& straps() { return config_.straps; }
+
+  Q5820& vga() { return *vga_; }
+  VideoBios& bios() { return *bios_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Dos& dos() { return *dos_; }
+  Console& console() { return *console_; }
+  Clock& clock() { return *clock_; }
+  Heap& heap() { return *heap_; }
+  Trace& trace() { return *trace_; }
+
+  // The bus, as the platform interfaces reach it (each access is traced).
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value);
+  void out16(uint16_t port, uint16_t value);
+  uint8_t read8(uint16_t segment, uint16_t offset);
+  void write8(uint16_t segment, uint16_t offset, uint8_t value);
+  void interrupt(uint8_t vector, platform::Regs& r);
+
+  /// The picture the monitor shows now.
+  Frame render();
+
+  // Hooks for the host front-end; any may be empty.
+  std::function<void(WaitKind)> on_wait;            // the program begins to wait
+  std::function<void(std::string_view)> on_stdout;  // every text written to standard output; the host passes it on while !full_screen()
+  std::function<void()> on_bell;                    // teletype output of 07h
+
+  /// True once the program has used the display as a full screen (a mode
+  /// set, a console window, a direct write to video memory).
+  bool full_screen() const { return full_screen_; }
+  void set_full_screen() { full_screen_ = true; }
+
+  /// Called by every platform entry: tells the clock and keyboard whether a
+  /// wait is beginning (a poll that follows anything else starts one).
+  void note_activity(bool waiting_poll, WaitKind kind);
+
+ private:
+  MachineConfig config_;
+  std::unique_ptr<Trace> trace_;
+  std::unique_ptr<Q5820> vga_;
+  std::unique_ptr<Heap> heap_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<VideoBios> bios_;
+  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Console> console_;
+  bool full_screen_ = false;
+  bool waiting_ = false;
+};
+
+/// Routes the platform interfaces to `m` (nullptr unbinds).
+void bind(Machine* m);
+/// The bound machine; aborts with a message when none is bound.
+Machine& bound();
+
+}  // namespace emu

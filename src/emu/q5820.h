@@ -1,0 +1,59 @@
+// The Q5820 graphics controller: a VGA core (Misc Output, sequencer, graphics
+// controller, CRT controller, attribute controller, DAC) with the extended
+// registers behind GC FFh and CRTC FFh, and up to 2 MB of video memory seen
+// through the CPU window at A0000h-BFFFFh.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "emu/frame.h"
+
+namespace emu {
+
+struct Straps;
+
+/// The monitor's view of the current CRT timings.
+struct MonitorTiming {
+  double pixel_clock_mhz = 0;
+  double horizontal_khz = 0;
+  double vertical_hz = 0;
+  bool interlaced = false;
+};
+
+class Q5820 {
+ public:
+  enum class Block { seq, gc, crtc, attr };
+
+  Q5820();
+  ~Q5820();
+
+  /// Registers to their reset values, memory cleared, straps applied.
+  void power_on(const Straps& straps);
+
+  // The CPU's view: I/O ports and the memory window.
+  uint8_t io_read(uint16_t port);
+  void io_write(uint16_t port, uint8_t value);
+  uint8_t mem_read(uint32_t address);  // physical address A0000h-BFFFFh
+  void mem_write(uint32_t address, uint8_t value);
+
+  // Direct access for the state file, vtu-pc and tests: no locks, no side effects.
+  uint8_t reg(Block block, uint8_t index) const;
+  void set_reg(Block block, uint8_t index, uint8_t value);
+  uint8_t misc() const;
+  void set_misc(uint8_t value);
+  Rgb dac(int index) const;  // 8-bit components
+  void set_dac(int index, Rgb colour);
+  std::vector<uint8_t>& vram();  // the installed video memory, 4 planes interleaved or linear as the device keeps it
+  const std::vector<uint8_t>& vram() const;
+
+  /// The picture the registers and memory give now; `mode` is the BIOS mode
+  /// number, carried into the frame for naming.
+  Frame render(uint16_t mode) const;
+  MonitorTiming timing() const;
+
+ private:
+  struct State;
+  State* s_;
+};
+
+}  // namespace emu

@@ -1,0 +1,25 @@
+// Where the emulated monitor and keyboard meet the host: a terminal, or
+// nothing (snapshots and scripts only).
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "emu/frame.h"
+
+namespace host {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  /// Shows the frame (only what changed since the last one needs sending).
+  virtual void present(const emu::Frame& frame) = 0;
+  /// A key word typed on the host keyboard; with block false returns at once.
+  /// nullopt with block true: no key will ever come (input closed).
+  virtual std::optional<uint16_t> read_key(bool block) = 0;
+  /// The bell (teletype 07h).
+  virtual void bell() = 0;
+  /// Leaves full-screen use: the terminal as it was before.
+  virtual void close() = 0;
+};
+
+}  // namespace host
