@@ -23,3 +23,19 @@ class Display {
 };
 
 }  // namespace host
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+struct TerminalOptions {
+  std::string graphics = "auto";  // auto, kitty, sixel, symbols
+  std::string record_file;        // --record=FILE: typed keys written as a key script
+};
+
+/// The terminal display on the controlling terminal, or nullptr with the
+/// reason in *why when there is no usable terminal.
+std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string* why);
+
+}  // namespace host
