@@ -10,6 +10,7 @@ struct Regs {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
   uint16_t si = 0, di = 0, bp = 0, es = 0, ds = 0;
   bool carry = false;
+  bool zero = false;  // the zero flag (int 16h 01h: set when no key is waiting)
 
   uint8_t al() const { return ax & 0xFF; }
   uint8_t ah() const { return ax >> 8; }
