@@ -12,6 +12,11 @@ constexpr int EXIT_NO_CONTROLLER = 3;       // "Q5820 does not exist!!!" was pri
 constexpr int EXIT_ALLOCATION_FAILED = 4;   // "Allocation Failed ..." ended the program
 constexpr int EXIT_NOT_BUILT = 5;           // a feature that is not built yet was asked for
 
+/// The two banner lines, each ending "\n\r".
+extern const char* const banner_text;
+/// The text printed for a help word (no line end after its last line).
+extern const char* const usage_text;
+
 /// The program: argv[0] is the program's own path as DOS reports it, argv[1..]
 /// the arguments. Resets every program-wide value first. Returns the exit status.
 int program_main(int argc, char** argv);
