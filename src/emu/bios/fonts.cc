@@ -1,0 +1,14 @@
+#include "emu/bios/fonts.h"
+
+namespace emu {
+namespace {
+#include "emu/bios/font_data.inc"
+}  // namespace
+
+const uint8_t* font_table(int height) {
+  if (height == 8) return kFont8x8;
+  if (height == 14) return kFont8x14;
+  return kFont8x16;
+}
+
+}  // namespace emu
