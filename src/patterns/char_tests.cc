@@ -1,0 +1,81 @@
+#include "patterns/char_tests.h"
+
+#include "patterns/primitives.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+
+namespace vtu {
+
+namespace {
+
+// Written after the table on 40-column screens; the wider screens carry their
+// prompt in the label.
+constexpr const char* TABLE_PROMPT = "\n\n\n    Press any key to continue...";
+
+struct CharScreen {
+  const char* label;
+  int16_t row, column;  // where draw_character_set starts
+  bool prompt;          // TABLE_PROMPT after the table
+};
+
+// clang-format off
+constexpr CharScreen screens[] = {
+  // label                                                                                row  col  prompt
+  {"\n     Mode 0h  Text 16 colors\n\n\n\t",                                               4, 10, true },
+  {"\n     Mode 01h  Text 16 colors\n\n\n\t",                                              4, 10, true },
+  {"\n       Mode 02h  Text 16 colors     Press any key to continue ...",                  4, 25, false},
+  {"\n       Mode 03h  Text 16 colors     Press any key to continue ...",                  4, 25, false},
+  {"\n     Mode 04h Graphic 16 colors\n\n\n\t",                                            4, 10, true },
+  {"\n     Mode 05h Graphic 4 colors\n\n\n\t",                                             4, 10, true },
+  {"\n       Mode 06h Graphic 2(B&W) colors     Press any key to continue ...",            4, 28, false},
+  {"\n       Mode 07h  Text 2(B&W) colors     Press any key to continue ...",             4, 28, false},
+  {"\n     Mode 0dh Graphic 16 colors\n\n\n\t",                                            4, 10, true },
+  {"\n       Mode 0eh Graphic 16 colors     Press any key to continue ...",                4, 28, false},
+  {"\n       Mode 0fh Graphic 2(B&W) colors     Press any key to continue ...",            4, 28, false},
+  {"\n       Mode 10h Graphic 16 colors     Press any key to continue ...",                4, 28, false},
+  {"\n       Mode 11h Graphic 2(B&W) colors     Press any key to continue ...",            4, 28, false},
+  {"\n       Mode 12h  Graphic 16 colors     Press any key to continue ...",               4, 28, false},
+  {"\n     Mode 13h Graphic 256 colors\n\n\n\t",                                           4, 10, true },
+  {"\n\t\t\t       Mode 50h  Text 16 colors     Press any key to continue ...",            4, 50, false},
+  {"\n\t\t\t       Mode 51h  Text 16 colors     Press any key to continue ...",            4, 50, false},
+  {"\n\t\t\t       Mode 52h  Text 16 colors     Press any key to continue ...",           10, 50, false},
+};
+// clang-format on
+
+void show(int index) {
+  const CharScreen& s = screens[index];
+  platform::std_write(s.label);
+  draw_character_set(s.row, s.column);
+  if (s.prompt) platform::std_write(TABLE_PROMPT);
+  platform::con_read_key();
+}
+
+}  // namespace
+
+void char_test_00h() { show(0); }
+void char_test_01h() { show(1); }
+void char_test_02h() { show(2); }
+void char_test_03h() { show(3); }
+void char_test_04h() { show(4); }
+void char_test_05h() { show(5); }
+void char_test_06h() { show(6); }
+void char_test_07h() { show(7); }
+void char_test_0dh() { show(8); }
+void char_test_0eh() { show(9); }
+void char_test_0fh() { show(10); }
+void char_test_10h() { show(11); }
+void char_test_11h() { show(12); }
+void char_test_12h() { show(13); }
+void char_test_13h() { show(14); }
+void char_test_50h() { show(15); }
+void char_test_51h() { show(16); }
+void char_test_52h() { show(17); }
+
+void char_test_unsupported() {
+  platform::run_command("cls");
+  platform::std_write("\n\n\t\t  This mode do not support character show\n");
+  platform::std_write("\t\t\tPress any key to continue...\n");
+  platform::con_read_key();
+}
+
+}  // namespace vtu
