@@ -1,0 +1,227 @@
+#include "chip/timings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+#include "emu/q5820.h"
+#include "emu/trace.h"
+#include "harness/runner.h"
+
+namespace {
+
+using Block = emu::Q5820::Block;
+
+// A register write as the trace shows it: "gc 15=FD", "crtc 00=99",
+// "misc=EB"; "16" marks a 16-bit write.
+struct Write {
+  std::string reg;
+  bool word;
+  bool operator==(const Write&) const = default;
+};
+
+std::string hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+// Turns the port trace into register writes, following the index ports.
+std::vector<Write> register_writes(const std::vector<std::string>& trace) {
+  std::vector<Write> out;
+  unsigned gc_index = 0, crtc_index = 0;
+  for (const std::string& line : trace) {
+    unsigned port = 0, value = 0;
+    if (std::sscanf(line.c_str(), "out16 %x %x", &port, &value) == 2) {
+      const char* block = port == 0x3CE ? "gc " : port == 0x3D4 ? "crtc " : "?? ";
+      out.push_back({block + hex2(value) + "=" + hex2(value >> 8), true});
+      if (port == 0x3CE) gc_index = value & 0xFF;
+      if (port == 0x3D4) crtc_index = value & 0xFF;
+    } else if (std::sscanf(line.c_str(), "out8 %x %x", &port, &value) == 2) {
+      if (port == 0x3CE) gc_index = value;
+      else if (port == 0x3D4) crtc_index = value;
+      else if (port == 0x3CF) out.push_back({"gc " + hex2(gc_index) + "=" + hex2(value), false});
+      else if (port == 0x3D5) out.push_back({"crtc " + hex2(crtc_index) + "=" + hex2(value), false});
+      else if (port == 0x3C2) out.push_back({"misc=" + hex2(value), false});
+      else out.push_back({"port " + std::to_string(port) + "=" + hex2(value), false});
+    }
+  }
+  return out;
+}
+
+std::string show(const std::vector<Write>& w) {
+  std::string s;
+  for (const Write& x : w) s += x.reg + (x.word ? "(16) " : " ");
+  return s;
+}
+
+// The writes of one whole timing set: CRTC 00h-18h, 81h-83h as 16-bit
+// writes, then Misc Output and GC 15h.
+std::vector<Write> set_writes(const std::vector<unsigned>& crtc, const std::vector<unsigned>& ext,
+                              unsigned misc, unsigned gc15) {
+  std::vector<Write> w;
+  for (unsigned k = 0; k < crtc.size(); ++k) w.push_back({"crtc " + hex2(k) + "=" + hex2(crtc[k]), true});
+  for (unsigned k = 0; k < ext.size(); ++k) w.push_back({"crtc " + hex2(0x81 + k) + "=" + hex2(ext[k]), true});
+  w.push_back({"misc=" + hex2(misc), false});
+  w.push_back({"gc 15=" + hex2(gc15), false});
+  return w;
+}
+
+// The machine with known values in every register the loader reads.
+class LoadModeTimings : public ::testing::Test {
+ protected:
+  harness::TestPc pc;
+  static constexpr uint8_t GC_ACCESS = 0x03, CRTC_ACCESS = 0x00;
+  static constexpr uint8_t MISC = 0xE7, GC15 = 0xF9, GC0A = 0x80, CRTC11 = 0x8E;
+
+  void SetUp() override { emu::bind(&pc.machine()); }
+  void TearDown() override { emu::bind(nullptr); }
+
+  std::vector<Write> load(uint16_t mode, uint8_t refresh, bool second_table) {
+    emu::Q5820& vga = pc.machine().vga();
+    vga.set_reg(Block::gc, 0xFF, GC_ACCESS);
+    vga.set_reg(Block::crtc, 0xFF, CRTC_ACCESS);
+    vga.set_reg(Block::gc, 0x13, refresh);
+    vga.set_reg(Block::gc, 0x18, second_table ? 0x40 : 0x00);
+    vga.set_reg(Block::gc, 0x0A, GC0A);
+    vga.set_reg(Block::gc, 0x15, GC15);
+    vga.set_reg(Block::crtc, 0x11, CRTC11);
+    vga.set_misc(MISC);
+    pc.machine().trace().clear();
+    vtu::load_mode_timings(mode);
+    return register_writes(pc.machine().trace().lines());
+  }
+
+  static std::vector<Write> unlock() { return {{"gc FF=07", true}, {"crtc FF=01", true}}; }
+  static std::vector<Write> relock() {
+    return {{"crtc FF=" + hex2(CRTC_ACCESS), true}, {"gc FF=" + hex2(GC_ACCESS), true}};
+  }
+  static std::vector<Write> around(std::vector<Write> middle, bool clear_0a = false) {
+    std::vector<Write> w = unlock();
+    if (clear_0a) w.push_back({"gc 0A=" + hex2(GC0A & 0x7F), false});
+    if (!middle.empty()) w.push_back({"crtc 11=" + hex2(CRTC11 & 0x7F), false});
+    w.insert(w.end(), middle.begin(), middle.end());
+    std::vector<Write> r = relock();
+    w.insert(w.end(), r.begin(), r.end());
+    return w;
+  }
+};
+
+TEST_F(LoadModeTimings, ModesWithoutAnEntryTouchOnlyTheAccessRegisters) {
+  struct Case {
+    uint16_t mode;
+    bool second_table;
+  } cases[] = {{0x03, false}, {0x03, true}, {0x13, false}, {0x5E, true},
+               {0x105, true}, {0x101, true}, {0x115, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + hex2(c.mode >> 8) + hex2(c.mode) + (c.second_table ? " second table" : " first table"));
+    std::vector<Write> w = load(c.mode, 0xFF, c.second_table);
+    EXPECT_EQ(w, around({})) << show(w);
+    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), GC_ACCESS);
+    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), CRTC_ACCESS);
+    EXPECT_EQ(pc.machine().vga().misc(), MISC);
+  }
+}
+
+// The sets below are copied from the timing sheets by hand, so a slip in the
+// tables shows up here.
+const std::vector<Write> t0_105h_87i = set_writes(
+    {0x99, 0x7F, 0x80, 0x96, 0x84, 0x12, 0x96, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x85, 0xA8, 0x7F, 0x80, 0x00, 0x85, 0x98, 0xC3, 0xFF},
+    {0x00, 0x00, 0x00}, 0xEB, 0xFD);
+const std::vector<Write> t0_105h_72 = set_writes(
+    {0xAB, 0x7F, 0x80, 0x82, 0x8B, 0x94, 0x27, 0xFD, 0x00, 0x60, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x06, 0x24, 0xFF, 0x40, 0x00, 0x02, 0x23, 0xC3, 0xFF},
+    {0x00, 0x00, 0x00}, 0xEF, 0xF8);
+const std::vector<Write> t0_113h_60 = set_writes(
+    {0xFB, 0xC7, 0xC9, 0x9D, 0xD2, 0x86, 0x65, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x63, 0xA4, 0x57, 0x64, 0x00, 0x60, 0x7A, 0xC3, 0xFF},
+    {0x00, 0x00, 0x00}, 0xEF, 0xFD);
+const std::vector<Write> t1_113h_72 = set_writes(
+    {0xFF, 0xC7, 0xC9, 0x9D, 0xDB, 0x8F, 0x98, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x70, 0x28, 0x57, 0x64, 0x00, 0x60, 0x7A, 0xC3, 0xFF},
+    {0x00, 0x00, 0x00}, 0xEB, 0xFA);
+const std::vector<Write> t0_116h_87i = set_writes(
+    {0x38, 0xFF, 0x00, 0x9F, 0x06, 0x15, 0x9C, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x85, 0x28, 0x7F, 0x00, 0x00, 0x85, 0x98, 0xC3, 0xFF},
+    {0x01, 0x15, 0x00}, 0xEF, 0xFD);
+const std::vector<Write> t1_116h_87i = set_writes(
+    {0x36, 0xFF, 0x00, 0x9F, 0x04, 0x1C, 0x96, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x87, 0x20, 0x7F, 0x00, 0x00, 0x85, 0x92, 0xC3, 0xFF},
+    {0x01, 0x15, 0x00}, 0xEB, 0xFD);
+const std::vector<Write> t1_116h_60 = set_writes(
+    {0x4A, 0xFF, 0x00, 0x9F, 0x0F, 0x1C, 0x28, 0xFD, 0x00, 0x60, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x02, 0x21, 0xFF, 0x80, 0x00, 0x00, 0x1C, 0xC3, 0xFF},
+    {0x00, 0x15, 0x00}, 0xEF, 0xFB);
+const std::vector<Write> t1_115h_56 = set_writes(
+    {0xAB, 0x2B, 0x2B, 0x9E, 0x4F, 0x1D, 0x78, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x63, 0x2A, 0x57, 0x96, 0x00, 0x62, 0x6D, 0xC3, 0xFF},
+    {0x00, 0x1F, 0x00}, 0xEF, 0xFB);
+const std::vector<Write> t0_101h_72 = set_writes(
+    {0x63, 0x4F, 0x50, 0x82, 0x56, 0x80, 0x10, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0xEA, 0x80, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
+    {0x00, 0x00, 0x00}, 0xEF, 0xF9);
+const std::vector<Write> t1_107h_60 = set_writes(
+    {0xC5, 0x9F, 0xA0, 0x84, 0xA9, 0x18, 0x1A, 0x52, 0x00, 0x40, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x02, 0x0F, 0xFF, 0x50, 0x00, 0x00, 0x2F, 0xC3, 0xFF},
+    {0x00, 0x00, 0x35}, 0xEB, 0xFA);
+
+// Misc Output starts as E7h and GC 15h as F9h: the expected values keep
+// Misc bits 0-1 and 4-7 and GC 15h bits 3-7.
+TEST_F(LoadModeTimings, WritesTheSetTheRefreshFieldSelects) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    uint8_t refresh;
+    bool second_table;
+    const std::vector<Write>* set;
+    bool clears_0a;
+  } cases[] = {
+      {"105h R=00h: 87 Hz interlaced", 0x105, 0x00, false, &t0_105h_87i, false},
+      {"105h R=02h: 72 Hz", 0x105, 0x02, false, &t0_105h_72, false},
+      {"105h R=03h: clamped to 72 Hz", 0x105, 0x03, false, &t0_105h_72, false},
+      {"105h other fields ignored", 0x105, 0xFC, false, &t0_105h_87i, false},
+      {"113h 72 Hz asked, first table: 60 Hz", 0x113, 0x08, false, &t0_113h_60, false},
+      {"113h 72 Hz, second table", 0x113, 0x08, true, &t1_113h_72, false},
+      {"116h first table: always interlaced", 0x116, 0x02, false, &t0_116h_87i, false},
+      {"116h second table, R bits 0-1 = 1", 0x116, 0x01, true, &t1_116h_60, true},
+      {"116h second table, R bits 0-1 = 0", 0x116, 0xFC, true, &t1_116h_87i, false},
+      {"115h second table", 0x115, 0xFF, true, &t1_115h_56, false},
+      {"101h uses bits 4-5", 0x101, 0x10, false, &t0_101h_72, false},
+      {"107h uses bits 6-7", 0x107, 0x40, true, &t1_107h_60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Write> w = load(c.mode, c.refresh, c.second_table);
+    std::vector<Write> expected = around(*c.set, c.clears_0a);
+    EXPECT_EQ(w, expected) << "got      " << show(w) << "\nexpected " << show(expected);
+    emu::Q5820& vga = pc.machine().vga();
+    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (GC0A & 0x7F) : GC0A);
+    EXPECT_EQ(vga.reg(Block::gc, 0xFF), GC_ACCESS);
+    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), CRTC_ACCESS);
+  }
+}
+
+TEST_F(LoadModeTimings, ReadsOnlyTheRegistersItModifies) {
+  // The whole call for 104h at 60 Hz, port by port: the access registers are
+  // read through their index, and each read-modify-write reads its register
+  // once.
+  load(0x104, 0x01, false);
+  const std::vector<std::string>& t = pc.machine().trace().lines();
+  std::vector<std::string> head(t.begin(), t.begin() + 10);
+  std::vector<std::string> expected_head = {
+      "out8 03CE FF", "in8 03CF 03",  "out16 03CE 07FF", "out8 03D4 FF", "in8 03D5 00",
+      "out16 03D4 01FF", "out8 03CE 13", "in8 03CF 01",  "out8 03CE 18",  "in8 03CF 00"};
+  EXPECT_EQ(head, expected_head);
+  std::vector<std::string> tail(t.end() - 10, t.end());
+  std::vector<std::string> expected_tail = {
+      "out16 03D4 0081", "out16 03D4 0082", "out16 03D4 0083", "in8 03CC E7",
+      "out8 03C2 EF",    "out8 03CE 15",    "in8 03CF F9",     "out8 03CF FB",
+      "out16 03D4 00FF", "out16 03CE 03FF"};
+  EXPECT_EQ(tail, expected_tail);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "control/program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chip/monitor.h"
+#include "control/program_values.h"
+#include "emu/machine.h"
+#include "emu/q5820.h"
+#include "harness/runner.h"
+
+namespace {
+
+using Block = emu::Q5820::Block;
+
+const std::string banner =
+    "               Norvane Mode Test Utility V 1.22\n\r"
+    "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
+const std::string error = "  Parameter error !!!\n";
+const std::string type1 = "Monitor Type (1) VGA compatible\n";
+const std::string type3 = "Monitor Type (3) Multi_Scan compatible\n";
+const std::string type7 = "Monitor Type (7) Advanced\n";
+
+const std::string usage =
+    "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
+    "   options:\n"
+    "   ------------------------------------------------------------------------\n"
+    "   /NA      don't modify autoexec.bat\n"
+    "   ModeXXX  Set Mode XXX and return to DOS prompt\n"
+    "            XXX is mode number in hexadecimal format\n"
+    "   M1       monitor type is VGA\n"
+    "   M2       monitor type is 8514\n"
+    "   M3       monitor type is Multi_Scan\n"
+    "   M4       monitor type is Multifrequency\n"
+    "   M5       monitor type is VESA\n"
+    "   M6       monitor type is Extended VESA\n"
+    "   M7       monitor type is Advanced\n"
+    "   x1,x2,x3,x4   only avalible for advanced monitor type\n"
+    "   x1(0-1): for 640x480    0-60Hz    , 1-72Hz\n"
+    "   x2(0-2): for 800x600    0-56Hz    , 1-60Hz   , 2-72Hz\n"
+    "   x3(0-2): for 1024x768   0-87iHz   , 1-60Hz   , 2-72Hz\n"
+    "   x4(0-1): for 1280x1024  0-85iHz   , 1-60Hz\n"
+    "   ------------------------------------------------------------------------\n"
+    "   autotest:  perform graphics auto testing mode\n"
+    "   chartest:  perform character auto testing mode\n"
+    "   log     :  perform mode(s) test define in VTU.log\n"
+    "   delay:     delay second for auto testing mode\n"
+    "   pause:     wait key press for auto testing mode";
+
+std::string hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += "[" + a + "]";
+  return s;
+}
+
+// A machine whose GC 12h holds type 5 with memory code 1 and bits 2-3 set,
+// and whose GC 13h holds 19h, a value no option writes.
+constexpr uint8_t START_GC12 = 0x5D;
+constexpr uint8_t START_GC13 = 0x19;
+
+struct Machine {
+  harness::TestPc pc{straps()};
+  static emu::Straps straps() {
+    emu::Straps s;
+    s.memory = 1;
+    return s;
+  }
+  Machine() {
+    pc.machine().vga().set_reg(Block::gc, 0x12, START_GC12);
+    pc.machine().vga().set_reg(Block::gc, 0x13, START_GC13);
+  }
+  uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::gc, index); }
+};
+
+TEST(CommandLine, OptionsWithoutATest) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    uint8_t gc12, gc13;
+    int status;
+  } cases[] = {
+      {{"M1"}, banner + type1, 0x1D, 0x00, vtu::EXIT_OK},
+      {{"m1"}, banner + type1, 0x1D, 0x00, vtu::EXIT_OK},
+      {{"M2"}, banner + "Monitor Type (2) IBM 8514 compatible\n", 0x2D, 0x00, vtu::EXIT_OK},
+      {{"M3"}, banner + type3, 0x3D, 0x00, vtu::EXIT_OK},
+      {{"M4"}, banner + "Monitor Type (4) Multi_Sync compatible\n", 0x4D, 0x01, vtu::EXIT_OK},
+      {{"M5"}, banner + "Monitor Type (5) VESA compatible\n", 0x5D, 0x02, vtu::EXIT_OK},
+      {{"M6"}, banner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::EXIT_OK},
+      {{"M7"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},
+      {{"m7"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},
+      {{"M7,1,2,2,1"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
+      {{"M7,0,0,0,0"}, banner + type7, 0x7D, 0x00, vtu::EXIT_OK},
+      {{"M7;1;0;1;0"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},  // no comma: no list
+      {{"M7x1,0,1,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,2,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,0,3,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,0,0,3,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,0,0,0,2"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,1"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,1,2,2,"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,/,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,1,2,2,1,9"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
+      {{"M1,0,0,0,0"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M8"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"xyz"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{""}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"/na", "M1"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"/?", "autotest"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"a", "b", "c", "d"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M1", "log", "5", "x"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"/?"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
+      {{"-?"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
+      {{"/help"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
+      {{"-HELP"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
+      {{"M3", "foo"}, banner + type3, 0x3D, 0x00, vtu::EXIT_OK},
+      {{"M6", "foo", "7"}, banner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42,
+       vtu::EXIT_OK},
+      {{"mode101"}, "", START_GC12, START_GC13, vtu::EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    Machine m;
+    int status = m.pc.run(c.args);
+    EXPECT_EQ(m.pc.out(), c.out);
+    EXPECT_EQ(hex2(m.gc(0x12)), hex2(c.gc12));
+    EXPECT_EQ(hex2(m.gc(0x13)), hex2(c.gc13));
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(vtu::run_options.test_kind, vtu::TEST_NONE);
+  }
+}
+
+TEST(CommandLine, AdvancedListFillsTheRecord) {
+  Machine m;
+  m.pc.run({"M7,1,0,2,1"});
+  EXPECT_EQ(hex2(m.gc(0x13)), "62");
+  EXPECT_EQ(vtu::advanced_refresh->x1, 1);
+  EXPECT_EQ(vtu::advanced_refresh->x2, 0);
+  EXPECT_EQ(vtu::advanced_refresh->x3, 2);
+  EXPECT_EQ(vtu::advanced_refresh->x4, 1);
+  EXPECT_EQ(vtu::monitor_type, 7);
+  EXPECT_EQ(vtu::type_index, 6);
+}
+
+TEST(CommandLine, RejectedListLeavesTheRecordWithinRange) {
+  // GC 13h = FFh has every field out of range; the rejected list must not
+  // leave them there either.
+  Machine m;
+  m.pc.machine().vga().set_reg(Block::gc, 0x13, 0xFF);
+  m.pc.run({"M7,9,9,9,9"});
+  EXPECT_EQ(hex2(m.gc(0x13)), "FF");
+  EXPECT_EQ(vtu::advanced_refresh->x1, 0);
+  EXPECT_EQ(vtu::advanced_refresh->x2, 0);
+  EXPECT_EQ(vtu::advanced_refresh->x3, 0);
+  EXPECT_EQ(vtu::advanced_refresh->x4, 0);
+}
+
+// The mode-set calls the program made, as "int 10 AX=...": ModeXXX reaches
+// the video BIOS and nothing else is written.
+std::vector<std::string> mode_sets(const std::vector<std::string>& trace) {
+  std::vector<std::string> sets;
+  for (const std::string& line : trace) {
+    if (line.rfind("int 10 AX=4F02", 0) == 0 || line.rfind("int 10 AX=00", 0) == 0) {
+      sets.push_back(line.substr(0, std::min<size_t>(line.size(), 22)));
+    }
+  }
+  return sets;
+}
+
+TEST(CommandLine, ModeWordSetsTheHexadecimalMode) {
+  struct Case {
+    std::string word;
+    std::string call;
+  } cases[] = {
+      {"mode101", "int 10 AX=4F02 BX=0101"}, {"MODE3", "int 10 AX=0003 BX="},
+      {"mode", "int 10 AX=0000 BX="},        {"mode12345", "int 10 AX=4F02 BX=0123"},
+      {"modeg1", "int 10 AX=0001 BX="},      {"Mode1Ff", "int 10 AX=4F02 BX=01FF"},
+      {"mode13", "int 10 AX=0013 BX="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Machine m;
+    EXPECT_EQ(m.pc.run({c.word}), vtu::EXIT_OK);
+    EXPECT_EQ(m.pc.out(), "");
+    std::vector<std::string> sets = mode_sets(m.pc.trace());
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].substr(0, c.call.size()), c.call);
+    EXPECT_EQ(hex2(m.gc(0x12)), hex2(START_GC12));
+    EXPECT_EQ(hex2(m.gc(0x13)), hex2(START_GC13));
+  }
+}
+
+TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
+  Machine m;
+  EXPECT_EQ(m.pc.run({"mode101", "foo"}), vtu::EXIT_PARAMETER_ERROR);
+  EXPECT_EQ(m.pc.out(), error);
+  EXPECT_TRUE(mode_sets(m.pc.trace()).empty());
+  EXPECT_EQ(hex2(m.gc(0x12)), "3D");
+}
+
+// The registers are written once, both together, after every message.
+TEST(CommandLine, TraceOfM1) {
+  Machine m;
+  m.pc.machine().vga().set_reg(Block::gc, 0xFF, 0x00);
+  m.pc.run({"M1"});
+  std::vector<std::string> expected = {
+      // detection
+      "out8 03CE FF", "in8 03CF 00", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF",
+      "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D",
+      // the Advanced record from GC 13h
+      "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 19",
+      // the option
+      "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D", "out8 03CE 13",
+      "in8 03CF 19",
+      "stdout \"               Norvane Mode Test Utility V 1.22\\n\\r"
+      "                (C) Copyright Norvane Corporation. All rights reserved.\\n\\r\"",
+      "stdout \"Monitor Type (1) VGA compatible\\n\"",
+      "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "out8 03CF 1D", "out8 03CE 13",
+      "out8 03CF 00"};
+  EXPECT_EQ(m.pc.trace(), expected);
+}
+
+TEST(CommandLine, KeywordAndDelay) {
+  struct Case {
+    std::vector<std::string> args;
+    int16_t test_kind, delay;
+    int status;
+  } cases[] = {
+      {{"M3", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_OK},
+      {{"M3", "LOG", "PAUSE"}, vtu::TEST_LOG, 999, vtu::EXIT_OK},
+      {{"M3", "log", "999"}, vtu::TEST_LOG, 999, vtu::EXIT_OK},
+      {{"M3", "log", "0"}, vtu::TEST_LOG, 0, vtu::EXIT_OK},
+      {{"M3", "log", "soon"}, vtu::TEST_LOG, 0, vtu::EXIT_OK},
+      {{"M3", "log", " \t+12s"}, vtu::TEST_LOG, 12, vtu::EXIT_OK},
+      {{"M3", "log", "70000"}, vtu::TEST_LOG, 4464, vtu::EXIT_OK},
+      {{"M3", "log", "-3"}, vtu::TEST_LOG, -3, vtu::EXIT_OK},
+      {{"xyz", "log", "2"}, vtu::TEST_LOG, 2, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7,2,0,0,0", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_PARAMETER_ERROR},
+      {{"M3", "foo", "3"}, vtu::TEST_NONE, 3, vtu::EXIT_OK},
+      {{"M3", "foo"}, vtu::TEST_NONE, 5, vtu::EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    Machine m;
+    int status = m.pc.run(c.args);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(vtu::run_options.test_kind, c.test_kind);
+    EXPECT_EQ(vtu::run_options.delay, c.delay);
+    // The log run ends with "cls"; nothing else clears the screen here.
+    bool cleared = std::find_if(m.pc.trace().begin(), m.pc.trace().end(), [](const std::string& l) {
+                     return l.rfind("cmd \"cls\"", 0) == 0;
+                   }) != m.pc.trace().end();
+    EXPECT_EQ(cleared, c.test_kind == vtu::TEST_LOG);
+  }
+}
+
+TEST(CommandLine, RunsStartFromCleanValues) {
+  Machine m;
+  m.pc.run({"M7,1,2,2,1", "log", "7"});
+  m.pc.run({"/?"});
+  EXPECT_EQ(vtu::run_options.test_kind, vtu::TEST_NONE);
+  EXPECT_EQ(vtu::run_options.delay, 0);
+  EXPECT_EQ(vtu::monitor_type, 0);
+  EXPECT_EQ(vtu::type_index, 6);  // GC 12h now holds type 7
+  EXPECT_EQ(vtu::advanced_refresh->x3, 2);  // read back from GC 13h = 5Ah
+}
+
+TEST(DbcsEnvironment, ProbesInOrder) {
+  struct Case {
+    const char* name;
+    uint8_t al_5001;
+    uint16_t bx_5001;
+    uint16_t codepage;
+    uint8_t al_4b80, al_7a;
+    uint16_t expected;
+  } cases[] = {
+      {"5001h supported, BX 0051h", 0x00, 0x0051, 932, 0xAA, 0x01, 1},
+      {"5001h supported, other BX", 0x00, 0x0000, 932, 0xAA, 0x01, 0},
+      {"code page 437", 0xFF, 0, 437, 0xAA, 0x01, 0},
+      {"code page 932", 0xFF, 0, 932, 0xAA, 0x01, 5},
+      {"other code page, no 4B80h", 0xFF, 0, 850, 0x00, 0x01, 0},
+      {"other code page, 7Ah says 0", 0xFF, 0, 850, 0xAA, 0x00, 0},
+      {"other code page, 7Ah answers", 0xFF, 0, 850, 0xAA, 0x01, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::Straps s;
+    s.dbcs_5001_al = c.al_5001;
+    s.dbcs_5001_bx = c.bx_5001;
+    s.codepage = c.codepage;
+    s.dbcs_4b80_al = c.al_4b80;
+    s.int7a_al = c.al_7a;
+    harness::TestPc pc(s);
+    emu::bind(&pc.machine());
+    EXPECT_EQ(vtu::detect_dbcs_environment(), c.expected);
+    emu::bind(nullptr);
+  }
+}
+
+}  // namespace
