@@ -18,6 +18,9 @@ void run_mode_test_screen();
 void update_mode_list(int16_t memory_code, int16_t type_index);
 /// The mode number in the first three characters of row `index`.
 uint16_t mode_of_row(Menu* menu, int16_t index);
+/// The mode number in the first three characters of a ModeList text; a
+/// character that is not a hexadecimal digit counts as 0.
+uint16_t mode_of_text(const char* text);
 void mode_row_action(int16_t index, Menu* menu);
 
 /// Puts ModeList's flags and texts back to their start values.

@@ -1,0 +1,38 @@
+#include "drivers/screen_save.h"
+
+#include "control/program.h"
+#include "control/program_values.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/heap.h"
+
+namespace vtu {
+
+namespace {
+
+constexpr int TEXT_ROWS = 25;
+
+// The rectangle holds screen_columns x 25 cells of two bytes; with no columns
+// (a command-line run) nothing is copied.
+bool rectangle_fits() {
+  return screen_columns > 0 && screen_columns * TEXT_ROWS * 2 <= SCREEN_BUFFER_BYTES;
+}
+
+}  // namespace
+
+uint8_t* save_text_screen() {
+  auto* buffer = static_cast<uint8_t*>(platform::heap_alloc(SCREEN_BUFFER_BYTES));
+  if (!buffer) {
+    platform::con_put_string("Allocation Failed ...\n");
+    platform::exit_program(EXIT_ALLOCATION_FAILED);
+  }
+  if (rectangle_fits()) platform::con_save_rect(1, 1, screen_columns, TEXT_ROWS, buffer);
+  return buffer;
+}
+
+void restore_text_screen(uint8_t* buffer) {
+  if (rectangle_fits()) platform::con_restore_rect(1, 1, screen_columns, TEXT_ROWS, buffer);
+  platform::heap_free(buffer);
+}
+
+}  // namespace vtu
