@@ -101,7 +101,7 @@ TEST(CommandLine, OptionsWithoutATest) {
       {{"M7,1,2,2,1"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
       {{"M7,0,0,0,0"}, banner + type7, 0x7D, 0x00, vtu::EXIT_OK},
       {{"M7;1;0;1;0"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},  // no comma: no list
-      {{"M7x1,0,1,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"M7x1,0:1.0"}, banner + type7, 0x7D, 0x11, vtu::EXIT_OK},  // only 3, 5, 7, 9 are read
       {{"M7,2,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"M7,0,3,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"M7,0,0,3,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
@@ -116,7 +116,7 @@ TEST(CommandLine, OptionsWithoutATest) {
       {{"xyz"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{""}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"/na", "M1"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"/?", "autotest"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
+      {{"/?", "foo"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"a", "b", "c", "d"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"M1", "log", "5", "x"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"/?"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
