@@ -275,6 +275,14 @@ TEST(CommandLine, RunsStartFromCleanValues) {
   EXPECT_EQ(vtu::advanced_refresh->x3, 2);  // read back from GC 13h = 5Ah
 }
 
+TEST(CommandLine, MissingTypeBecomesMultiScanAtStartUp) {
+  Machine m;
+  m.pc.machine().vga().set_reg(Block::gc, 0x12, 0x0D);
+  EXPECT_EQ(m.pc.run({"/?"}), vtu::EXIT_OK);
+  EXPECT_EQ(hex2(m.gc(0x12)), "31");
+  EXPECT_EQ(vtu::type_index, 2);
+}
+
 TEST(DbcsEnvironment, ProbesInOrder) {
   struct Case {
     const char* name;
