@@ -71,7 +71,7 @@ TEST_F(MonitorRegisters, WriteRefreshConfigByTypeIndex) {
   struct Case {
     int16_t index;
     uint8_t gc13;
-  } cases[] = {{0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x01}, {4, 0x02},
+  } cases[] = {{0, 0x00}, {1, 0x00}, {2, 0x00}, {3, 0x01},  {4, 0x02},
                {5, 0x42}, {6, 0x5A}, {7, 0x00}, {-1, 0x00}, {0x7FFF, 0x00}};
   for (const Case& c : cases) {
     SCOPED_TRACE("index " + std::to_string(c.index));

@@ -137,7 +137,9 @@ bool read_advanced_list(const char* word, AdvancedRefresh* out) {
   return true;
 }
 
-uint8_t with_type(uint8_t gc12, int type) { return static_cast<uint8_t>((gc12 & 0x0F) | (type << 4)); }
+uint8_t with_type(uint8_t gc12, int type) {
+  return static_cast<uint8_t>((gc12 & 0x0F) | (type << 4));
+}
 
 void set_type(int type) {
   monitor_type = static_cast<MonitorType>(type);

@@ -101,7 +101,7 @@ TEST(CommandLine, OptionsWithoutATest) {
       {{"M7,1,2,2,1"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
       {{"M7,0,0,0,0"}, banner + type7, 0x7D, 0x00, vtu::EXIT_OK},
       {{"M7;1;0;1;0"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},  // no comma: no list
-      {{"M7x1,0:1.0"}, banner + type7, 0x7D, 0x11, vtu::EXIT_OK},  // only 3, 5, 7, 9 are read
+      {{"M7x1,0:1.0"}, banner + type7, 0x7D, 0x11, vtu::EXIT_OK},        // only 3, 5, 7, 9 are read
       {{"M7,2,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"M7,0,3,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
       {{"M7,0,0,3,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
@@ -124,7 +124,10 @@ TEST(CommandLine, OptionsWithoutATest) {
       {{"/help"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
       {{"-HELP"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
       {{"M3", "foo"}, banner + type3, 0x3D, 0x00, vtu::EXIT_OK},
-      {{"M6", "foo", "7"}, banner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42,
+      {{"M6", "foo", "7"},
+       banner + "Monitor Type (6) Extended VESA compatible\n",
+       0x6D,
+       0x42,
        vtu::EXIT_OK},
       {{"mode101"}, "", START_GC12, START_GC13, vtu::EXIT_OK},
   };
@@ -215,18 +218,16 @@ TEST(CommandLine, TraceOfM1) {
   m.pc.run({"M1"});
   std::vector<std::string> expected = {
       // detection
-      "out8 03CE FF", "in8 03CF 00", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF",
-      "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D",
+      "out8 03CE FF", "in8 03CF 00", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF", "out8 03CF 03",
+      "out8 03CE 12", "in8 03CF 5D",
       // the Advanced record from GC 13h
       "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 19",
       // the option
-      "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D", "out8 03CE 13",
-      "in8 03CF 19",
+      "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D", "out8 03CE 13", "in8 03CF 19",
       "stdout \"               Norvane Mode Test Utility V 1.22\\n\\r"
       "                (C) Copyright Norvane Corporation. All rights reserved.\\n\\r\"",
-      "stdout \"Monitor Type (1) VGA compatible\\n\"",
-      "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "out8 03CF 1D", "out8 03CE 13",
-      "out8 03CF 00"};
+      "stdout \"Monitor Type (1) VGA compatible\\n\"", "out8 03CE FF", "out8 03CF 03",
+      "out8 03CE 12", "out8 03CF 1D", "out8 03CE 13", "out8 03CF 00"};
   EXPECT_EQ(m.pc.trace(), expected);
 }
 
@@ -271,7 +272,7 @@ TEST(CommandLine, RunsStartFromCleanValues) {
   EXPECT_EQ(vtu::run_options.test_kind, vtu::TEST_NONE);
   EXPECT_EQ(vtu::run_options.delay, 0);
   EXPECT_EQ(vtu::monitor_type, 0);
-  EXPECT_EQ(vtu::type_index, 6);  // GC 12h now holds type 7
+  EXPECT_EQ(vtu::type_index, 6);            // GC 12h now holds type 7
   EXPECT_EQ(vtu::advanced_refresh->x3, 2);  // read back from GC 13h = 5Ah
 }
 
