@@ -1,0 +1,149 @@
+#include "persist/autoexec.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chip/monitor.h"
+#include "platform/dos.h"
+
+namespace vtu {
+
+namespace {
+
+const char* const BATCH = "c:\\autoexec.bat";
+const char* const BACKUP = "c:\\autoexec.vtu";
+const char* const KEPT = "c:\\autoexec.tmp";
+const char* const FRESH = "c:\\autoexec.new";  // the new batch file until it is complete
+
+const char* const BACKUP_ERROR = "open autoexec.vtu error!";
+const char* const KEPT_ERROR = "open autoexec.tmp error!";
+const char* const BATCH_ERROR = "open autoexec.bat error!";
+
+using Lines = std::vector<std::string>;
+
+// Reads a whole text file as lines, each with its "\n" (the last one may have
+// none). A line longer than the read buffer arrives in pieces; they are
+// joined. False when the file does not open.
+bool read_lines(const char* name, Lines* lines) {
+  platform::FileHandle f = platform::file_open(name, "r");
+  if (f == platform::no_file) return false;
+  char buffer[256];
+  std::string line;
+  while (platform::file_read_line(f, buffer, sizeof buffer)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      lines->push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines->push_back(line);
+  platform::file_close(f);  // nothing was written through it
+  return true;
+}
+
+// Writes the lines to a new file; false when anything fails, the close included.
+bool write_lines(const char* name, const Lines& lines) {
+  platform::FileHandle f = platform::file_open(name, "w");
+  if (f == platform::no_file) return false;
+  bool ok = true;
+  for (const std::string& line : lines) {
+    if (!platform::file_write(f, line.c_str())) {
+      ok = false;
+      break;
+    }
+  }
+  return platform::file_close(f) && ok;
+}
+
+bool starts_with_path(const std::string& line, const char* path) {
+  std::size_t n = std::strlen(path);
+  if (n == 0 || line.size() < n) return false;  // an empty path matches no line
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) !=
+        std::tolower(static_cast<unsigned char>(path[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool is_program_line(const std::string& line, const char* path) {
+  return starts_with_path(line, path) || line.find("VTU.EXE") != std::string::npos ||
+         line.find("vtu.exe") != std::string::npos;
+}
+
+std::string program_line(int16_t type_index, const char* path) {
+  std::string line = path;
+  uint16_t index = static_cast<uint16_t>(type_index);
+  if (index > 6) index = 0;
+  line += " M" + std::to_string(index + 1);
+  if (index == 6) {
+    AdvancedRefresh r = advanced_refresh ? *advanced_refresh : AdvancedRefresh{};
+    for (int16_t x : {r.x1, r.x2, r.x3, r.x4}) line += "," + std::to_string(x);
+  }
+  return line + "\n";
+}
+
+// Takes the user's lines from the backup. The backup is trusted only when
+// the copy worked and it reads back exactly as AUTOEXEC.BAT itself does, so a
+// failed copy or a read cut short cannot drop lines.
+bool read_user_lines(Lines* lines) {
+  if (platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL") != 0) {
+    platform::std_write(BACKUP_ERROR);
+    return false;
+  }
+  if (!read_lines(BACKUP, lines)) {
+    platform::std_write(BACKUP_ERROR);
+    return false;
+  }
+  Lines original;
+  if (!read_lines(BATCH, &original)) {
+    platform::std_write(BATCH_ERROR);
+    return false;
+  }
+  if (original != *lines) {
+    platform::std_write(BACKUP_ERROR);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void update_autoexec(int16_t type_index, const char* program_path) {
+  const char* path = program_path ? program_path : "";
+  // Without an AUTOEXEC.BAT the new file holds just the program's line; an
+  // older backup is left alone and not read.
+  Lines old;
+  if (platform::file_exists(BATCH) && !read_user_lines(&old)) return;
+
+  Lines kept;
+  for (const std::string& line : old) {
+    if (!is_program_line(line, path)) kept.push_back(line);
+  }
+
+  // The kept lines go through the temporary file and must read back whole.
+  Lines reread;
+  if (!write_lines(KEPT, kept) || !read_lines(KEPT, &reread) || reread != kept) {
+    platform::std_write(KEPT_ERROR);
+    platform::file_delete(KEPT);
+    return;
+  }
+
+  // The new batch file is written under another name and put in place in one
+  // step only when it is complete.
+  Lines fresh;
+  fresh.push_back(program_line(type_index, path));
+  fresh.insert(fresh.end(), reread.begin(), reread.end());
+  if (!write_lines(FRESH, fresh) || !platform::file_rename(FRESH, BATCH)) {
+    platform::std_write(BATCH_ERROR);
+    platform::file_delete(FRESH);
+    platform::run_command("del c:\\autoexec.tmp>NUL");
+    return;
+  }
+  platform::run_command("del c:\\autoexec.tmp>NUL");
+}
+
+}  // namespace vtu
