@@ -1,0 +1,55 @@
+// The state file of a machine directory: what the emulated machine keeps
+// between runs (straps, every controller register, the DAC, the BIOS state),
+// as commented "name=value" text a person can read and edit.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "emu/bios/video_bios.h"
+#include "emu/frame.h"
+#include "emu/machine.h"
+
+namespace host {
+
+// How many registers of each block the file holds.
+constexpr int SEQ_REGISTERS = 0x05;
+constexpr int GC_REGISTERS = 0x100;
+constexpr int CRTC_REGISTERS = 0x100;
+constexpr int ATTR_REGISTERS = 0x15;
+constexpr int DAC_ENTRIES = 0x100;
+
+struct MachineState {
+  emu::Straps straps;
+  std::array<uint8_t, SEQ_REGISTERS> seq{};
+  std::array<uint8_t, GC_REGISTERS> gc{};
+  std::array<uint8_t, CRTC_REGISTERS> crtc{};
+  std::array<uint8_t, ATTR_REGISTERS> attr{};
+  uint8_t misc = 0;
+  std::array<emu::Rgb, DAC_ENTRIES> dac{};
+  emu::BiosState bios;
+  friend bool operator==(const MachineState&, const MachineState&);
+};
+
+/// Parses a whole state file. Every key must appear exactly once; blank lines
+/// and lines starting with '#' are ignored. On failure returns false with
+/// "line N: what" (or "end of file: what" for a missing key) in *error and
+/// leaves *out unspecified. Pure: no I/O.
+bool parse_machine_state(std::string_view text, MachineState* out, std::string* error);
+
+/// The state file text for `state`; parse_machine_state reads it back equal.
+std::string format_machine_state(const MachineState& state);
+
+/// Reads the registers, DAC, BIOS state and straps of `machine`.
+MachineState capture_machine_state(emu::Machine& machine);
+/// Writes them into `machine` (no power-on: the machine carries on as it was).
+void apply_machine_state(const MachineState& state, emu::Machine& machine);
+
+/// Parses one strap or register setting as `vtu-pc set` takes it ("memory=2",
+/// "gc.12=35", "misc=63"...) into `state`. False with a message on a bad name
+/// or value; `state` is unchanged then. "memory" also updates GC 12h bits 0-1;
+/// "gc18" also writes GC 18h.
+bool apply_setting(std::string_view setting, MachineState* state, std::string* error);
+
+}  // namespace host
