@@ -1,0 +1,51 @@
+// The Q5820 as the machine sees it: a thin front over the device model in
+// emu/vga/.
+#include "emu/q5820.h"
+
+#include "emu/machine.h"
+#include "emu/vga/device.h"
+
+namespace emu {
+
+struct Q5820::State {
+  vga::Device device;
+};
+
+Q5820::Q5820() : s_(new State) {}
+Q5820::~Q5820() { delete s_; }
+
+void Q5820::power_on(const Straps& straps) {
+  s_->device.power_on(straps.id, straps.memory, straps.gc18);
+}
+
+uint8_t Q5820::io_read(uint16_t port) { return s_->device.io_read(port); }
+void Q5820::io_write(uint16_t port, uint8_t value) { s_->device.io_write(port, value); }
+uint8_t Q5820::mem_read(uint32_t address) { return s_->device.mem_read(address); }
+void Q5820::mem_write(uint32_t address, uint8_t value) { s_->device.mem_write(address, value); }
+
+uint8_t Q5820::reg(Block block, uint8_t index) const { return s_->device.raw(int(block), index); }
+void Q5820::set_reg(Block block, uint8_t index, uint8_t value) {
+  s_->device.set_raw(int(block), index, value);
+}
+
+uint8_t Q5820::misc() const { return s_->device.misc.output; }
+void Q5820::set_misc(uint8_t value) { s_->device.misc.output = value; }
+
+Rgb Q5820::dac(int index) const {
+  const auto& c = s_->device.dac.colour[index & 0xFF];
+  auto e = [](uint8_t six) { return uint8_t((six << 2) | (six >> 4)); };
+  return Rgb{e(c[0]), e(c[1]), e(c[2])};
+}
+
+void Q5820::set_dac(int index, Rgb colour) {
+  s_->device.dac.colour[index & 0xFF] = {uint8_t(colour.r >> 2), uint8_t(colour.g >> 2),
+                                         uint8_t(colour.b >> 2)};
+}
+
+std::vector<uint8_t>& Q5820::vram() { return s_->device.vram; }
+const std::vector<uint8_t>& Q5820::vram() const { return s_->device.vram; }
+
+Frame Q5820::render(uint16_t mode) const { return s_->device.render(mode); }
+MonitorTiming Q5820::timing() const { return s_->device.timing(); }
+
+}  // namespace emu

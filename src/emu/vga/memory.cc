@@ -1,0 +1,163 @@
+// The CPU window at A0000h-BFFFFh and the four memory models behind it:
+// planar (Map Mask, write modes 0-3, latches, read modes 0 and 1), odd/even
+// (even addresses in planes 0 and 2, odd in 1 and 3), chain-4 (mode 13h) and
+// linear (the extended packed and direct-colour modes). The model is picked
+// in update_window() whenever a register that selects it is written, so a
+// byte costs a bounds check and a switch.
+#include <algorithm>
+
+#include "emu/vga/device.h"
+
+namespace emu::vga {
+
+uint32_t installed_bytes(uint8_t memory_code) { return 0x40000u << (memory_code & 3); }
+
+void Device::update_window() {
+  // GC 06h bits 2-3: 128K at A0000h, 64K at A0000h, 32K at B0000h, 32K at B8000h.
+  static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+  static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+  const int map = (gc.regs[0x06] >> 2) & 3;
+  window_.base = bases[map];
+  window_.size = sizes[map];
+  if (ext_mode() != ExtMode::standard) {
+    window_.kind = WindowKind::linear;
+  } else if (seq.regs[4] & 0x08) {
+    window_.kind = WindowKind::chain4;
+  } else if (!(seq.regs[4] & 0x04)) {
+    window_.kind = WindowKind::odd_even;
+  } else {
+    window_.kind = WindowKind::planar;
+  }
+  // GC 10h/11h: bit 7 enables the bank, bits 0-6 count 64 KB (of each plane
+  // in the planar models).
+  window_.write_bank = (gc.regs[0x10] & 0x80) ? uint32_t(gc.regs[0x10] & 0x7F) << 16 : 0;
+  window_.read_bank = (gc.regs[0x11] & 0x80) ? uint32_t(gc.regs[0x11] & 0x7F) << 16 : 0;
+  window_.simple_write = (gc.regs[0x05] & 0x03) == 0 && (gc.regs[0x03] & 0x1F) == 0 &&
+                         (gc.regs[0x01] & 0x0F) == 0 && gc.regs[0x08] == 0xFF;
+}
+
+void Device::load_latches(uint32_t planar) {
+  const uint8_t* p = &vram[size_t(planar) * 4];
+  latch_ = {p[0], p[1], p[2], p[3]};
+}
+
+uint8_t Device::planar_read(uint32_t planar, int plane) {
+  load_latches(planar);
+  if (!(gc.regs[0x05] & 0x08)) return latch_[plane];
+  // Read mode 1: a bit is set where every plane not in Colour Don't Care
+  // matches the Colour Compare colour.
+  uint8_t result = 0xFF;
+  for (int i = 0; i < 4; ++i) {
+    if (!(gc.regs[0x07] & (1 << i))) continue;
+    const uint8_t want = (gc.regs[0x02] & (1 << i)) ? 0xFF : 0x00;
+    result &= uint8_t(~(latch_[i] ^ want));
+  }
+  return result;
+}
+
+void Device::planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask) {
+  const uint8_t set_reset = gc.regs[0x00], enable = gc.regs[0x01];
+  const int rotate = gc.regs[0x03] & 7, function = (gc.regs[0x03] >> 3) & 3;
+  const uint8_t rotated = uint8_t((value >> rotate) | (value << ((8 - rotate) & 7)));
+  uint8_t mask = gc.regs[0x08];
+  std::array<uint8_t, 4> data{};
+  const int write_mode = gc.regs[0x05] & 3;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t sr = (set_reset & (1 << i)) ? 0xFF : 0x00;
+    switch (write_mode) {
+      case 0: data[i] = (enable & (1 << i)) ? sr : rotated; break;
+      case 1: data[i] = latch_[i]; break;
+      case 2: data[i] = (value & (1 << i)) ? 0xFF : 0x00; break;
+      case 3: data[i] = sr; break;
+    }
+  }
+  if (write_mode != 1) {
+    if (write_mode == 3) mask &= rotated;
+    for (int i = 0; i < 4; ++i) {
+      switch (function) {
+        case 1: data[i] &= latch_[i]; break;
+        case 2: data[i] |= latch_[i]; break;
+        case 3: data[i] ^= latch_[i]; break;
+        default: break;
+      }
+      data[i] = uint8_t((data[i] & mask) | (latch_[i] & ~mask));
+    }
+  }
+  uint8_t* p = &vram[size_t(planar) * 4];
+  for (int i = 0; i < 4; ++i) {
+    if (plane_mask & (1 << i)) p[i] = data[i];
+  }
+}
+
+void Device::mem_write(uint32_t address, uint8_t value) {
+  const uint32_t offset = address - window_.base;
+  if (offset >= window_.size) return;
+  const uint8_t map_mask = seq.regs[2] & 0x0F;
+  switch (window_.kind) {
+    case WindowKind::linear: {
+      const uint32_t at = offset + window_.write_bank;
+      if (at < vram.size()) vram[at] = value;
+      return;
+    }
+    case WindowKind::chain4: {
+      const uint32_t at = offset + window_.write_bank;
+      if (at >= vram.size()) return;
+      const uint8_t plane = uint8_t(1 << (at & 3));
+      if (window_.simple_write) {
+        if (map_mask & plane) vram[at] = value;
+      } else {
+        planar_write(at >> 2, value, map_mask & plane);
+      }
+      return;
+    }
+    case WindowKind::planar: {
+      const uint32_t at = offset + window_.write_bank;
+      if (at >= vram.size() / 4) return;
+      if (window_.simple_write) {
+        uint8_t* p = &vram[size_t(at) * 4];
+        if (map_mask & 1) p[0] = value;
+        if (map_mask & 2) p[1] = value;
+        if (map_mask & 4) p[2] = value;
+        if (map_mask & 8) p[3] = value;
+      } else {
+        planar_write(at, value, map_mask);
+      }
+      return;
+    }
+    case WindowKind::odd_even: {
+      const uint32_t at = (offset & ~1u) + window_.write_bank;
+      if (at >= vram.size() / 4) return;
+      planar_write(at, value, map_mask & ((offset & 1) ? 0x0A : 0x05));
+      return;
+    }
+  }
+}
+
+uint8_t Device::mem_read(uint32_t address) {
+  const uint32_t offset = address - window_.base;
+  if (offset >= window_.size) return 0xFF;
+  switch (window_.kind) {
+    case WindowKind::linear: {
+      const uint32_t at = offset + window_.read_bank;
+      return at < vram.size() ? vram[at] : 0xFF;
+    }
+    case WindowKind::chain4: {
+      const uint32_t at = offset + window_.read_bank;
+      if (at >= vram.size()) return 0xFF;
+      return planar_read(at >> 2, int(at & 3));
+    }
+    case WindowKind::planar: {
+      const uint32_t at = offset + window_.read_bank;
+      if (at >= vram.size() / 4) return 0xFF;
+      return planar_read(at, gc.regs[0x04] & 3);
+    }
+    case WindowKind::odd_even: {
+      const uint32_t at = (offset & ~1u) + window_.read_bank;
+      if (at >= vram.size() / 4) return 0xFF;
+      return planar_read(at, int((offset & 1) | (gc.regs[0x04] & 2)));
+    }
+  }
+  return 0xFF;
+}
+
+}  // namespace emu::vga
