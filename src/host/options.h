@@ -1,0 +1,38 @@
+// The host options of `vtu`: the words starting with "--" before the
+// program's own command line.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+
+namespace host {
+
+struct HostOptions {
+  std::string machine;        // --machine=DIR (empty: the default machine)
+  bool keys_given = false;
+  std::string keys;           // --keys=SCRIPT, or the contents of --keys=@FILE
+  std::string keys_file;      // the FILE of --keys=@FILE (read by the caller)
+  std::string display = "auto";   // auto, terminal, none
+  std::string graphics = "auto";  // auto, kitty, sixel, symbols
+  std::string record;         // --record=FILE
+  std::string snapshots;      // --snapshots=DIR
+  std::string trace;          // --trace=FILE
+  emu::ClockMode clock = emu::ClockMode::real;
+  int clock_start = 0;        // virtual clock: first seconds value
+  int clock_step_ms = 250;    // virtual clock: advance per reading
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> program_args;  // the program's command line, untouched
+};
+
+/// Splits argv[1..] into host options and the program's words: host options
+/// come first; the first word not starting with "--", or everything after a
+/// lone "--", belongs to the program. False with a message on a malformed
+/// host option.
+bool parse_host_options(const std::vector<std::string>& words, HostOptions* out, std::string* error);
+
+/// The usage text of `vtu --help`.
+extern const char* const host_usage;
+
+}  // namespace host
