@@ -53,43 +53,60 @@ class VideoBios {
   void write_char(uint8_t ch, uint8_t colour, uint16_t count, bool attr_too);
   /// AH=08h: character in the low byte, attribute in the high byte (text
   /// modes; graphics modes match the cell against the font).
-  uint16_t read_char() const;
+  uint16_t read_char();
   /// AH=01h: CH bit 5 hides the cursor.
   void set_cursor_shape(uint8_t start, uint8_t end);
 
  private:
   // Port helpers (the BIOS's own accesses are not traced).
-  uint8_t in(uint16_t port) const;
+  uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
-  uint8_t gc_read(uint8_t index) const;
+  uint8_t gc_read(uint8_t index);
   void gc_write(uint8_t index, uint8_t value);
-  uint8_t seq_read(uint8_t index) const;
+  uint8_t seq_read(uint8_t index);
   void seq_write(uint8_t index, uint8_t value);
-  uint8_t crtc_read(uint8_t index) const;
+  uint8_t crtc_read(uint8_t index);
   void crtc_write(uint8_t index, uint8_t value);
   void attr_write(uint8_t index, uint8_t value);
-  uint16_t crtc_port() const;
+  uint16_t crtc_port();
+  uint32_t installed_k();
 
-  // Mode set steps.
-  void program_mode(const ModeInfo& m, bool clear);
+  // Mode set steps, in the order they run.
   void load_palette(const ModeInfo& m);
+  void program_attributes(const ModeInfo& m);
+  void program_sequencer(const ModeInfo& m);
+  void program_graphics(const ModeInfo& m);
+  void program_crtc(const ModeInfo& m, uint8_t misc);
+  void program_extended(const ModeInfo& m, uint8_t clock_gc15, bool interlaced, const uint8_t* ext);
   void clear_memory(const ModeInfo& m);
   void load_font(const ModeInfo& m);
-  void update_cursor_registers();
+
+  // The video memory of the current mode: linear byte addresses of the
+  // mode's own layout, banked through the 64 KB window where needed.
+  // begin_access opens the bank registers and saves GC FFh, 10h, 11h;
+  // end_access puts them back.
+  void begin_access();
+  void end_access();
+  uint8_t vram_read(uint32_t address);
+  void vram_write(uint32_t address, uint8_t value);
+  uint32_t window_base() const;
 
   // Text drawing.
   void put_glyph(uint8_t ch, uint8_t colour, int col, int row);
   void put_cell(uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
+  uint16_t cell_at(int col, int row);
   void scroll(int lines, bool up, uint8_t attr, int top, int left, int bottom, int right);
-  void copy_cell_row(int from_row, int to_row, int left, int right);
-  void fill_cell_row(int row, int left, int right, uint8_t attr);
-  void vesa_info(platform::Regs& r);
-  void vesa_mode_info(platform::Regs& r);
+  void scroll_graphics(int lines, bool up, uint8_t colour, int top, int left, int bottom, int right);
+  void write_cursor_position();
 
   Machine& machine_;
   Q5820& vga_;
   BiosState state_;
   const ModeInfo* mode_ = nullptr;
+  // Banked access state between begin_access and end_access.
+  bool access_open_ = false;
+  uint8_t saved_gcff_ = 0, saved_gc10_ = 0, saved_gc11_ = 0;
+  int read_bank_ = -1, write_bank_ = -1;
 };
 
 }  // namespace emu

@@ -1,0 +1,81 @@
+// The video BIOS's modes: geometry, memory model, font, memory needed and the
+// register values the mode set programs. The standard modes carry their whole
+// register set; the extended graphics modes carry the sequencer, attribute
+// and graphics-controller values of their model and take the CRT timings from
+// their timing run, chosen by the refresh configuration in GC 13h.
+#pragma once
+#include <cstdint>
+
+namespace emu {
+
+/// How a mode keeps its pixels (or cells).
+enum class Model : uint8_t {
+  text,       // colour text at B8000h, odd/even, font in plane 2
+  mono_text,  // monochrome text at B0000h
+  cga4,       // 2 bits a pixel at B8000h, even lines at 0000h, odd at 2000h
+  cga2,       // 1 bit a pixel, same interleave
+  planar,     // 4 planes at A0000h, one bit a pixel in each (banked past 64 KB)
+  vga256,     // mode 13h: chain-4, one byte a pixel
+  packed,     // one byte a pixel, linear, banked
+  direct15,   // two bytes a pixel, 5:5:5
+  direct16,   // two bytes a pixel, 5:6:5
+  direct24,   // three bytes a pixel, blue, green, red
+};
+
+/// The standard VGA registers of a mode.
+struct RegisterSet {
+  uint8_t misc;       // Misc Output
+  uint8_t seq[4];     // sequencer 01h-04h
+  uint8_t crtc[25];   // CRTC 00h-18h
+  uint8_t attr[20];   // attribute controller 00h-13h (14h is 00h)
+  uint8_t gc[9];      // graphics controller 00h-08h
+};
+
+/// One set of CRT timings of an extended mode.
+struct CrtTiming {
+  uint8_t crtc[25];    // CRTC 00h-18h
+  uint8_t ext[3];      // CRTC 81h-83h
+  uint8_t clock_misc;  // Misc Output bits 2-3
+  uint8_t clock_gc15;  // GC 15h bits 0-2
+};
+
+/// The timings an extended mode can run at: set i is chosen by the 2-bit
+/// field of GC 13h at `shift` (clamped to the last set).
+struct TimingRun {
+  uint8_t shift;
+  uint8_t count;
+  const CrtTiming* sets;
+  bool first_interlaced;  // set 0 is an interlaced set (GC 0Ah bit 7)
+};
+
+struct ModeInfo {
+  uint16_t number;      // BIOS or VESA number
+  Model model;
+  uint16_t width, height;     // pixels (text: the character grid in dots)
+  uint8_t cols, rows, char_height;
+  uint16_t memory_k;    // video memory the mode needs
+  uint16_t pitch;       // bytes per pixel line (planar: per plane; text: per row of cells)
+  uint8_t gc14;         // extended display mode: memory model, 16-dot clock
+  uint8_t cursor_start, cursor_end;
+  const RegisterSet* regs;
+  const TimingRun* timing;  // extended graphics modes; null for the rest
+};
+
+/// The mode of BIOS/VESA number `number` (the controller's own numbers 54h-77h
+/// give their VESA twin); null when the BIOS has no such mode.
+const ModeInfo* find_mode(uint16_t number);
+/// Every mode of the table, in table order (twins excluded).
+const ModeInfo* mode_table_begin();
+const ModeInfo* mode_table_end();
+/// The twin VESA number of a controller number (54h -> 101h), else `number`.
+uint16_t vesa_twin(uint16_t number);
+/// The controller's own number of a VESA mode (101h -> 54h), else 0.
+uint8_t controller_number(uint16_t vesa);
+
+/// Bytes a pixel of a direct-colour model (2 or 3), else 1.
+inline int bytes_per_pixel(Model m) {
+  return m == Model::direct24 ? 3 : (m == Model::direct15 || m == Model::direct16) ? 2 : 1;
+}
+inline bool is_text(Model m) { return m == Model::text || m == Model::mono_text; }
+
+}  // namespace emu
