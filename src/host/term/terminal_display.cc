@@ -1,12 +1,214 @@
 // The terminal display: the emulated monitor live on the controlling terminal.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "emu/keyboard.h"
 #include "host/display.h"
+#include "host/png.h"
+#include "host/term/caps.h"
+#include "host/term/keys.h"
+#include "host/term/renderer.h"
+#include "host/term/tty.h"
 
 namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kFrameInterval{16};  // at most about 60 frames a second
+constexpr milliseconds kBlinkHalfPeriod{267};  // the VGA's blink: 16 frames on, 16 off at 60 Hz
+
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(const term::Caps& caps, bool ask_terminal)
+      : caps_(caps), ask_terminal_(ask_terminal) {}
+  ~TerminalDisplay() override { close(); }
+
+  bool open(const TerminalOptions& options, std::string* why) {
+    if (!tty_.open(why)) return false;
+    if (!options.record_file.empty()) {
+      record_ = std::fopen(options.record_file.c_str(), "w");
+      if (!record_) {
+        if (why) *why = "cannot write " + options.record_file + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void present(const emu::Frame& frame) override {
+    start();
+    service();
+    renderer_->show(frame);
+    pending_ = true;
+    flush(false);
+  }
+
+  std::optional<uint16_t> read_key(bool block) override {
+    start_input();
+    for (;;) {
+      service();
+      int wait = block ? wait_ms() : 0;
+      bool ended = false;
+      auto key = term::read_key(tty_, wait, &ended);
+      if (key) {
+        if (record_) {
+          std::string token = emu::key_script_token(*key);
+          if (token.empty()) continue;  // not in a script: dropped, so a replay stays exact
+          std::fputs(token.c_str(), record_);
+          std::fputc(' ', record_);
+          std::fflush(record_);
+        }
+        return key;
+      }
+      if (ended) {
+        if (!block) return std::nullopt;
+        // Input closed: hold what is shown, no key will come.
+        flush(true);
+        return std::nullopt;
+      }
+      if (!block) {
+        service();
+        return std::nullopt;
+      }
+    }
+  }
+
+  void bell() override {
+    if (closed_) return;
+    tty_.write_all("\a");
+  }
+
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (renderer_) flush(true);
+    tty_.leave();
+    if (record_) {
+      std::fputc('\n', record_);
+      std::fclose(record_);
+      record_ = nullptr;
+    }
+  }
+
+ private:
+  void start_input() {
+    if (closed_) return;
+    tty_.enter_raw();
+  }
+
+  void start() {
+    if (closed_) return;
+    if (tty_.in_screen()) return;
+    tty_.enter_screen();
+    if (!renderer_) {
+      if (ask_terminal_) ask_terminal();
+      if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true);
+      renderer_ = std::make_unique<term::Renderer>(caps_, [](const emu::Frame& f) { return encode_png(f); });
+    }
+    resize();
+  }
+
+  // Kitty answers its query before the device attributes; others answer the
+  // attributes only, listing 4 when they draw sixel.
+  void ask_terminal() {
+    tty_.write_all("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
+    std::string reply;
+    auto deadline = Clock::now() + milliseconds(200);
+    while (Clock::now() < deadline) {
+      int left = static_cast<int>(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count());
+      int b = tty_.get(std::max(left, 1));
+      if (b < 0) break;
+      reply += static_cast<char>(b);
+      size_t da = reply.find("\x1b[?");
+      if (da != std::string::npos && reply.find('c', da) != std::string::npos) break;
+    }
+    if (reply.find("\x1b_Gi=31;OK") != std::string::npos) {
+      caps_.graphics = term::Graphics::kKitty;
+    } else if (term::device_attributes_have_sixel(reply)) {
+      caps_.graphics = term::Graphics::kSixel;
+    } else {
+      caps_.graphics = term::Graphics::kSymbols;
+    }
+  }
+
+  void resize() {
+    int cols = 80, rows = 25, xpix = 0, ypix = 0;
+    tty_.size(&cols, &rows, &xpix, &ypix);
+    renderer_->resize(cols, rows, xpix, ypix);
+    pending_ = true;
+  }
+
+  // Signals noted since the last look, the blink timer, a frame held back.
+  void service() {
+    if (!renderer_ || closed_) return;
+    if (term::Tty::take_resumed()) {
+      renderer_->invalidate();
+      pending_ = true;
+    }
+    if (term::Tty::take_resized()) resize();
+    auto now = Clock::now();
+    if (renderer_->has_blink() && now >= next_blink_) {
+      blink_visible_ = !blink_visible_;
+      renderer_->set_blink_phase(blink_visible_);
+      next_blink_ = now + kBlinkHalfPeriod;
+      pending_ = true;
+    }
+    flush(false);
+  }
+
+  // How long a blocking read may wait before the display has work.
+  int wait_ms() const {
+    if (!renderer_ || closed_) return -1;
+    auto now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    if (pending_) next = last_flush_ + kFrameInterval;
+    if (renderer_->has_blink()) next = std::min(next, next_blink_);
+    if (next == Clock::time_point::max()) return -1;
+    auto ms = std::chrono::duration_cast<milliseconds>(next - now).count();
+    return static_cast<int>(std::max<long long>(ms, 0) + 1);
+  }
+
+  void flush(bool force) {
+    if (!pending_ || !renderer_ || !tty_.in_screen()) return;
+    auto now = Clock::now();
+    if (!force && now - last_flush_ < kFrameInterval) return;
+    std::string bytes;
+    renderer_->flush(bytes);
+    tty_.write_all(bytes);
+    pending_ = false;
+    last_flush_ = now;
+  }
+
+  term::Caps caps_;
+  bool ask_terminal_;
+  term::Tty tty_;
+  std::unique_ptr<term::Renderer> renderer_;
+  std::FILE* record_ = nullptr;
+  bool pending_ = false;
+  bool closed_ = false;
+  bool blink_visible_ = true;
+  Clock::time_point last_flush_{};
+  Clock::time_point next_blink_{};
+};
+
+}  // namespace
 
 std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string* why) {
-  (void)options;
-  if (why) *why = "the terminal display is not built yet";
-  return nullptr;
+  term::Caps caps = term::caps_from_environment([](const char* name) { return std::getenv(name); });
+  bool ask = options.graphics == "auto" && !caps.graphics_known;
+  if (!term::apply_graphics_option(options.graphics, &caps)) {
+    if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
+    return nullptr;
+  }
+  term::SymbolCanvas::set_threads(static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
+  auto display = std::make_unique<TerminalDisplay>(caps, ask);
+  if (!display->open(options, why)) return nullptr;
+  return display;
 }
 
 }  // namespace host

@@ -1,0 +1,162 @@
+#include "host/term/images.h"
+
+#include <algorithm>
+
+namespace host::term {
+namespace {
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+// One colour's run of sixel characters, coded with repeat counts.
+void append_run(std::string& out, char c, int count) {
+  if (count <= 0) return;
+  if (count > 3) {
+    out += '!';
+    append_number(out, count);
+    out += c;
+  } else {
+    out.append(static_cast<size_t>(count), c);
+  }
+}
+
+}  // namespace
+
+std::string base64_encode(const std::string& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 |
+                 static_cast<uint8_t>(bytes[i + 2]);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string kitty_image(const std::string& png, uint32_t id, int cols, int rows) {
+  constexpr size_t kChunk = 4096;
+  std::string payload = base64_encode(png);
+  std::string out;
+  size_t pos = 0;
+  bool first = true;
+  do {
+    size_t n = std::min(kChunk, payload.size() - pos);
+    bool more = pos + n < payload.size();
+    out += "\x1b_G";
+    if (first) {
+      out += "a=T,f=100,t=d,q=2,C=1,i=" + std::to_string(id) + ",c=" + std::to_string(cols) +
+             ",r=" + std::to_string(rows) + ",";
+      first = false;
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(payload, pos, n);
+    out += "\x1b\\";
+    pos += n;
+  } while (pos < payload.size());
+  return out;
+}
+
+std::string kitty_delete(uint32_t id) { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1b\\"; }
+
+IndexedImage resample(const emu::Frame& frame, int width, int height) {
+  IndexedImage img;
+  img.width = std::max(width, 1);
+  img.height = std::max(height, 1);
+  img.index.resize(static_cast<size_t>(img.width) * img.height);
+  bool indexed = frame.indexed && frame.palette.size() <= 256 && !frame.palette.empty() &&
+                 frame.index.size() >= static_cast<size_t>(frame.width) * frame.height;
+  if (indexed) {
+    img.palette = frame.palette;
+  } else {
+    img.palette.resize(256);
+    for (int i = 0; i < 256; ++i)
+      img.palette[i] = emu::Rgb{static_cast<uint8_t>((i >> 5) * 255 / 7),
+                                static_cast<uint8_t>(((i >> 2) & 7) * 255 / 7),
+                                static_cast<uint8_t>((i & 3) * 255 / 3)};
+  }
+  if (frame.width <= 0 || frame.height <= 0) return img;
+  for (int y = 0; y < img.height; ++y) {
+    int sy = static_cast<int>(static_cast<int64_t>(y) * frame.height / img.height);
+    for (int x = 0; x < img.width; ++x) {
+      int sx = static_cast<int>(static_cast<int64_t>(x) * frame.width / img.width);
+      size_t s = static_cast<size_t>(sy) * frame.width + sx;
+      uint8_t v;
+      if (indexed) {
+        v = frame.index[s];
+      } else if (s * 3 + 2 < frame.rgb.size()) {
+        const uint8_t* p = &frame.rgb[s * 3];
+        v = static_cast<uint8_t>((p[0] * 7 + 127) / 255 << 5 | (p[1] * 7 + 127) / 255 << 2 | (p[2] * 3 + 127) / 255);
+      } else {
+        v = 0;
+      }
+      img.index[static_cast<size_t>(y) * img.width + x] = v;
+    }
+  }
+  return img;
+}
+
+std::string sixel_image(const IndexedImage& image) {
+  std::string out = "\x1bP0;1;0q\"1;1;";
+  append_number(out, image.width);
+  out += ';';
+  append_number(out, image.height);
+  const int colours = static_cast<int>(std::min<size_t>(image.palette.size(), 256));
+  for (int i = 0; i < colours; ++i) {
+    const emu::Rgb& c = image.palette[i];
+    out += '#';
+    append_number(out, i);
+    out += ";2;";
+    append_number(out, (c.r * 100 + 127) / 255);
+    out += ';';
+    append_number(out, (c.g * 100 + 127) / 255);
+    out += ';';
+    append_number(out, (c.b * 100 + 127) / 255);
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(image.width));
+  for (int top = 0; top < image.height; top += 6) {
+    int band = std::min(6, image.height - top);
+    bool used[256] = {};
+    for (int r = 0; r < band; ++r)
+      for (int x = 0; x < image.width; ++x) used[image.index[static_cast<size_t>(top + r) * image.width + x]] = true;
+    bool first_colour = true;
+    for (int colour = 0; colour < colours; ++colour) {
+      if (!used[colour]) continue;
+      std::fill(bits.begin(), bits.end(), 0);
+      for (int r = 0; r < band; ++r) {
+        const uint8_t* row = &image.index[static_cast<size_t>(top + r) * image.width];
+        for (int x = 0; x < image.width; ++x)
+          if (row[x] == colour) bits[x] |= static_cast<uint8_t>(1 << r);
+      }
+      if (!first_colour) out += '$';
+      first_colour = false;
+      out += '#';
+      append_number(out, colour);
+      // Runs of one sixel; trailing empty sixels are left out.
+      int last = image.width;
+      while (last > 0 && bits[last - 1] == 0) --last;
+      for (int x = 0; x < last;) {
+        int end = x + 1;
+        while (end < last && bits[end] == bits[x]) ++end;
+        append_run(out, static_cast<char>('?' + bits[x]), end - x);
+        x = end;
+      }
+    }
+    out += '-';
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+}  // namespace host::term

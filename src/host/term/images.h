@@ -1,0 +1,36 @@
+// Pictures for terminals that draw them: the kitty graphics protocol (PNG)
+// and sixel.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emu/frame.h"
+
+namespace host::term {
+
+std::string base64_encode(const std::string& bytes);
+
+/// The kitty commands that show `png` as image `id` over `cols` x `rows`
+/// cells from the cursor, in chunks of at most 4096 payload bytes; the
+/// cursor does not move.
+std::string kitty_image(const std::string& png, uint32_t id, int cols, int rows);
+/// Deletes image `id` and its placements.
+std::string kitty_delete(uint32_t id);
+
+/// A picture of at most 256 colours: one palette index a pixel.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> index;
+  std::vector<emu::Rgb> palette;
+};
+
+/// The frame's picture resampled (nearest pixel) to width x height; frames
+/// of more than 256 colours are reduced to 3:3:2 levels.
+IndexedImage resample(const emu::Frame& frame, int width, int height);
+
+/// One sixel image (DCS q ... ST) with raster attributes, the palette, and
+/// run-length coded bands of six rows.
+std::string sixel_image(const IndexedImage& image);
+
+}  // namespace host::term

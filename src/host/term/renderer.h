@@ -1,0 +1,70 @@
+// Frames into terminal bytes: the text cells, the notice for a terminal too
+// small, and pictures as symbols, kitty images or sixel. Touches no device:
+// what flush() returns is what the terminal gets.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "emu/frame.h"
+#include "host/term/caps.h"
+#include "host/term/output.h"
+#include "host/term/symbols.h"
+
+namespace host::term {
+
+class Renderer {
+ public:
+  using PngEncoder = std::function<std::string(const emu::Frame&)>;
+  Renderer(const Caps& caps, PngEncoder png);
+
+  /// The terminal's size in cells and pixels (0: unknown). Repaints all.
+  void resize(int cols, int rows, int xpix = 0, int ypix = 0);
+  /// Forgets what the terminal shows: the next flush repaints all.
+  void invalidate();
+  /// What the emulated monitor shows now.
+  void show(const emu::Frame& frame);
+  /// Blinking characters shown (true) or hidden.
+  void set_blink_phase(bool visible);
+  /// True when the screen has characters that blink.
+  bool has_blink() const { return has_blink_; }
+  /// Appends the bytes that bring the terminal up to date; false when
+  /// nothing changed.
+  bool flush(std::string& out);
+
+  Graphics graphics() const { return caps_.graphics; }
+  bool showing_picture() const { return picture_.valid; }
+
+ private:
+  void compose();
+  void compose_text();
+  void compose_picture();
+  void compose_notice(int need_cols, int need_rows);
+  void clear_cells();
+  // The largest box of cells that keeps the picture's aspect.
+  void picture_box(int* cols, int* rows) const;
+
+  Caps caps_;
+  PngEncoder png_;
+  OutputLayer out_;
+  SymbolCanvas symbols_;
+  int xpix_ = 0, ypix_ = 0;
+  bool blink_visible_ = true;
+  bool has_blink_ = false;
+
+  emu::Frame frame_;
+  bool have_frame_ = false;
+  // The picture placed over the cells (kitty or sixel).
+  struct Picture {
+    bool valid = false;
+    int col = 0, row = 0, cols = 0, rows = 0;
+    std::string bytes;  // sent after the cells; empty once sent
+  } picture_;
+  bool picture_on_screen_ = false;  // a kitty or sixel picture is on the terminal
+  uint32_t image_id_ = 1;
+  bool notice_ = false;
+};
+
+}  // namespace host::term
