@@ -1,7 +1,9 @@
 // vtu: runs the program on the emulated PC of a machine directory.
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("vtu: the host front-end is not built yet\n", stderr);
-  return 5;
+#include "host/app.h"
+
+int main(int argc, char** argv) {
+  return host::run_vtu(std::vector<std::string>(argv + 1, argv + argc));
 }

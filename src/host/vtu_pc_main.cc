@@ -1,7 +1,10 @@
 // vtu-pc: shows and changes the emulated machine.
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("vtu-pc: not built yet\n", stderr);
-  return 5;
+#include "host/app.h"
+
+int main(int argc, char** argv) {
+  return host::run_vtu_pc(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
 }

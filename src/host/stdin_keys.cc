@@ -1,0 +1,71 @@
+#include "host/stdin_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "emu/keyboard.h"
+
+namespace host {
+
+namespace {
+
+uint16_t key_of_token(const std::string& token) {
+  std::vector<uint16_t> keys;
+  std::string error;
+  if (!emu::parse_key_script(token, &keys, &error) || keys.size() != 1) return 0;
+  return keys[0];
+}
+
+}  // namespace
+
+std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr) {
+  std::string token;
+  switch (byte) {
+    case '\r': token = "ENTER"; break;
+    case '\n':
+      if (after_cr) return std::nullopt;
+      token = "ENTER";
+      break;
+    case 0x1B: token = "ESC"; break;
+    case '\t': token = "TAB"; break;
+    case ' ': token = "SPACE"; break;
+    case 0x08:
+    case 0x7F: token = "BKSP"; break;
+    default:
+      if (byte < 0x21 || byte > 0x7E) return std::nullopt;
+      token = std::string(1, static_cast<char>(byte));
+  }
+  uint16_t key = key_of_token(token);
+  if (key == 0) return std::nullopt;
+  return key;
+}
+
+std::optional<uint16_t> StdinKeys::read(bool block) {
+  while (!ended_) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, block ? -1 : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) {
+      ended_ = true;
+      break;
+    }
+    if (ready == 0) return std::nullopt;
+    unsigned char byte = 0;
+    ssize_t n = ::read(fd_, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended_ = true;
+      break;
+    }
+    bool after_cr = after_cr_;
+    after_cr_ = byte == '\r';
+    if (auto key = key_of_byte(byte, after_cr)) return key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace host

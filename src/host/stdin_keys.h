@@ -1,0 +1,26 @@
+// Keys from the bytes of standard input, for runs without a display: the
+// printable characters, CR or LF as ENTER, ESC, TAB, BS or DEL as BKSP.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+namespace host {
+
+/// The key word of one input byte, or nullopt for a byte that is no key.
+/// `after_cr` tells an LF that follows a CR (one ENTER for CR LF).
+std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr);
+
+class StdinKeys {
+ public:
+  explicit StdinKeys(int fd = 0) : fd_(fd) {}
+  /// A keyboard source: the next key, nullopt when none is there yet
+  /// (`block` false) or when the input has ended or cannot be read.
+  std::optional<uint16_t> read(bool block);
+
+ private:
+  int fd_;
+  bool ended_ = false;
+  bool after_cr_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,221 @@
+// `vtu`: host options, the machine directory, the display and the keys
+// around one run of the program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "emu/keyboard.h"
+#include "emu/machine.h"
+#include "emu/trace.h"
+#include "harness/runner.h"
+#include "host/app.h"
+#include "host/display.h"
+#include "host/machine_dir.h"
+#include "host/options.h"
+#include "host/snapshots.h"
+#include "host/stdin_keys.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+const char* const version_text = "vtu 1.22 (emulated Q5820)\n";
+
+namespace {
+
+void complain(const std::string& message) { std::fprintf(stderr, "vtu: %s\n", message.c_str()); }
+
+bool read_text_file(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = std::move(s).str();
+  return !in.bad();
+}
+
+// What a run holds open beside the machine; closed in reverse on return.
+struct RunResources {
+  std::FILE* trace = nullptr;
+  std::unique_ptr<Display> display;
+  ~RunResources() {
+    if (display) display->close();
+    if (trace) std::fclose(trace);
+  }
+};
+
+void write_stdout(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string folder_for_message(const std::string& dir) {
+  return dir.ends_with('/') ? dir : dir + "/";
+}
+
+}  // namespace
+
+int run_vtu(const std::vector<std::string>& words) {
+  HostOptions opt;
+  std::string error;
+  if (!parse_host_options(words, &opt, &error)) {
+    complain(error);
+    return EXIT_USAGE;
+  }
+  if (opt.help) {
+    std::fputs(host_usage, stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::fputs(version_text, stdout);
+    return 0;
+  }
+
+  // Keys: a script is parsed whole before anything runs.
+  std::vector<uint16_t> script;
+  if (opt.keys_given) {
+    if (!opt.keys_file.empty() && !read_text_file(opt.keys_file, &opt.keys)) {
+      complain(opt.keys_file + ": cannot read the key script");
+      return EXIT_FILE;
+    }
+    if (!emu::parse_key_script(opt.keys, &script, &error)) {
+      complain("--keys: " + error);
+      return EXIT_USAGE;
+    }
+  }
+
+  MachineDir dir{resolve_machine_dir(opt.machine, &error)};
+  if (dir.root.empty()) {
+    complain(error);
+    return EXIT_MACHINE;
+  }
+  if (!prepare_machine_dir(dir, &error)) {
+    complain(error);
+    return EXIT_MACHINE;
+  }
+  MachineLock lock;
+  if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
+    complain(error);
+    return EXIT_MACHINE;
+  }
+
+  emu::MachineConfig config;
+  std::error_code ec;
+  config.current_dir = fs::current_path(ec);
+  config.clock = opt.clock;
+  config.clock_start_second = opt.clock_start;
+  config.clock_step_ms = opt.clock_step_ms;
+  bool fresh = false;
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
+  if (!machine) {
+    complain(error);
+    return EXIT_MACHINE;
+  }
+
+  RunResources res;
+  if (!opt.trace.empty()) {
+    res.trace = std::fopen(opt.trace.c_str(), "w");
+    if (!res.trace) {
+      complain(opt.trace + ": cannot create the trace file");
+      return EXIT_FILE;
+    }
+    machine->trace().set_file(res.trace);
+  }
+  SnapshotWriter snapshots;
+  bool snapshotting = !opt.snapshots.empty();
+  if (snapshotting && !snapshots.open(opt.snapshots, &error)) {
+    complain(error);
+    return EXIT_FILE;
+  }
+
+  bool want_terminal = opt.display == "terminal" ||
+                       (opt.display == "auto" && ::isatty(0) && ::isatty(1));
+  if (want_terminal) {
+    TerminalOptions topt;
+    topt.graphics = opt.graphics;
+    topt.record_file = opt.record;
+    std::string why;
+    res.display = make_terminal_display(topt, &why);
+    if (!res.display && opt.display == "terminal") {
+      complain("no terminal display: " + why);
+      return EXIT_NO_TERMINAL;
+    }
+  }
+  Display* display = res.display.get();
+  emu::Machine& m = *machine;
+
+  m.on_stdout = [&m, display](std::string_view text) {
+    if (!display || !m.full_screen()) write_stdout(text);
+  };
+  m.on_bell = [display]() {
+    if (display)
+      display->bell();
+    else
+      std::fputs("\a", stderr);
+  };
+  m.on_wait = [&](emu::WaitKind) {
+    if (!display && !snapshotting) return;
+    emu::Frame frame = m.render();
+    if (display && m.full_screen()) display->present(frame);
+    if (snapshotting) {
+      std::string why;
+      if (!snapshots.write(frame, &why)) {
+        complain(why + "; no more snapshots");
+        snapshotting = false;
+      }
+    }
+  };
+
+  StdinKeys stdin_keys;
+  if (opt.keys_given) {
+    m.keyboard().push(script);
+  } else if (display) {
+    m.keyboard().set_source([display](bool block) { return display->read_key(block); });
+  } else {
+    m.keyboard().set_source([&stdin_keys](bool block) { return stdin_keys.read(block); });
+  }
+
+  int status;
+  try {
+    status = harness::run_program(m, opt.program_args);
+  } catch (const std::exception& e) {
+    complain(std::string("internal error: ") + e.what());
+    status = EXIT_INTERNAL;
+  }
+  std::fflush(stdout);
+  m.on_wait = nullptr;
+  m.on_stdout = nullptr;
+  m.on_bell = nullptr;
+  m.keyboard().set_source(nullptr);
+  if (res.display) {
+    res.display->close();
+    res.display.reset();
+  }
+  m.trace().set_file(nullptr);
+
+  if (!save_machine(dir, m, &error)) {
+    complain(error);
+    if (status == 0) status = EXIT_MACHINE;
+  }
+  lock.release();
+
+  if (status == harness::EXIT_KEYS_EXHAUSTED) {
+    if (opt.keys_given)
+      complain("the key script is used up while the program waits for a key");
+    else
+      complain("the input has ended while the program waits for a key");
+  }
+  if (!opt.snapshots.empty()) {
+    int n = snapshots.count();
+    complain(std::to_string(n) + (n == 1 ? " snapshot in " : " snapshots in ") +
+             folder_for_message(opt.snapshots));
+  }
+  return status;
+}
+
+}  // namespace host
