@@ -112,6 +112,13 @@ class Machine {
   /// wait is beginning (a poll that follows anything else starts one).
   void note_activity(bool waiting_poll, WaitKind kind);
 
+  /// The seconds field of the clock, as the program reads it (a reading is
+  /// a waiting poll; one right after another lets the real clock rest).
+  int clock_seconds();
+  /// True while the program is waiting (between the first poll and the next
+  /// other platform call).
+  bool waiting() const { return waiting_; }
+
  private:
   MachineConfig config_;
   std::unique_ptr<Trace> trace_;
@@ -123,7 +130,13 @@ class Machine {
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<Console> console_;
   bool full_screen_ = false;
+  void int16(platform::Regs& r);
+  void int21(platform::Regs& r);
+
+  std::vector<uint8_t> ram_;  // conventional memory (the video window excluded)
   bool waiting_ = false;
+  WaitKind wait_kind_ = WaitKind::key;
+  bool last_was_clock_ = false;
 };
 
 /// Routes the platform interfaces to `m` (nullptr unbinds).

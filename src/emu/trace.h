@@ -26,3 +26,11 @@ class Trace {
 };
 
 }  // namespace emu
+
+namespace emu {
+
+/// `text` in double quotes with C escapes for quotes, backslashes and
+/// control bytes, for trace lines.
+std::string quoted(std::string_view text);
+
+}  // namespace emu

@@ -1,0 +1,30 @@
+#include "emu/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "emu/machine.h"
+
+namespace emu {
+
+Clock::Clock(const MachineConfig& config)
+    : virtual_(config.clock == ClockMode::virtual_),
+      start_second_(config.clock_start_second),
+      step_ms_(config.clock_step_ms) {}
+
+int Clock::seconds(bool right_after_reading) {
+  uint64_t n = readings_++;
+  if (virtual_) {
+    int64_t ms = int64_t{start_second_} * 1000 + static_cast<int64_t>(n) * step_ms_;
+    int64_t s = (ms / 1000) % 60;
+    return static_cast<int>(s < 0 ? s + 60 : s);
+  }
+  if (right_after_reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_sec % 60;  // a leap second reads as 0
+}
+
+}  // namespace emu

@@ -1,0 +1,499 @@
+#include "emu/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "emu/bios/video_bios.h"
+#include "emu/machine.h"
+#include "emu/trace.h"
+
+namespace emu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int first_handle = 5;
+constexpr int last_handle = 19;  // DOS gives a program 20 handles, 0-4 are taken
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+
+std::vector<std::string> split_components(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= rest.size()) {
+    std::size_t end = rest.find('\\', i);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > i) parts.emplace_back(rest.substr(i, end - i));
+    i = end + 1;
+  }
+  return parts;
+}
+
+// The device a last component names: NUL, CON, PRN or AUX, with or without
+// an extension, blanks before the dot ignored.
+Dos::Target::Kind device_kind(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string name = upper(base);
+  if (name == "NUL") return Dos::Target::Kind::nul;
+  if (name == "CON") return Dos::Target::Kind::con;
+  if (name == "PRN") return Dos::Target::Kind::prn;
+  if (name == "AUX") return Dos::Target::Kind::aux;
+  return Dos::Target::Kind::missing;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+  auto r = root.begin(), q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    if (q == p.end() || *r != *q) return false;
+  }
+  return true;
+}
+
+bool is_regular(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool read_host_file(const fs::path& p, std::string* bytes) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bytes->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == ' ' || s[i] == '\t') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+    out.push_back(s.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+const char* const copied_none = "        0 file(s) copied\r\n";
+
+}  // namespace
+
+Dos::Dos(Machine& machine) : machine_(machine) {}
+
+Dos::~Dos() { close_all(); }
+
+void Dos::trace(const std::string& line) const {
+  if (machine_.trace().active()) machine_.trace().line(line);
+}
+
+bool Dos::failing(const std::string& op) const { return fail_if && fail_if(op); }
+
+Dos::Target Dos::resolve(std::string_view name) const {
+  Target refused;
+  if (name.empty()) return refused;
+  // A slash would be a host path; wildcards and control bytes name no file.
+  for (unsigned char c : name) {
+    if (c == '/' || c == '*' || c == '?' || c < 0x20) return refused;
+  }
+  fs::path base = machine_.config().current_dir;
+  std::string_view rest = name;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') return refused;
+    rest.remove_prefix(2);
+    base = machine_.config().drive_c;
+  } else if (rest.front() == '\\') {
+    base = machine_.config().drive_c;
+  }
+  std::vector<std::string> parts = split_components(rest);
+  std::vector<std::string> walk;
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (walk.empty()) return refused;  // above the root of its folder
+      walk.pop_back();
+      continue;
+    }
+    if (part.find(':') != std::string::npos) return refused;
+    walk.push_back(part);
+  }
+  if (walk.empty()) return refused;  // the folder itself is no file
+
+  Target::Kind device = device_kind(walk.back());
+  if (device != Target::Kind::missing) return Target{device, {}};
+
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(base, ec);
+  if (ec) return refused;
+  fs::path cur = root;
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    bool last = i + 1 == walk.size();
+    // Look the entry up without regard to case; an exact match wins.
+    std::optional<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(cur, ec)) {
+      std::string entry = e.path().filename().string();
+      if (entry == walk[i]) {
+        found = entry;
+        break;
+      }
+      if (!found && same_ignoring_case(entry, walk[i])) found = entry;
+    }
+    if (ec) return Target{Target::Kind::missing, {}};
+    if (!found) {
+      if (!last) return Target{Target::Kind::missing, {}};
+      return Target{Target::Kind::missing, cur / upper(walk[i])};
+    }
+    fs::path p = cur / *found;
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return Target{Target::Kind::missing, {}};
+    if (S_ISLNK(st.st_mode)) {
+      fs::path target = fs::weakly_canonical(p, ec);
+      if (ec || !inside(root, target)) return refused;
+      p = target;
+      if (::stat(p.c_str(), &st) != 0) return last ? Target{Target::Kind::missing, p} : Target{Target::Kind::missing, {}};
+    }
+    if (!last) {
+      if (!S_ISDIR(st.st_mode)) return Target{Target::Kind::missing, {}};
+      cur = p;
+      continue;
+    }
+    return Target{Target::Kind::file, p};
+  }
+  return refused;
+}
+
+int Dos::new_handle() const {
+  for (int h = first_handle; h <= last_handle; ++h) {
+    if (!files_.count(h)) return h;
+  }
+  return -1;
+}
+
+int Dos::open(std::string_view name, std::string_view mode) {
+  std::string op = "open " + std::string(name) + " " + std::string(mode);
+  int handle = -1;
+  bool writing = !mode.empty() && mode[0] == 'w';
+  bool mode_ok = (mode == "r" || mode == "w" || mode == "rt" || mode == "wt");
+  int h = new_handle();
+  if (mode_ok && h >= 0 && !failing(op)) {
+    Target t = resolve(name);
+    File f;
+    f.writing = writing;
+    bool ok = false;
+    switch (t.kind) {
+      case Target::Kind::nul:
+        f.kind = File::Kind::nul;
+        ok = true;
+        break;
+      case Target::Kind::con:
+        f.kind = File::Kind::con;
+        ok = writing;  // reading the keyboard as a file is not offered
+        break;
+      case Target::Kind::file:
+      case Target::Kind::missing:
+        if (t.path.empty()) break;
+        if (!writing) {
+          std::string bytes;
+          if (t.kind != Target::Kind::file || !is_regular(t.path) || !read_host_file(t.path, &bytes)) break;
+          for (std::size_t i = 0; i < bytes.size(); ++i) {
+            char c = bytes[i];
+            if (c == 0x1A) break;  // Ctrl-Z ends a text file
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+            f.data += c;
+          }
+          ok = true;
+        } else {
+          if (t.kind == Target::Kind::file && !is_regular(t.path)) break;
+          f.fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+          ok = f.fd >= 0;
+        }
+        break;
+      default:
+        break;
+    }
+    if (ok) {
+      files_.emplace(h, std::move(f));
+      handle = h;
+    }
+  }
+  trace("dos open " + quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
+  return handle;
+}
+
+bool Dos::read_line(int handle, char* buffer, int size) {
+  auto it = files_.find(handle);
+  std::string result = "fail";
+  bool ok = false;
+  if (it != files_.end() && !it->second.writing && buffer && size >= 2 &&
+      !failing("read " + std::to_string(handle))) {
+    File& f = it->second;
+    if (f.kind != File::Kind::file || f.pos >= f.data.size()) {
+      result = "EOF";
+    } else {
+      std::size_t n = 0;
+      while (n < static_cast<std::size_t>(size - 1) && f.pos < f.data.size()) {
+        char c = f.data[f.pos++];
+        buffer[n++] = c;
+        if (c == '\n') break;
+      }
+      buffer[n] = '\0';
+      result = std::to_string(n);
+      ok = true;
+    }
+  }
+  trace("dos read " + std::to_string(handle) + " -> " + result);
+  return ok;
+}
+
+bool Dos::write(int handle, std::string_view text) {
+  auto it = files_.find(handle);
+  bool ok = false;
+  if (it != files_.end() && it->second.writing && !failing("write " + std::to_string(handle))) {
+    File& f = it->second;
+    if (f.kind == File::Kind::nul) {
+      ok = true;
+    } else if (f.kind == File::Kind::con) {
+      std_write(text);
+      ok = true;
+    } else {
+      std::string bytes;
+      for (char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+      }
+      std::string_view fits = bytes;
+      if (free_bytes_ && fits.size() > *free_bytes_) fits = fits.substr(0, *free_bytes_);
+      ok = write_all(f.fd, fits) && fits.size() == bytes.size();
+      if (free_bytes_) *free_bytes_ -= fits.size();
+    }
+    if (!ok) f.failed = true;
+  }
+  trace("dos write " + std::to_string(handle) + " " + std::to_string(text.size()) + " -> " + (ok ? "ok" : "fail"));
+  return ok;
+}
+
+bool Dos::close(int handle) {
+  auto it = files_.find(handle);
+  bool ok = false;
+  if (it != files_.end()) {
+    File& f = it->second;
+    ok = !f.failed;
+    if (f.fd >= 0 && ::close(f.fd) != 0) ok = false;
+    files_.erase(it);
+    // The handle is gone either way; an injected failure reports the data lost.
+    if (failing("close " + std::to_string(handle))) ok = false;
+  }
+  trace("dos close " + std::to_string(handle) + " -> " + (ok ? "ok" : "fail"));
+  return ok;
+}
+
+void Dos::close_all() {
+  for (auto& [h, f] : files_) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+  files_.clear();
+}
+
+bool Dos::rename(std::string_view from, std::string_view to) {
+  bool ok = false;
+  if (!failing("rename " + std::string(from) + " " + std::string(to))) {
+    Target a = resolve(from), b = resolve(to);
+    bool b_ok = (b.kind == Target::Kind::file && is_regular(b.path)) || (b.kind == Target::Kind::missing && !b.path.empty());
+    if (a.kind == Target::Kind::file && is_regular(a.path) && b_ok) ok = ::rename(a.path.c_str(), b.path.c_str()) == 0;
+  }
+  trace("dos rename " + quoted(from) + " " + quoted(to) + " -> " + (ok ? "ok" : "fail"));
+  return ok;
+}
+
+bool Dos::remove(std::string_view name) {
+  bool ok = false;
+  if (!failing("delete " + std::string(name))) {
+    Target t = resolve(name);
+    if (t.kind == Target::Kind::file && is_regular(t.path)) ok = ::unlink(t.path.c_str()) == 0;
+  }
+  trace("dos delete " + quoted(name) + " -> " + (ok ? "ok" : "fail"));
+  return ok;
+}
+
+bool Dos::exists(std::string_view name) {
+  Target t = resolve(name);
+  bool yes = (t.kind == Target::Kind::file && is_regular(t.path)) || t.kind == Target::Kind::nul ||
+             t.kind == Target::Kind::con || t.kind == Target::Kind::prn || t.kind == Target::Kind::aux;
+  trace("dos exists " + quoted(name) + " -> " + (yes ? "yes" : "no"));
+  return yes;
+}
+
+void Dos::std_write(std::string_view text) {
+  trace("stdout " + quoted(text));
+  VideoBios& bios = machine_.bios();
+  for (char c : text) bios.teletype(static_cast<uint8_t>(c), 0x07);
+  if (machine_.on_stdout) machine_.on_stdout(text);
+}
+
+int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) {
+  Target a = resolve(from);
+  std::string bytes;
+  if (a.kind == Target::Kind::nul) {
+    // copying the null device makes an empty file
+  } else if (a.kind != Target::Kind::file || !is_regular(a.path) || !read_host_file(a.path, &bytes)) {
+    *out += "File not found - " + std::string(from) + "\r\n";
+    *out += copied_none;
+    return 1;
+  }
+  Target b = resolve(to);
+  if (b.kind == Target::Kind::nul) {
+    *out += "        1 file(s) copied\r\n";
+    return 0;
+  }
+  if (b.kind == Target::Kind::con) {
+    std_write(bytes);
+    *out += "        1 file(s) copied\r\n";
+    return 0;
+  }
+  bool target_ok = (b.kind == Target::Kind::file && is_regular(b.path)) || (b.kind == Target::Kind::missing && !b.path.empty());
+  if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) {
+    *out += "Access denied\r\n";
+    *out += copied_none;
+    return 1;
+  }
+  if (b.kind == Target::Kind::file && a.kind == Target::Kind::file) {
+    struct stat sa{}, sb{};
+    if (::stat(a.path.c_str(), &sa) == 0 && ::stat(b.path.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino) {
+      // Writing would empty the very file being read.
+      *out += "File cannot be copied onto itself\r\n";
+      *out += copied_none;
+      return 1;
+    }
+  }
+  int fd = ::open(b.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    *out += "Access denied\r\n";
+    *out += copied_none;
+    return 1;
+  }
+  std::string_view fits = bytes;
+  bool room = !free_bytes_ || bytes.size() <= *free_bytes_;
+  if (!room) fits = fits.substr(0, *free_bytes_);
+  bool ok = write_all(fd, fits) && room;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(b.path.c_str());  // no half copy is left behind
+    *out += "Insufficient disk space\r\n";
+    *out += copied_none;
+    return 1;
+  }
+  if (free_bytes_) *free_bytes_ -= bytes.size();
+  *out += "        1 file(s) copied\r\n";
+  return 0;
+}
+
+int Dos::run_del(std::string_view name, std::string* out) {
+  Target t = resolve(name);
+  if (t.kind != Target::Kind::file || !is_regular(t.path)) {
+    *out += t.kind == Target::Kind::refused ? "Access denied\r\n" : "File not found\r\n";
+    return 1;
+  }
+  if (failing("delete " + std::string(name)) || ::unlink(t.path.c_str()) != 0) {
+    *out += "Access denied\r\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Dos::run_command(std::string_view command) {
+  std::string out;
+  int status = 1;
+  std::string_view line = command;
+  bool redirected = false;
+  std::size_t gt = line.find('>');
+  bool redirect_ok = true;
+  if (gt != std::string_view::npos) {
+    std::string_view target = trim(line.substr(gt + 1));
+    line = line.substr(0, gt);
+    redirected = true;
+    Target t = resolve(target);
+    redirect_ok = t.kind == Target::Kind::nul;  // output goes to the null device only
+  }
+  std::vector<std::string_view> w = words(line);
+  if (!redirect_ok) {
+    out = "Bad command or file name\r\n";
+    redirected = false;
+  } else if (w.empty()) {
+    status = 0;
+  } else if (same_ignoring_case(w[0], "cls")) {
+    VideoBios& bios = machine_.bios();
+    const BiosState& s = bios.state();
+    bios.scroll_up(0, 0x07, 0, 0, static_cast<uint8_t>(s.rows - 1), static_cast<uint8_t>(s.columns - 1));
+    bios.set_cursor(0, 0);
+    status = 0;
+  } else if (same_ignoring_case(w[0], "copy")) {
+    if (w.size() < 3) {
+      out = "Required parameter missing\r\n";
+    } else if (w.size() > 3) {
+      out = "Too many parameters - " + std::string(w[3]) + "\r\n";
+    } else {
+      status = run_copy(w[1], w[2], &out);
+    }
+  } else if (same_ignoring_case(w[0], "del")) {
+    if (w.size() < 2) {
+      out = "Required parameter missing\r\n";
+    } else if (w.size() > 2) {
+      out = "Too many parameters - " + std::string(w[2]) + "\r\n";
+    } else {
+      status = run_del(w[1], &out);
+    }
+  } else {
+    out = "Bad command or file name\r\n";
+  }
+  if (!out.empty() && !redirected) std_write(out);
+  trace("cmd " + quoted(command) + " -> " + std::to_string(status));
+  return status;
+}
+
+}  // namespace emu

@@ -1,0 +1,94 @@
+// DOS on drive C:: text files, the DOS device names, standard output and the
+// command interpreter (CLS, COPY, DEL) of the emulated PC.
+//
+// Names: "C:\X" and "\X" name X in the root of drive C: (the host folder
+// MachineConfig::drive_c); C: is the current drive, so a name beginning with
+// a backslash is in its root; "C:X" is X in the root of C: as well. A name
+// without a drive or a leading backslash is in the current directory (the
+// host folder MachineConfig::current_dir). Components are separated by
+// backslashes and matched to host entries without regard to case; a new file
+// is created with its name in upper case. A name never reaches a host file
+// outside its folder: other drives, "/" (a host path), ".." above the root,
+// and symbolic links whose target lies outside the folder are refused.
+// NUL, CON, PRN and AUX (with any extension, in any directory) are devices.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace emu {
+
+class Machine;
+
+class Dos {
+ public:
+  explicit Dos(Machine& machine);
+  ~Dos();
+
+  /// Handle (5 up) of a file opened in text mode, "r" or "w"; -1 on failure.
+  int open(std::string_view name, std::string_view mode);
+  /// Like fgets: at most size - 1 characters up to and with the first "\n",
+  /// then a 0. False at the end of the file, on an error or a bad handle.
+  bool read_line(int handle, char* buffer, int size);
+  /// Writes text, each "\n" as CR LF. False when not all of it was written.
+  bool write(int handle, std::string_view text);
+  /// False when the handle is not open or the data could not be written out.
+  bool close(int handle);
+  /// Replaces `to` in one step (a host rename). False on failure.
+  bool rename(std::string_view from, std::string_view to);
+  /// False when the file does not exist or cannot be deleted.
+  bool remove(std::string_view name);
+  bool exists(std::string_view name);
+
+  /// The command interpreter: CLS, COPY A B, DEL A, with an optional ">NUL".
+  /// Returns 0 on success, 1 on failure.
+  int run_command(std::string_view command);
+
+  /// Standard output: the BIOS teletype at its cursor, then on_stdout.
+  void std_write(std::string_view text);
+
+  /// Consulted before each operation with its description ("open
+  /// c:\autoexec.vtu r", "read 5", "write 6", "close 6", "rename A B",
+  /// "delete A", "copy A B"); true makes it fail.
+  std::function<bool(std::string_view op)> fail_if;
+  /// Bytes left on the drive; writes past them fail. nullopt = no limit.
+  void set_free_bytes(std::optional<uint64_t> bytes) { free_bytes_ = bytes; }
+  std::optional<uint64_t> free_bytes() const { return free_bytes_; }
+
+  /// Closes every open file (at power-on and when the machine goes).
+  void close_all();
+  std::size_t open_files() const { return files_.size(); }
+
+  /// What a DOS name stands for.
+  struct Target {
+    enum class Kind { refused, missing, file, nul, con, prn, aux } kind = Kind::refused;
+    std::filesystem::path path;  // file: the host file; missing: the host file a creation makes
+  };
+  /// Resolves a DOS name to a host file inside its folder (or a device).
+  Target resolve(std::string_view name) const;
+
+ private:
+  struct File {
+    enum class Kind { file, nul, con } kind = Kind::file;
+    bool writing = false;
+    int fd = -1;          // host file written to
+    std::string data;     // a file read: its text, CR LF turned into "\n", up to Ctrl-Z
+    std::size_t pos = 0;  // next character of `data`
+    bool failed = false;  // a write failed: the close reports it
+  };
+  bool failing(const std::string& op) const;
+  int new_handle() const;
+  int run_copy(std::string_view from, std::string_view to, std::string* out);
+  int run_del(std::string_view name, std::string* out);
+  void trace(const std::string& line) const;
+
+  Machine& machine_;
+  std::map<int, File> files_;
+  std::optional<uint64_t> free_bytes_;
+};
+
+}  // namespace emu

@@ -1,0 +1,191 @@
+#include "emu/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "emu/bios/video_bios.h"
+#include "emu/clock.h"
+#include "emu/console.h"
+#include "emu/dos.h"
+#include "emu/heap.h"
+#include "emu/keyboard.h"
+#include "emu/q5820.h"
+#include "emu/trace.h"
+
+namespace emu {
+
+namespace {
+
+std::string hex(unsigned value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
+  return buf;
+}
+
+std::string regs_text(const platform::Regs& r) {
+  return "AX=" + hex(r.ax, 4) + " BX=" + hex(r.bx, 4) + " CX=" + hex(r.cx, 4) + " DX=" + hex(r.dx, 4);
+}
+
+uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
+
+constexpr uint32_t conventional_size = 0x100000;  // 1 MB, the device window cut out of it
+
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)),
+      trace_(std::make_unique<Trace>()),
+      vga_(std::make_unique<Q5820>()),
+      heap_(std::make_unique<Heap>()),
+      clock_(std::make_unique<Clock>(config_)),
+      keyboard_(std::make_unique<Keyboard>(*this)),
+      bios_(std::make_unique<VideoBios>(*this, *vga_)),
+      dos_(std::make_unique<Dos>(*this)),
+      console_(std::make_unique<Console>(*this)),
+      ram_(conventional_size, 0) {}
+
+Machine::~Machine() = default;
+
+void Machine::power_on() {
+  vga_->power_on(config_.straps);
+  bios_->set_mode(0x03);
+  console_->reset();
+  dos_->close_all();
+  full_screen_ = false;
+  waiting_ = false;
+  last_was_clock_ = false;
+}
+
+void Machine::note_activity(bool waiting_poll, WaitKind kind) {
+  last_was_clock_ = waiting_poll && kind == WaitKind::clock;
+  if (!waiting_poll) {
+    waiting_ = false;
+    return;
+  }
+  if (waiting_ && wait_kind_ == kind) return;
+  waiting_ = true;
+  wait_kind_ = kind;
+  if (on_wait) on_wait(kind);
+}
+
+int Machine::clock_seconds() {
+  bool again = last_was_clock_;
+  note_activity(true, WaitKind::clock);
+  return clock_->seconds(again);
+}
+
+uint8_t Machine::in8(uint16_t port) {
+  uint8_t value = vga_->io_read(port);
+  if (trace_->active()) trace_->line("in8 " + hex(port, 4) + " " + hex(value, 2));
+  return value;
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+  if (trace_->active()) trace_->line("out8 " + hex(port, 4) + " " + hex(value, 2));
+  vga_->io_write(port, value);
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+  if (trace_->active()) trace_->line("out16 " + hex(port, 4) + " " + hex(value, 4));
+  // One bus cycle to the card: the low byte at the port, the high byte at the next.
+  vga_->io_write(port, static_cast<uint8_t>(value & 0xFF));
+  vga_->io_write(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t Machine::read8(uint16_t segment, uint16_t offset) {
+  uint32_t a = physical(segment, offset);
+  if (a >= 0xA0000 && a < 0xC0000) return vga_->mem_read(a);
+  return ram_[a % conventional_size];
+}
+
+void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
+  uint32_t a = physical(segment, offset);
+  if (a >= 0xA0000 && a < 0xC0000) {
+    full_screen_ = true;
+    vga_->mem_write(a, value);
+    return;
+  }
+  ram_[a % conventional_size] = value;
+}
+
+void Machine::int16(platform::Regs& r) {
+  switch (r.ah()) {
+    case 0x00:
+    case 0x10:
+      r.ax = keyboard_->read();
+      break;
+    case 0x01:
+    case 0x11:
+      if (std::optional<uint16_t> key = keyboard_->peek()) {
+        r.ax = *key;
+        r.zero = false;
+      } else {
+        r.zero = true;
+      }
+      break;
+    case 0x02:
+    case 0x12:
+      r.set_al(0x00);  // no shift key held
+      break;
+    default:
+      break;
+  }
+}
+
+void Machine::int21(platform::Regs& r) {
+  if (r.ah() == 0x07) {
+    r.set_al(keyboard_->read_char());
+    r.carry = false;
+  } else if (r.ax == 0x6601) {
+    r.bx = config_.straps.codepage;
+    r.dx = config_.straps.codepage;
+    r.carry = false;
+  } else {
+    r.carry = true;  // a function this DOS does not offer
+  }
+}
+
+void Machine::interrupt(uint8_t vector, platform::Regs& r) {
+  bool key_wait = (vector == 0x16 && (r.ah() == 0x00 || r.ah() == 0x01 || r.ah() == 0x10 || r.ah() == 0x11)) ||
+                  (vector == 0x21 && r.ah() == 0x07);
+  note_activity(key_wait, WaitKind::key);
+  std::string before = trace_->active() ? "int " + hex(vector, 2) + " " + regs_text(r) : std::string();
+  switch (vector) {
+    case 0x10:
+      if (r.ah() == 0x00 || r.ax == 0x4F02) full_screen_ = true;
+      bios_->int10(r);
+      break;
+    case 0x16:
+      int16(r);
+      break;
+    case 0x21:
+      int21(r);
+      break;
+    case 0x7A:
+      bios_->int7a(r);
+      break;
+    default:
+      break;  // no handler: an IRET
+  }
+  if (trace_->active()) {
+    trace_->line(before + " -> " + regs_text(r) + " CF=" + (r.carry ? "1" : "0") + " ZF=" + (r.zero ? "1" : "0"));
+  }
+}
+
+Frame Machine::render() { return vga_->render(bios_->state().mode); }
+
+namespace {
+Machine* bound_machine = nullptr;
+}
+
+void bind(Machine* m) { bound_machine = m; }
+
+Machine& bound() {
+  if (!bound_machine) {
+    std::fputs("vtu: no emulated machine is bound to the platform interfaces\n", stderr);
+    std::abort();
+  }
+  return *bound_machine;
+}
+
+}  // namespace emu
