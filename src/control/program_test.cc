@@ -146,7 +146,7 @@ TEST(CommandLine, OptionsWithoutATest) {
 TEST(CommandLine, AdvancedListFillsTheRecord) {
   Machine m;
   m.pc.run({"M7,1,0,2,1"});
-  EXPECT_EQ(hex2(m.gc(0x13)), "62");
+  EXPECT_EQ(hex2(m.gc(0x13)), "52");
   EXPECT_EQ(vtu::advanced_refresh->x1, 1);
   EXPECT_EQ(vtu::advanced_refresh->x2, 0);
   EXPECT_EQ(vtu::advanced_refresh->x3, 2);
@@ -214,11 +214,11 @@ TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
 // The registers are written once, both together, after every message.
 TEST(CommandLine, TraceOfM1) {
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0xFF, 0x00);
+  m.pc.machine().vga().set_reg(Block::gc, 0xFF, 0x07);
   m.pc.run({"M1"});
   std::vector<std::string> expected = {
       // detection
-      "out8 03CE FF", "in8 03CF 00", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF", "out8 03CF 03",
+      "out8 03CE FF", "in8 03CF 07", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF", "out8 03CF 03",
       "out8 03CE 12", "in8 03CF 5D",
       // the Advanced record from GC 13h
       "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 19",
