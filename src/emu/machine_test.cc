@@ -1,0 +1,252 @@
+#include "emu/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "emu/bios/video_bios.h"
+#include "emu/clock.h"
+#include "emu/heap.h"
+#include "emu/keyboard.h"
+#include "emu/machine_fixture.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/heap.h"
+#include "platform/interrupts.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+
+namespace emu {
+namespace {
+
+using testing::MachineFixture;
+
+TEST(MachineBus, PortAccessesAreTracedInOrder) {
+  MachineFixture pc;
+  pc.m().trace().clear();
+  platform::out8(0x3CE, 0x05);
+  uint8_t gc05 = platform::in8(0x3CF);
+  platform::out16(0x3CE, 0x4005);  // GC 05h <- 40h as one word
+  uint8_t again = platform::in8(0x3CF);
+  EXPECT_EQ(again, 0x40);
+  char expect_in[32];
+  std::snprintf(expect_in, sizeof expect_in, "in8 03CF %02X", gc05);
+  EXPECT_EQ(pc.m().trace().lines(),
+            (std::vector<std::string>{"out8 03CE 05", expect_in, "out16 03CE 4005", "in8 03CF 40"}));
+}
+
+TEST(MachineBus, WordOutputReachesIndexThenData) {
+  MachineFixture pc;
+  // Sequencer 02h (map mask) through one word, read back through the bytes.
+  platform::out16(0x3C4, 0x0A02);
+  platform::out8(0x3C4, 0x02);
+  EXPECT_EQ(platform::in8(0x3C5) & 0x0F, 0x0A);
+}
+
+TEST(MachineBus, ConventionalMemoryAndTheVideoWindow) {
+  MachineFixture pc;
+  platform::poke16(0x1234, 0x0010, 0xBEEF);
+  EXPECT_EQ(platform::peek8(0x1234, 0x0010), 0xEF);
+  EXPECT_EQ(platform::peek16(0x1000, 0x2350), 0xBEEF);  // the same physical address
+  EXPECT_FALSE(pc.m().full_screen());
+
+  platform::poke16(0xB800, 0x0000, 0x1F41);  // 'A' white on blue at the top left
+  EXPECT_TRUE(pc.m().full_screen());
+  EXPECT_EQ(pc.cell(1, 1), 0x1F41);
+  EXPECT_EQ(platform::peek16(0xB800, 0x0000), 0x1F41);
+}
+
+TEST(MachineInterrupts, TraceLineShowsRegistersBeforeAndAfter) {
+  MachineFixture pc;
+  pc.m().trace().clear();
+  platform::Regs r;
+  r.ax = 0x6601;
+  platform::int86(0x21, r);
+  r = {};
+  r.ax = 0x3000;  // not offered
+  platform::int86(0x21, r);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(pc.m().trace().lines(),
+            (std::vector<std::string>{
+                "int 21 AX=6601 BX=0000 CX=0000 DX=0000 -> AX=6601 BX=01B5 CX=0000 DX=01B5 CF=0 ZF=0",
+                "int 21 AX=3000 BX=0000 CX=0000 DX=0000 -> AX=3000 BX=0000 CX=0000 DX=0000 CF=1 ZF=0"}));
+}
+
+TEST(MachineInterrupts, CodePageComesFromTheStraps) {
+  Straps s;
+  s.codepage = 932;
+  MachineFixture pc(s);
+  platform::Regs r;
+  r.ax = 0x6601;
+  r.carry = true;
+  platform::int86(0x21, r);
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.bx, 932);
+  EXPECT_EQ(r.dx, 932);
+}
+
+TEST(MachineInterrupts, ModeSetMakesTheDisplayFullScreen) {
+  MachineFixture pc;
+  platform::Regs r;
+  r.ax = 0x0F00;  // get mode: no mode set
+  platform::int86(0x10, r);
+  EXPECT_FALSE(pc.m().full_screen());
+  r = {};
+  r.ax = 0x4F02;
+  r.bx = 0x0101;
+  platform::int86(0x10, r);
+  EXPECT_TRUE(pc.m().full_screen());
+}
+
+TEST(KeyboardBios, PollThenReadWithAndWithoutKeys) {
+  MachineFixture pc;
+  pc.m().keyboard().push({0x011B, 0x4800});
+  platform::Regs r;
+  r.ax = 0x0100;
+  platform::int86(0x16, r);
+  EXPECT_FALSE(r.zero);
+  EXPECT_EQ(r.ax, 0x011B);  // shown, not taken
+  r.ax = 0x0000;
+  platform::int86(0x16, r);
+  EXPECT_EQ(r.ax, 0x011B);
+  r.ax = 0x1000;  // the enhanced read works alike
+  platform::int86(0x16, r);
+  EXPECT_EQ(r.ax, 0x4800);
+
+  // With a source that has nothing yet: ZF set, AX as it was.
+  pc.m().keyboard().set_source([](bool block) -> std::optional<uint16_t> {
+    if (block) return 0x1C0D;
+    return std::nullopt;
+  });
+  r.ax = 0x0100;
+  platform::int86(0x16, r);
+  EXPECT_TRUE(r.zero);
+  EXPECT_EQ(r.ax, 0x0100);
+  r.ax = 0x0000;
+  platform::int86(0x16, r);
+  EXPECT_EQ(r.ax, 0x1C0D);
+}
+
+TEST(KeyboardBios, UsedUpScriptEndsPollsAndReads) {
+  MachineFixture pc;
+  platform::Regs r;
+  r.ax = 0x0100;
+  EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
+  r.ax = 0x0000;
+  EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
+  r.ax = 0x0700;
+  EXPECT_THROW(platform::int86(0x21, r), KeysExhausted);
+  EXPECT_THROW(platform::con_read_key(), KeysExhausted);
+  // A source that says no key will ever come ends a read too.
+  pc.m().keyboard().set_source([](bool) -> std::optional<uint16_t> { return std::nullopt; });
+  r.ax = 0x0000;
+  EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
+}
+
+TEST(DosInput, ExtendedKeysGiveZeroThenTheScanCode) {
+  MachineFixture pc;
+  pc.m().keyboard().push({0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B});
+  std::vector<int> got;
+  platform::Regs r;
+  for (int i = 0; i < 4; ++i) {
+    r.ax = 0x0700;
+    platform::int86(0x21, r);
+    got.push_back(r.al());
+  }
+  for (int i = 0; i < 4; ++i) got.push_back(platform::con_read_key());
+  EXPECT_EQ(got, (std::vector<int>{0x79, 0x00, 0x48, 0x00, 0x48, 0x00, 0x3B, 0x1B}));
+  EXPECT_EQ(pc.m().keyboard().taken(), (std::vector<uint16_t>{0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B}));
+}
+
+TEST(Waiting, OnWaitOncePerWaitAndKind) {
+  MachineFixture pc;
+  std::vector<WaitKind> waits;
+  pc.m().on_wait = [&](WaitKind k) { waits.push_back(k); };
+  pc.m().keyboard().set_source([n = 0](bool) mutable -> std::optional<uint16_t> {
+    if (++n < 4) return std::nullopt;  // three empty polls, then ESC
+    return 0x011B;
+  });
+  platform::Regs r;
+  // A menu's key loop: polls until a key is there, then reads it.
+  do {
+    r.ax = 0x0100;
+    platform::int86(0x16, r);
+  } while (r.zero);
+  r.ax = 0x0000;
+  platform::int86(0x16, r);
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key}));
+
+  // Drawing ends the wait; a hold of 0 seconds (two readings) is one wait.
+  platform::con_put_char('x');
+  platform::clock_seconds();
+  platform::clock_seconds();
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key, WaitKind::clock}));
+  platform::out8(0x3CE, 0x00);
+  platform::clock_seconds();
+  r.ax = 0x0700;
+  pc.m().keyboard().set_source(nullptr);
+  pc.m().keyboard().push(0x1C0D);
+  platform::int86(0x21, r);
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key, WaitKind::clock, WaitKind::clock, WaitKind::key}));
+}
+
+TEST(Waiting, HostSeesTheWaitBeforeTheScriptRunsOut) {
+  MachineFixture pc;
+  int waits = 0;
+  pc.m().on_wait = [&](WaitKind) { ++waits; };
+  EXPECT_THROW(platform::con_read_key(), KeysExhausted);
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(VirtualClock, StartsAtItsSecondAndStepsPerReading) {
+  MachineConfig config;
+  config.clock = ClockMode::virtual_;
+  config.clock_start_second = 57;
+  config.clock_step_ms = 250;
+  Clock clock(config);
+  std::vector<int> got;
+  for (int i = 0; i < 22; ++i) got.push_back(clock.seconds(i > 0));
+  EXPECT_EQ(got, (std::vector<int>{57, 57, 57, 57, 58, 58, 58, 58, 59, 59, 59, 59, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2}));
+}
+
+TEST(VirtualClock, FiveSecondWaitEndsAfterAFewReadings) {
+  // The program's wait: poll the seconds field until it has moved on by n.
+  MachineFixture pc;
+  int start = platform::clock_seconds(), now = start, readings = 1;
+  do {
+    now = platform::clock_seconds();
+    ++readings;
+    if (now < start) start -= 60;
+  } while (now - start < 5 && readings < 1000);
+  EXPECT_EQ(readings, 21);  // 5 s at 250 ms a reading
+}
+
+TEST(ProgramHeap, FailuresOnRequestAndNoLeakAtTheEnd) {
+  MachineFixture pc;
+  pc.m().heap().fail_nth(2);
+  void* a = platform::heap_alloc(10);
+  void* b = platform::heap_alloc(10);
+  void* c = platform::heap_alloc(10);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_NE(c, nullptr);
+  pc.m().heap().fail_all(true);
+  EXPECT_EQ(platform::heap_alloc(1), nullptr);
+  platform::heap_free(a);
+  platform::heap_free(nullptr);
+  EXPECT_EQ(pc.m().heap().live_blocks(), 1u);  // c goes with the machine
+}
+
+TEST(ProgramExit, ExitThrowsTheStatus) {
+  MachineFixture pc;
+  try {
+    platform::exit_program(3);
+    FAIL() << "exit_program returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 3);
+  }
+}
+
+}  // namespace
+}  // namespace emu
