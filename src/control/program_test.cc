@@ -265,6 +265,22 @@ TEST(CommandLine, KeywordAndDelay) {
   }
 }
 
+// An option not understood still runs the keyword's test, for Multi_Scan.
+TEST(CommandLine, UnknownOptionStillRunsTheAutotest) {
+  Machine m;
+  EXPECT_EQ(m.pc.run({"xyz", "autotest", "0"}), vtu::EXIT_PARAMETER_ERROR);
+  EXPECT_EQ(m.pc.out().substr(0, error.size()), error);
+  EXPECT_EQ(hex2(m.gc(0x12)), "3D");
+  const std::vector<std::string>& t = m.pc.trace();
+  auto first_mode_set = std::find_if(
+      t.begin(), t.end(), [](const std::string& l) { return l.rfind("int 10 AX=4F02", 0) == 0; });
+  auto register_write = std::find(t.begin(), t.end(), "out8 03CF 3D");
+  ASSERT_NE(first_mode_set, t.end());
+  EXPECT_LT(register_write, first_mode_set);  // the type is written before the test
+  EXPECT_EQ(vtu::type_index, 2);
+  EXPECT_EQ(t.back().rfind("cmd \"cls\"", 0), 0u) << t.back();
+}
+
 TEST(CommandLine, RunsStartFromCleanValues) {
   Machine m;
   m.pc.run({"M7,1,2,2,1", "log", "7"});
