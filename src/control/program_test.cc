@@ -300,6 +300,28 @@ TEST(CommandLine, MissingTypeBecomesMultiScanAtStartUp) {
   EXPECT_EQ(vtu::type_index, 2);
 }
 
+// With DOS on code page 932 the program puts the display back in mode 03h
+// after the interactive mode's "cls".
+TEST(ProgramEnd, CodePage932EndsInMode3) {
+  for (uint16_t codepage : {932, 437}) {
+    SCOPED_TRACE("code page " + std::to_string(codepage));
+    emu::Straps s;
+    s.codepage = codepage;
+    harness::TestPc pc(s);
+    EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::EXIT_OK);
+    EXPECT_EQ(vtu::environment_code, codepage == 932 ? 5 : 0);
+    const std::vector<std::string>& t = pc.trace();
+    auto cls = std::find_if(t.rbegin(), t.rend(),
+                            [](const std::string& l) { return l.rfind("cmd \"cls\"", 0) == 0; });
+    ASSERT_NE(cls, t.rend());
+    std::vector<std::string> after(t.rbegin(), cls);
+    bool mode3 = std::any_of(after.begin(), after.end(), [](const std::string& l) {
+      return l.rfind("int 10 AX=0003", 0) == 0;
+    });
+    EXPECT_EQ(mode3, codepage == 932);
+  }
+}
+
 TEST(DbcsEnvironment, ProbesInOrder) {
   struct Case {
     const char* name;
