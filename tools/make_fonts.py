@@ -29,8 +29,10 @@ CP437 = (
 assert len(CP437) == 256
 
 # The VGA fonts, best first.
-PREFERRED = ["Uni2-VGA{h}", "Lat15-VGA{h}", "Uni1-VGA{h}", "FullGreek-VGA{h}",
-             "Lat2-VGA{h}", "Lat38-VGA{h}", "Lat7-VGA{h}"]
+# The Full* fonts come first: they give every code page 437 character a glyph
+# of its own, where the others stand in single lines for double ones.
+PREFERRED = ["FullGreek-VGA{h}", "FullCyrSlav-VGA{h}", "Uni2-VGA{h}", "Lat15-VGA{h}",
+             "Uni1-VGA{h}", "Lat2-VGA{h}", "Lat38-VGA{h}", "Lat7-VGA{h}"]
 # Tried, in this order, for what the VGA fonts lack, before any substitute.
 FALLBACK = ["Uni2-TerminusBoldVGA{h}", "Uni3-TerminusBoldVGA{h}",
             "FullGreek-TerminusBoldVGA{h}", "Lat15-TerminusBoldVGA{h}"]
@@ -85,6 +87,25 @@ def load_psf(path):
     raise ValueError(path + ": not a PSF font")
 
 
+def own_glyphs(glyphs, table):
+    """The font's table without stand-ins: a glyph that the font lists for two
+    code page 437 characters (a single line standing in for a double one),
+    or a blank glyph for a printing character, does not count as having it."""
+    uses = {}
+    for ch in CP437[1:]:
+        if ord(ch) in table:
+            uses.setdefault(table[ord(ch)], []).append(ord(ch))
+    own = {}
+    for cp, i in table.items():
+        cp437_users = uses.get(i, [])
+        if len(cp437_users) > 1:
+            continue
+        if not any(glyphs[i]) and cp not in (0x20, 0xA0):
+            continue
+        own[cp] = i
+    return own
+
+
 def transform(glyph, how):
     rows = list(glyph)
     if how == "mirror":
@@ -111,7 +132,7 @@ def build(font_dir, h):
             if os.path.exists(path):
                 w, fh, glyphs, table = load_psf(path)
                 if w == 8 and fh == h:
-                    fonts.append((os.path.basename(path), glyphs, table))
+                    fonts.append((os.path.basename(path), glyphs, own_glyphs(glyphs, table)))
         return fonts
 
     preferred, fallback = open_all(PREFERRED), open_all(FALLBACK)
@@ -151,7 +172,7 @@ def main():
            "// Code page 437 fonts of the video BIOS, from the console fonts of the",
            "// Debian package console-setup-linux (" + font_dir + ").",
            "// Each code takes its glyph from the first font of this order that has its",
-           "// Unicode code point: " + ", ".join(n.format(h="N") for n in PREFERRED) + ".",
+           "// Unicode code point: " + ", ".join(n.format(h="<height>") for n in PREFERRED) + ".",
            "// Code 00h is blank."]
     bodies = []
     for h in (8, 14, 16):
