@@ -17,7 +17,7 @@ struct NamedKey {
 };
 
 // clang-format off
-constexpr std::array<NamedKey, 36> named_keys{{
+constexpr NamedKey named_keys[] = {
   {"ESC",   0x011B}, {"ENTER", 0x1C0D}, {"UP",    0x4800}, {"DOWN",  0x5000},
   {"LEFT",  0x4B00}, {"RIGHT", 0x4D00}, {"HOME",  0x4700}, {"END",   0x4F00},
   {"PGUP",  0x4900}, {"PGDN",  0x5100}, {"TAB",   0x0F09}, {"SPACE", 0x3920},
@@ -29,7 +29,7 @@ constexpr std::array<NamedKey, 36> named_keys{{
   {"KP0",   0x5230}, {"KP1",   0x4F31}, {"KP2",   0x5032}, {"KP3",   0x5133},
   {"KP4",   0x4B34}, {"KP5",   0x4C35}, {"KP6",   0x4D36}, {"KP7",   0x4737},
   {"KP8",   0x4838}, {"KP9",   0x4939},
-}};
+};
 
 // US keyboard scan codes of the printable characters 20h-7Eh.
 constexpr std::array<uint8_t, 95> printable_scan{
