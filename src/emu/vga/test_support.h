@@ -94,6 +94,17 @@ inline constexpr ModeRegisters mode_13h = {0x63,
    0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00}};
 // clang-format on
 
+/// The 64 colours of the 16-colour modes into DAC 00h-3Fh (bits 0-2 the
+/// strong blue, green, red; bits 3-5 the weak ones).
+inline void load_ega_dac(Q5820& v) {
+  for (int i = 0; i < 64; ++i) {
+    auto level = [i](int strong, int weak) {
+      return uint8_t(((i >> strong) & 1) * 0x2A + ((i >> weak) & 1) * 0x15);
+    };
+    dac_out(v, uint8_t(i), level(2, 5), level(1, 4), level(0, 3));
+  }
+}
+
 /// Programs `m` through the ports and puts GC 14h = `ext` (with full access,
 /// which stays open).
 inline void set_mode(Q5820& v, const ModeRegisters& m, uint8_t ext = 0x00) {
