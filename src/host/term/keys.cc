@@ -112,9 +112,19 @@ Read read_sequence(ByteSource& src, EscapeSequence* seq) {
     src.unget(static_cast<uint8_t>(b));  // ESC then a key: the ESC is a key of its own
     return Read::kLoneEscape;
   }
-  constexpr int kMaxLength = 32;
+  constexpr int kMaxLength = 64;
   bool sub_param = false;
-  for (int n = 0; n < kMaxLength; ++n) {
+  for (int n = 0;; ++n) {
+    if (n >= kMaxLength) {
+      // Too long for any key: read past the rest of it, up to its final byte.
+      for (;;) {
+        b = src.get(kEscapeTimeoutMs);
+        if (b < 0) return Read::kBroken;
+        if (b < 0x20 || b > 0x3F) break;
+      }
+      if (b < 0x40 || b > 0x7E) src.unget(static_cast<uint8_t>(b));
+      return Read::kBroken;
+    }
     b = src.get(kEscapeTimeoutMs);
     if (b < 0) return Read::kBroken;
     if (b == '[' && n == 0 && seq->kind == EscapeSequence::kCsi) {
@@ -144,7 +154,6 @@ Read read_sequence(ByteSource& src, EscapeSequence* seq) {
       return Read::kBroken;
     }
   }
-  return Read::kBroken;
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ class OutputLayer {
   }
   const Cell& wanted(int col, int row) const { return want_[static_cast<size_t>(row) * cols_ + col]; }
   void set_cursor(const CursorState& cursor) { cursor_ = cursor; }
-  /// Something else moved the terminal's cursor (a picture was drawn).
+  /// Something else hid the terminal's cursor and moved it (a picture was drawn).
   void forget_position() {
     at_col_ = at_row_ = -1;
-    cursor_known_ = false;
+    shown_cursor_.visible = false;
   }
 
   /// Appends to `out` the bytes that make the terminal show the wanted cells

@@ -1,0 +1,203 @@
+#include "host/term/images.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <map>
+
+#include "host/png.h"
+#include "host/term/test_frames.h"
+
+namespace host::term {
+namespace {
+
+std::string base64_decode(const std::string& s) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t v = 0;
+  int bits = 0;
+  for (char c : s) {
+    if (c == '=') break;
+    size_t d = kDigits.find(c);
+    if (d == std::string::npos) continue;
+    v = v << 6 | static_cast<uint32_t>(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((v >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// PNG bytes back into RGB rows.
+bool decode_png(const std::string& png, int* w, int* h, std::vector<uint8_t>* rgb) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, png.data(), png.size())) return false;
+  img.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgb->data(), 0, nullptr)) return false;
+  *w = static_cast<int>(img.width);
+  *h = static_cast<int>(img.height);
+  return true;
+}
+
+emu::Frame small_frame() {
+  return picture_frame(0x13, 16, 11, [](int x, int y) {
+    return emu::Rgb{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 19), static_cast<uint8_t>((x ^ y) * 8)};
+  });
+}
+
+TEST(Base64, AllTailLengths) {
+  struct { std::string in, out; } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}};
+  for (const auto& c : cases) EXPECT_EQ(base64_encode(c.in), c.out) << "\"" << c.in << "\"";
+}
+
+TEST(KittyImage, ChunksCarryTheHeaderSizeAndThePngThatDecodesToTheFrame) {
+  emu::Frame f = small_frame();
+  // Noise makes a PNG big enough for several chunks.
+  f = picture_frame(0x101, 200, 150, [](int x, int y) {
+    uint32_t v = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u);
+    return emu::Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+  });
+  std::string png = encode_png(f);
+  ASSERT_FALSE(png.empty());
+  std::string cmds = kitty_image(png, 7, 64, 24);
+  std::vector<std::string> chunks;
+  for (size_t p = 0; (p = cmds.find("\x1b_G", p)) != std::string::npos;) {
+    size_t end = cmds.find("\x1b\\", p);
+    ASSERT_NE(end, std::string::npos);
+    chunks.push_back(cmds.substr(p + 3, end - p - 3));
+    p = end + 2;
+  }
+  ASSERT_GE(chunks.size(), 2u);
+  std::string payload;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    size_t semi = chunks[i].find(';');
+    std::string keys = chunks[i].substr(0, semi), data = chunks[i].substr(semi + 1);
+    EXPECT_LE(data.size(), 4096u);
+    if (i == 0) {
+      for (const char* want : {"a=T", "f=100", "i=7", "c=64", "r=24", "C=1", "q=2"})
+        EXPECT_NE(keys.find(want), std::string::npos) << want << " in " << keys;
+    }
+    EXPECT_NE(keys.find(i + 1 < chunks.size() ? "m=1" : "m=0"), std::string::npos) << "chunk " << i;
+    payload += data;
+  }
+  std::string back = base64_decode(payload);
+  EXPECT_EQ(back, png);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(decode_png(back, &w, &h, &rgb));
+  EXPECT_EQ(w, 200);
+  EXPECT_EQ(h, 150);
+  EXPECT_EQ(rgb, f.rgb);
+}
+
+// Reads a sixel image back into palette indices.
+struct DecodedSixel {
+  int width = 0, height = 0;
+  std::map<int, emu::Rgb> palette;
+  std::vector<int> index;
+  bool ok = false;
+};
+
+DecodedSixel decode_sixel(const std::string& s) {
+  DecodedSixel d;
+  if (s.rfind("\x1bP0;1;0q\"1;1;", 0) != 0 || s.substr(s.size() - 2) != "\x1b\\") return d;
+  size_t i = 13;
+  auto number = [&]() {
+    int n = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+    return n;
+  };
+  d.width = number();
+  ++i;
+  d.height = number();
+  d.index.assign(static_cast<size_t>(d.width) * d.height, -1);
+  int colour = 0, x = 0, top = 0;
+  while (i < s.size() - 2) {
+    char c = s[i++];
+    if (c == '#') {
+      colour = number();
+      if (s[i] == ';') {
+        ++i;
+        number();  // 2: RGB
+        ++i;
+        int r = number();
+        ++i;
+        int g = number();
+        ++i;
+        int b = number();
+        d.palette[colour] = emu::Rgb{static_cast<uint8_t>(r * 255 / 100), static_cast<uint8_t>(g * 255 / 100),
+                                     static_cast<uint8_t>(b * 255 / 100)};
+      }
+    } else if (c == '$') {
+      x = 0;
+    } else if (c == '-') {
+      x = 0;
+      top += 6;
+    } else if (c == '!' || (c >= '?' && c <= '~')) {
+      int repeat = 1;
+      if (c == '!') {
+        repeat = number();
+        c = s[i++];
+      }
+      for (int k = 0; k < repeat; ++k, ++x)
+        for (int bit = 0; bit < 6; ++bit)
+          if (((c - '?') >> bit) & 1) {
+            if (x >= d.width || top + bit >= d.height) return d;
+            d.index[static_cast<size_t>(top + bit) * d.width + x] = colour;
+          }
+    } else {
+      return d;
+    }
+  }
+  d.ok = true;
+  return d;
+}
+
+TEST(SixelImage, DecodesBackToEveryPixelOfTheFrame) {
+  emu::Frame f = small_frame();
+  // An indexed frame keeps its own palette.
+  f.indexed = true;
+  f.palette.clear();
+  f.index.clear();
+  std::map<uint32_t, int> seen;
+  for (size_t p = 0; p < f.rgb.size(); p += 3) {
+    uint32_t key = f.rgb[p] << 16 | f.rgb[p + 1] << 8 | f.rgb[p + 2];
+    auto [it, fresh] = seen.emplace(key, static_cast<int>(seen.size()));
+    if (fresh) f.palette.push_back(emu::Rgb{f.rgb[p], f.rgb[p + 1], f.rgb[p + 2]});
+    f.index.push_back(static_cast<uint8_t>(it->second));
+  }
+  ASSERT_LE(f.palette.size(), 256u);
+  IndexedImage img = resample(f, f.width, f.height);
+  ASSERT_EQ(img.index, f.index);
+  DecodedSixel d = decode_sixel(sixel_image(img));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.width, 16);
+  EXPECT_EQ(d.height, 11);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int got = d.index[static_cast<size_t>(y) * 16 + x];
+      ASSERT_EQ(got, f.index[static_cast<size_t>(y) * 16 + x]) << "pixel " << x << "," << y;
+      emu::Rgb want = f.palette[got], c = d.palette[got];
+      EXPECT_LE(std::abs(want.r - c.r), 3) << "colour " << got;
+      EXPECT_LE(std::abs(want.g - c.g), 3) << "colour " << got;
+      EXPECT_LE(std::abs(want.b - c.b), 3) << "colour " << got;
+    }
+}
+
+TEST(SixelImage, ResamplingDoublesPixelsAndReducesDirectColour) {
+  emu::Frame f = picture_frame(0x112, 4, 2, [](int x, int) { return x < 2 ? emu::Rgb{255, 0, 0} : emu::Rgb{0, 0, 255}; });
+  IndexedImage img = resample(f, 8, 4);
+  ASSERT_EQ(img.index.size(), 32u);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      emu::Rgb c = img.palette[img.index[static_cast<size_t>(y) * 8 + x]];
+      EXPECT_EQ(c, x < 4 ? (emu::Rgb{255, 0, 0}) : (emu::Rgb{0, 0, 255})) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace host::term

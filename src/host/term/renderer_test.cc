@@ -1,0 +1,200 @@
+#include "host/term/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/term/fake_terminal.h"
+#include "host/term/test_frames.h"
+
+namespace host::term {
+namespace {
+
+Caps truecolour(Graphics g = Graphics::kSymbols) {
+  Caps caps;
+  caps.truecolour = true;
+  caps.graphics = g;
+  caps.graphics_known = true;
+  return caps;
+}
+
+std::string fake_png(const emu::Frame& f) { return "PNG " + std::to_string(f.width) + "x" + std::to_string(f.height); }
+
+// A renderer wired to a fake terminal of the same size.
+struct Screen {
+  Renderer renderer;
+  FakeTerminal term;
+  std::string last;
+  Screen(int cols, int rows, Caps caps = truecolour()) : renderer(caps, fake_png), term(cols, rows) {
+    renderer.resize(cols, rows);
+  }
+  void show(const emu::Frame& f) {
+    renderer.show(f);
+    flush();
+  }
+  void flush() {
+    last.clear();
+    renderer.flush(last);
+    term.feed(last);
+  }
+};
+
+emu::Frame menu_frame() {
+  emu::Frame f = text_frame(80, 25, 0x1F);
+  put_text(f, 10, 5, "\xC9\xCD\xCD\xBB", 0x1E);
+  put_text(f, 10, 6, "\xBA\x01\xB1\xBA", 0x1E);
+  put_text(f, 10, 7, "\xC8\xCD\xCD\xBC", 0x1E);
+  put_text(f, 20, 10, " MONITOR TYPE ", 0x70);
+  f.cursor_visible = true;
+  f.cursor_col = 12;
+  f.cursor_row = 6;
+  return f;
+}
+
+TEST(Renderer, TextScreenShowsGlyphsColoursAndCursorAsTheAttributesSay) {
+  Screen s(80, 25);
+  s.show(menu_frame());
+  const auto ega = ega_colours();
+  EXPECT_EQ(s.term.row_text(5).substr(0, 10 + 4 * 3), std::string(10, ' ') + "╔══╗");
+  EXPECT_EQ(s.term.row_text(6).substr(10, 12), "║☺▒║");
+  EXPECT_EQ(s.term.at(10, 5).fg, ega[0xE]);
+  EXPECT_EQ(s.term.at(10, 5).bg, ega[0x1]);
+  EXPECT_EQ(s.term.at(21, 10).fg, ega[0x0]);  // the highlighted row: black on grey
+  EXPECT_EQ(s.term.at(21, 10).bg, ega[0x7]);
+  EXPECT_EQ(s.term.at(0, 0).bg, ega[0x1]);
+  EXPECT_TRUE(s.term.cursor_visible);
+  EXPECT_EQ(s.term.cursor_col, 12);
+  EXPECT_EQ(s.term.cursor_row, 6);
+  EXPECT_EQ(s.term.controls, 0);
+  EXPECT_EQ(s.term.unknown, 0);
+}
+
+TEST(Renderer, AHeldScreenWritesNothing) {
+  Screen s(80, 25);
+  s.show(menu_frame());
+  for (int i = 0; i < 5; ++i) {
+    s.show(menu_frame());
+    EXPECT_EQ(s.last, "") << "present " << i;
+  }
+}
+
+TEST(Renderer, CursorShape20hHidesTheCursor) {
+  Screen s(80, 25);
+  emu::Frame f = menu_frame();
+  f.cursor_start = 0x20;
+  f.cursor_end = 0x00;
+  s.show(f);
+  EXPECT_FALSE(s.term.cursor_visible);
+}
+
+TEST(Renderer, BlinkingCharactersComeAndGoWithThePhase) {
+  Screen s(80, 25);
+  emu::Frame f = text_frame();
+  put_text(f, 0, 0, "BLINK", 0x8F);
+  put_text(f, 0, 1, "STILL", 0x0F);
+  s.show(f);
+  EXPECT_TRUE(s.renderer.has_blink());
+  EXPECT_EQ(s.term.row_text(0).substr(0, 5), "BLINK");
+  s.renderer.set_blink_phase(false);
+  s.flush();
+  EXPECT_EQ(s.term.row_text(0).substr(0, 5), "     ");
+  EXPECT_EQ(s.term.row_text(1).substr(0, 5), "STILL");
+  s.renderer.set_blink_phase(true);
+  s.flush();
+  EXPECT_EQ(s.term.row_text(0).substr(0, 5), "BLINK");
+  // With blinking off, bit 7 is a bright background and nothing blinks.
+  f.blink_enabled = false;
+  s.show(f);
+  EXPECT_FALSE(s.renderer.has_blink());
+  EXPECT_EQ(s.term.at(0, 0).bg, ega_colours()[8]);
+}
+
+TEST(Renderer, ATerminalTooSmallShowsANoticeUntilItGrows) {
+  Renderer r(truecolour(), fake_png);
+  r.resize(100, 40);
+  emu::Frame f = text_frame(132, 50, 0x1F);
+  put_text(f, 0, 0, "WIDE", 0x1F);
+  r.show(f);
+  FakeTerminal small(100, 40);
+  std::string bytes;
+  r.flush(bytes);
+  small.feed(bytes);
+  std::string all;
+  for (int row = 0; row < 40; ++row) all += small.row_text(row);
+  EXPECT_NE(all.find("The terminal is 100x40 cells;"), std::string::npos);
+  EXPECT_NE(all.find("this screen needs 132x50."), std::string::npos);
+  r.resize(132, 50);
+  FakeTerminal big(132, 50);
+  bytes.clear();
+  r.flush(bytes);
+  big.feed(bytes);
+  EXPECT_EQ(big.row_text(0).substr(0, 4), "WIDE");
+}
+
+// Mode 12h's test screen: 16 bars, one per EGA colour.
+emu::Frame bars_frame() {
+  const auto ega = ega_colours();
+  return picture_frame(0x12, 640, 480, [&](int x, int) { return ega[x / 40]; });
+}
+
+TEST(Renderer, PictureAsSymbolsKeepsItsColoursAndAspect) {
+  Screen s(160, 50);
+  s.show(bars_frame());
+  // 4:3 at cells twice as high as wide: 50 rows take 133 columns, centred.
+  int left = -1, right = -1;
+  for (int c = 0; c < 160; ++c) {
+    if (!(s.term.at(c, 25).bg == emu::Rgb{})) {
+      if (left < 0) left = c;
+      right = c;
+    }
+  }
+  // Bar 0 is black itself: measure from the blue bar's start.
+  int width = 133, bar = width / 16;
+  int start = (160 - width) / 2;
+  EXPECT_NEAR(left, start + bar, 2);
+  EXPECT_NEAR(right, start + width - 1, 2);
+  const auto ega = ega_colours();
+  for (int i = 0; i < 16; ++i) {
+    int col = start + width * (2 * i + 1) / 32;
+    EXPECT_EQ(s.term.at(col, 25).bg, ega[i]) << "bar " << i << " at column " << col;
+  }
+  EXPECT_FALSE(s.term.cursor_visible);
+}
+
+TEST(Renderer, LeavingAPictureRepaintsTheTextCellsExactly) {
+  Screen s(80, 25);
+  s.show(menu_frame());
+  std::vector<std::string> before;
+  for (int r = 0; r < 25; ++r) before.push_back(s.term.row_text(r));
+  s.show(bars_frame());
+  EXPECT_NE(s.term.row_text(5), before[5]);  // the picture cleared the text
+  s.show(menu_frame());
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(s.term.row_text(r), before[r]) << "row " << r;
+  EXPECT_EQ(s.term.at(21, 10).bg, ega_colours()[7]);
+}
+
+TEST(Renderer, KittyPictureIsSentOnceAndDeletedOnTheWayBack) {
+  Screen s(80, 25, truecolour(Graphics::kKitty));
+  s.show(menu_frame());
+  s.show(bars_frame());
+  ASSERT_FALSE(s.term.apc.empty());
+  EXPECT_NE(s.term.apc.front().find("a=T,f=100"), std::string::npos);
+  size_t sent = s.term.apc.size();
+  s.show(bars_frame());
+  EXPECT_EQ(s.term.apc.size(), sent);  // the same picture is not sent again
+  EXPECT_EQ(s.last, "");
+  s.show(menu_frame());
+  EXPECT_NE(s.term.apc.back().find("a=d"), std::string::npos);
+  EXPECT_EQ(s.term.row_text(5).substr(10, 12), "╔══╗");
+}
+
+TEST(Renderer, SixelPictureLeavesNoTraceWhenTextReturns) {
+  Screen s(80, 25, truecolour(Graphics::kSixel));
+  s.show(bars_frame());
+  ASSERT_EQ(s.term.dcs.size(), 1u);
+  EXPECT_EQ(s.term.dcs[0].substr(0, 6), "0;1;0q");
+  s.show(menu_frame());
+  // The sixel's pixels covered the cells: every cell is written again.
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(s.term.at(0, r).bg, ega_colours()[1]) << "row " << r;
+}
+
+}  // namespace
+}  // namespace host::term
