@@ -1,0 +1,173 @@
+#include "host/machine_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "emu/bios/video_bios.h"
+#include "emu/q5820.h"
+#include "host/test_dir.h"
+
+namespace host {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+using B = emu::Q5820::Block;
+
+emu::MachineConfig test_config(const TempDir& t) {
+  emu::MachineConfig c;
+  c.current_dir = t.path();
+  c.clock = emu::ClockMode::virtual_;
+  return c;
+}
+
+TEST(MachineDir, ANewMachineGetsDriveCWithAnAutoexecAndPowersOn) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_TRUE(fresh);
+  EXPECT_EQ(read_file(dir.drive_c() / "AUTOEXEC.BAT"),
+            "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\nSET TEMP=C:\\TEMP\r\n");
+  EXPECT_EQ(m->bios().state().mode, 0x03);
+  EXPECT_EQ(m->config().drive_c, dir.drive_c());
+}
+
+TEST(MachineDir, AnExistingAutoexecIsLeftAlone) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  std::filesystem::create_directories(dir.drive_c());
+  write_file(dir.drive_c() / "AUTOEXEC.BAT", "VTU M5\r\n");
+  std::string error;
+  ASSERT_TRUE(prepare_machine_dir(dir, &error)) << error;
+  EXPECT_EQ(read_file(dir.drive_c() / "AUTOEXEC.BAT"), "VTU M5\r\n");
+}
+
+TEST(MachineDir, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  {
+    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    ASSERT_TRUE(m) << error;
+    m->vga().set_reg(B::gc, 0x12, 0x73);
+    m->vga().set_reg(B::gc, 0x13, 0x5A);
+    m->vga().set_reg(B::crtc, 0x83, 0x44);
+    m->vga().vram()[12345] = 0xAB;
+    m->vga().vram().back() = 0xCD;
+    emu::BiosState b = m->bios().state();
+    b.cursor_col = 9;
+    b.cursor_row = 4;
+    m->bios().set_state(b);
+    ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.state_file()));
+  EXPECT_FALSE(std::filesystem::exists(t / "m/machine.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(t / "m/vram.bin.tmp"));
+  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_FALSE(fresh);
+  EXPECT_EQ(m->vga().reg(B::gc, 0x12) & 0xF0, 0x70);
+  EXPECT_EQ(m->vga().reg(B::gc, 0x13), 0x5A);
+  EXPECT_EQ(m->vga().reg(B::crtc, 0x83), 0x44);
+  EXPECT_EQ(m->vga().vram()[12345], 0xAB);
+  EXPECT_EQ(m->vga().vram().back(), 0xCD);
+  EXPECT_EQ(m->bios().state().cursor_col, 9);
+  EXPECT_EQ(m->bios().state().cursor_row, 4);
+}
+
+TEST(MachineDir, ADamagedStateFileNamesTheFileAndLineAndIsNotReplaced) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  {
+    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  }
+  std::string text = read_file(dir.state_file());
+  size_t at = text.find("gc.12=");
+  text.replace(at, 8, "gc.12=QQ");
+  write_file(dir.state_file(), text);
+  int line = 1;
+  for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+
+  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  EXPECT_FALSE(m);
+  EXPECT_EQ(error.find(dir.state_file().string() + ": line " + std::to_string(line) + ": "), 0u) << error;
+  EXPECT_EQ(read_file(dir.state_file()), text) << "a damaged file stays for its owner to mend";
+}
+
+TEST(MachineDir, VideoMemoryOfTheWrongSizeIsAnError) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  {
+    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  }
+  write_file(dir.vram_file(), "short");
+  EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
+  EXPECT_NE(error.find("vram.bin: 5 bytes"), std::string::npos) << error;
+  std::filesystem::remove(dir.vram_file());
+  EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
+  EXPECT_NE(error.find("vram.bin"), std::string::npos) << error;
+}
+
+TEST(MachineDir, AFailedAtomicWriteKeepsTheOldFile) {
+  TempDir t;
+  const auto target = t / "machine.txt";
+  std::string error;
+  ASSERT_TRUE(write_file_atomically(target, "old\n", &error)) << error;
+  ASSERT_TRUE(write_file_atomically(target, "new\n", &error)) << error;
+  EXPECT_EQ(read_file(target), "new\n");
+  // The temporary name is taken by a folder: the write fails, the file stays.
+  std::filesystem::create_directory(t / "machine.txt.tmp");
+  EXPECT_FALSE(write_file_atomically(target, "newer\n", &error));
+  EXPECT_NE(error.find("machine.txt.tmp"), std::string::npos) << error;
+  EXPECT_EQ(read_file(target), "new\n");
+}
+
+TEST(MachineDir, TheSecondRunWaitsThenFailsWhileTheFirstHoldsTheLock) {
+  TempDir t;
+  MachineDir dir{t.path()};
+  MachineLock first, second;
+  std::string error;
+  ASSERT_TRUE(first.acquire(dir, 0, &error)) << error;
+  EXPECT_FALSE(second.acquire(dir, 0, &error));
+  EXPECT_NE(error.find("in use by another run"), std::string::npos) << error;
+  EXPECT_FALSE(second.held());
+  first.release();
+  EXPECT_TRUE(second.acquire(dir, 0, &error)) << error;
+}
+
+TEST(MachineDir, TheDirectoryComesFromTheOptionThenTheEnvironment) {
+  std::string error;
+  const char* saved_machine = getenv("VTU_MACHINE");
+  const char* saved_xdg = getenv("XDG_STATE_HOME");
+  std::string keep_machine = saved_machine ? saved_machine : "";
+  std::string keep_xdg = saved_xdg ? saved_xdg : "";
+  setenv("VTU_MACHINE", "/env/machine", 1);
+  setenv("XDG_STATE_HOME", "/xdg", 1);
+  EXPECT_EQ(resolve_machine_dir("/opt/m", &error), "/opt/m");
+  EXPECT_EQ(resolve_machine_dir("", &error), "/env/machine");
+  unsetenv("VTU_MACHINE");
+  EXPECT_EQ(resolve_machine_dir("", &error), "/xdg/vtu");
+  unsetenv("XDG_STATE_HOME");
+  const char* home = getenv("HOME");
+  if (home) {
+    EXPECT_EQ(resolve_machine_dir("", &error), std::filesystem::path(home) / ".local/state/vtu");
+  }
+  if (saved_machine) setenv("VTU_MACHINE", keep_machine.c_str(), 1);
+  if (saved_xdg) setenv("XDG_STATE_HOME", keep_xdg.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace host

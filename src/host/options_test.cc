@@ -1,0 +1,110 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& w : v) s += "[" + w + "]";
+  return s;
+}
+
+TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string program;  // the program's words, bracketed
+    std::string machine, display, snapshots;
+  };
+  const Case cases[] = {
+      {{}, "", "", "auto", ""},
+      {{"/?"}, "[/?]", "", "auto", ""},
+      {{"-?"}, "[-?]", "", "auto", ""},
+      {{"a", "b", "c", "d"}, "[a][b][c][d]", "", "auto", ""},
+      {{"--machine=m", "M7,1,2,2,1"}, "[M7,1,2,2,1]", "m", "auto", ""},
+      {{"--display=none", "--snapshots=shots", "M6", "log", "0"}, "[M6][log][0]", "", "none", "shots"},
+      // After the first program word everything is the program's, "--" words too.
+      {{"M3", "--display=none"}, "[M3][--display=none]", "", "auto", ""},
+      {{"--", "--help"}, "[--help]", "", "auto", ""},
+      {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", "auto", ""},
+      {{"--display=terminal", "--"}, "", "", "terminal", ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_host_options(c.words, &o, &error)) << joined(c.words) << ": " << error;
+    EXPECT_EQ(joined(o.program_args), c.program) << joined(c.words);
+    EXPECT_EQ(o.machine, c.machine) << joined(c.words);
+    EXPECT_EQ(o.display, c.display) << joined(c.words);
+    EXPECT_EQ(o.snapshots, c.snapshots) << joined(c.words);
+  }
+}
+
+TEST(HostOptions, ReadsKeysClockAndFlags) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_host_options({"--keys=DOWN ENTER ESC", "--clock=virtual:30:100", "--graphics=sixel",
+                                  "--trace=t.txt", "--record=r.txt", "--help", "--version"},
+                                 &o, &error))
+      << error;
+  EXPECT_TRUE(o.keys_given);
+  EXPECT_EQ(o.keys, "DOWN ENTER ESC");
+  EXPECT_TRUE(o.keys_file.empty());
+  EXPECT_EQ(o.clock, emu::ClockMode::virtual_);
+  EXPECT_EQ(o.clock_start, 30);
+  EXPECT_EQ(o.clock_step_ms, 100);
+  EXPECT_EQ(o.graphics, "sixel");
+  EXPECT_EQ(o.trace, "t.txt");
+  EXPECT_EQ(o.record, "r.txt");
+  EXPECT_TRUE(o.help);
+  EXPECT_TRUE(o.version);
+
+  ASSERT_TRUE(parse_host_options({"--keys=@script.txt", "--clock=virtual"}, &o, &error)) << error;
+  EXPECT_TRUE(o.keys_given);
+  EXPECT_EQ(o.keys_file, "script.txt");
+  EXPECT_EQ(o.clock, emu::ClockMode::virtual_);
+  EXPECT_EQ(o.clock_start, 0);
+  EXPECT_EQ(o.clock_step_ms, 250);
+
+  ASSERT_TRUE(parse_host_options({"--keys="}, &o, &error)) << error;
+  EXPECT_TRUE(o.keys_given) << "an empty script is a script with no keys";
+  EXPECT_EQ(o.keys, "");
+
+  ASSERT_TRUE(parse_host_options({"--clock=real"}, &o, &error)) << error;
+  EXPECT_EQ(o.clock, emu::ClockMode::real);
+}
+
+TEST(HostOptions, RejectsMalformedOptionsNamingThem) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string in_message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--machine"}, "--machine"},
+      {{"--machine="}, "--machine"},
+      {{"--display=tty"}, "tty"},
+      {{"--graphics=ascii"}, "ascii"},
+      {{"--clock=fast"}, "fast"},
+      {{"--clock=virtual:60"}, "START"},
+      {{"--clock=virtual:x"}, "START"},
+      {{"--clock=virtual:5:0"}, "STEP_MS"},
+      {{"--clock=virtual:5:10ms"}, "STEP_MS"},
+      {{"--keys"}, "--keys"},
+      {{"--keys=@"}, "--keys"},
+      {{"--help=yes"}, "--help"},
+      {{"--version=2"}, "--version"},
+      {{"--snapshots="}, "--snapshots"},
+      {{"--display=none", "--trace"}, "--trace"},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(parse_host_options(c.words, &o, &error)) << joined(c.words);
+    EXPECT_NE(error.find(c.in_message), std::string::npos) << joined(c.words) << ": " << error;
+  }
+}
+
+}  // namespace
+}  // namespace host

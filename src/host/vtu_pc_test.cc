@@ -1,0 +1,198 @@
+// vtu-pc in-process, and both executables end to end on one machine directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/app.h"
+#include "host/machine_dir.h"
+#include "host/test_dir.h"
+
+namespace host {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+Result pc(const TempDir& t, std::vector<std::string> args) {
+  args.insert(args.begin(), "--machine=" + (t / "m").string());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int status = run_vtu_pc(args, out, err);
+  return {status, slurp(out), slurp(err)};
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a built executable with its output in files; returns the status.
+Result run(const TempDir& t, const std::string& program, const std::string& args) {
+  const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
+  std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/" + program) +
+                    " " + args + " </dev/null >" + quote(out) + " 2>" + quote(err);
+  int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+}
+
+std::string machine_arg(const TempDir& t) { return quote("--machine=" + (t / "m").string()); }
+
+TEST(VtuPc, StatusOfANewMachineCreatesItWithDefaults) {
+  TempDir t;
+  Result r = pc(t, {"status"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Mode         03h"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Straps       id=C0 memory=3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Monitor Type 0 not set"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(t / "m/machine.txt"));
+  EXPECT_TRUE(std::filesystem::exists(t / "m/c/AUTOEXEC.BAT"));
+}
+
+TEST(VtuPc, SetChangesRegistersAndStrapsThatStatusThenShows) {
+  TempDir t;
+  Result r = pc(t, {"set", "gc.12=53", "gc.13=5A", "crtc.11=20", "misc=63", "id=88", "memory=2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = pc(t, {"status", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"gc\":{\"00\":"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"crtc\":{\"00\":"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"11\":\"20\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"misc\":\"63\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"id\":\"88\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"memory\":2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"mode\":\"03\""), std::string::npos) << r.out;
+  r = pc(t, {"status"});
+  EXPECT_NE(r.out.find("Monitor Type 5 VESA (GC 12h = 52h)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x1 640x480    72 Hz"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x2 800x600    72 Hz"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x3 1024x768   72 Hz"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x4 1280x1024  60 Hz"), std::string::npos) << r.out;
+  EXPECT_EQ(std::filesystem::file_size(t / "m/vram.bin"), installed_vram(2));
+}
+
+TEST(VtuPc, ABadSettingChangesNothing) {
+  TempDir t;
+  ASSERT_EQ(pc(t, {"set", "gc.13=42"}).status, 0);
+  const std::string before = read_file(t / "m/machine.txt");
+  for (const char* bad : {"gc.13=XY", "frob=1", "memory=9", "codepage=850", "gc.13"}) {
+    Result r = pc(t, {"set", "gc.13=00", bad});
+    EXPECT_EQ(r.status, EXIT_USAGE) << bad;
+    EXPECT_NE(r.err.find("nothing changed"), std::string::npos) << bad << ": " << r.err;
+    EXPECT_EQ(read_file(t / "m/machine.txt"), before) << bad;
+  }
+}
+
+TEST(VtuPc, ResetKeepsTheStrapsAndClearsTheRest) {
+  TempDir t;
+  ASSERT_EQ(pc(t, {"set", "gc.12=73", "id=88"}).status, 0);
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
+  Result r = pc(t, {"status", "--json"});
+  EXPECT_NE(r.out.find("\"id\":\"88\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\"12\":\"73\""), std::string::npos) << r.out;
+}
+
+TEST(VtuPc, ScreenshotWritesAPng) {
+  TempDir t;
+  Result r = pc(t, {"screenshot", (t / "shot.png").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(t / "shot.png").substr(1, 3), "PNG");
+}
+
+TEST(VtuPc, UsageErrors) {
+  TempDir t;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {}, {"frob"}, {"status", "--xml"}, {"set"}, {"reset", "now"}, {"screenshot"}, {"--bogus", "status"}}) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_vtu_pc(args, out, err), EXIT_USAGE) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(slurp(err).find("usage: vtu-pc"), std::string::npos);
+    slurp(out);
+  }
+}
+
+TEST(VtuPc, ADamagedStateFileIsReportedWithItsLine) {
+  TempDir t;
+  ASSERT_EQ(pc(t, {"status"}).status, 0);
+  std::string text = read_file(t / "m/machine.txt");
+  text.replace(text.find("gc.12="), 6, "gc.12=!");
+  write_file(t / "m/machine.txt", text);
+  Result r = pc(t, {"status"});
+  EXPECT_EQ(r.status, EXIT_MACHINE);
+  EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(t / "m/machine.txt"), text);
+}
+
+TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none M7,1,2,2,1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Monitor Type (7) Advanced\n"), std::string::npos) << r.out;
+  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
+  // M7 without a list keeps the refresh choices the controller holds.
+  r = run(t, "vtu", machine_arg(t) + " --display=none M7");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
+  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
+}
+
+TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
+  TempDir t;
+  Result r = run(t, "vtu", "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "vtu 1.22 (emulated Q5820)\n");
+  r = run(t, "vtu", "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
+  r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
+  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(t / "m")) << "nothing runs after a bad host option";
+  r = run(t, "vtu", machine_arg(t) + " --keys=NOSUCHKEY M3");
+  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_NE(r.err.find("NOSUCHKEY"), std::string::npos) << r.err;
+}
+
+TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys= --snapshots=shots");
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" in shots/\n"), std::string::npos) << r.err;
+}
+
+TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
+  TempDir t;
+  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none M3").status, 0);
+  std::string text = read_file(t / "m/machine.txt");
+  text += "gc.12=33\n";
+  write_file(t / "m/machine.txt", text);
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
+  EXPECT_EQ(r.status, EXIT_MACHINE);
+  EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gc.12 is given twice"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "the program did not run";
+}
+
+}  // namespace
+}  // namespace host
