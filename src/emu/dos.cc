@@ -293,9 +293,11 @@ bool Dos::read_line(int handle, char* buffer, int size) {
 bool Dos::write(int handle, std::string_view text) {
   auto it = files_.find(handle);
   bool ok = false;
-  if (it != files_.end() && it->second.writing && !failing("write " + std::to_string(handle))) {
+  if (it != files_.end() && it->second.writing) {
     File& f = it->second;
-    if (f.kind == File::Kind::nul) {
+    if (failing("write " + std::to_string(handle))) {
+      ok = false;
+    } else if (f.kind == File::Kind::nul) {
       ok = true;
     } else if (f.kind == File::Kind::con) {
       std_write(text);

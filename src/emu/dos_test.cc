@@ -1,0 +1,308 @@
+#include "emu/dos.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "emu/bios/video_bios.h"
+#include "emu/console.h"
+#include "emu/machine_fixture.h"
+#include "platform/dos.h"
+
+namespace emu {
+namespace {
+
+using testing::MachineFixture;
+using Kind = Dos::Target::Kind;
+
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() {
+    pc.write_file(pc.c() / "AUTOEXEC.BAT", "@ECHO OFF\r\n");
+    pc.write_file(pc.c() / "Sub" / "Mixed.Txt", "x");
+    pc.write_file(pc.cwd() / "vtu.log", "101,\r\n");
+    pc.write_file(pc.root() / "secret.txt", "outside");
+    std::filesystem::create_symlink(pc.root() / "secret.txt", pc.c() / "OUT.TXT");
+    std::filesystem::create_symlink(pc.root(), pc.c() / "UP");
+    std::filesystem::create_symlink(pc.c() / "AUTOEXEC.BAT", pc.c() / "IN.BAT");
+    pc.m().on_stdout = [this](std::string_view s) { out += s; };
+  }
+  std::string lines(int handle, int size = 80) {
+    std::string all;
+    char buf[256];
+    while (platform::file_read_line(handle, buf, size)) all += std::string(buf) + "|";
+    return all;
+  }
+
+  MachineFixture pc;
+  std::string out;
+};
+
+TEST_F(DosTest, NamesResolveInsideTheirFolderWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* host;  // below the test root; "" = none
+  };
+  const Case cases[] = {
+      {"c:\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
+      {"C:\\AUTOEXEC.BAT", Kind::file, "c/AUTOEXEC.BAT"},
+      {"\\Autoexec.Bat", Kind::file, "c/AUTOEXEC.BAT"},
+      {"c:autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
+      {"c:\\SUB\\mixed.txt", Kind::file, "c/Sub/Mixed.Txt"},
+      {"c:\\sub\\..\\.\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
+      {"VTU.LOG", Kind::file, "cwd/vtu.log"},
+      {"c:\\autoexec.tmp", Kind::missing, "c/AUTOEXEC.TMP"},
+      {"c:\\sub\\new.txt", Kind::missing, "c/Sub/NEW.TXT"},
+      {"c:\\nodir\\new.txt", Kind::missing, ""},
+      {"c:\\in.bat", Kind::file, "c/AUTOEXEC.BAT"},  // a link that stays inside
+      // Confinement: nothing outside the folder is ever reached.
+      {"c:\\..\\secret.txt", Kind::refused, ""},
+      {"..\\secret.txt", Kind::refused, ""},
+      {"..\\c\\autoexec.bat", Kind::refused, ""},
+      {"c:\\sub\\..\\..\\secret.txt", Kind::refused, ""},
+      {"d:\\autoexec.bat", Kind::refused, ""},
+      {"a:vtu.log", Kind::refused, ""},
+      {"/etc/passwd", Kind::refused, ""},
+      {"c:/autoexec.bat", Kind::refused, ""},
+      {"c:\\out.txt", Kind::refused, ""},
+      {"c:\\up\\secret.txt", Kind::refused, ""},
+      {"c:\\*.*", Kind::refused, ""},
+      {"", Kind::refused, ""},
+      {"c:\\", Kind::refused, ""},
+      // Devices, in any directory and with any extension.
+      {"NUL", Kind::nul, ""},
+      {"c:\\sub\\nul.txt", Kind::nul, ""},
+      {"con", Kind::con, ""},
+      {"PRN", Kind::prn, ""},
+      {"aux.log", Kind::aux, ""},
+  };
+  for (const Case& c : cases) {
+    Dos::Target t = pc.m().dos().resolve(c.name);
+    EXPECT_EQ(t.kind, c.kind) << c.name;
+    std::filesystem::path want = *c.host ? std::filesystem::weakly_canonical(pc.root()) / c.host : "";
+    EXPECT_EQ(t.path, want) << c.name;
+  }
+}
+
+TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
+  EXPECT_EQ(platform::file_open("c:\\out.txt", "r"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\out.txt", "w"), platform::no_file);
+  EXPECT_EQ(platform::file_open("..\\secret.txt", "w"), platform::no_file);
+  EXPECT_FALSE(platform::file_delete("c:\\up\\secret.txt"));
+  EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", "..\\moved.bat"));
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\up\\secret.txt"), 1);
+  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
+  EXPECT_TRUE(std::filesystem::exists(pc.c() / "AUTOEXEC.BAT"));
+}
+
+TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {
+  int h = platform::file_open("c:\\autoexec.new", "w");
+  ASSERT_GE(h, 5);
+  EXPECT_TRUE(platform::file_write(h, "x\n"));
+  EXPECT_TRUE(platform::file_close(h));
+  EXPECT_TRUE(std::filesystem::exists(pc.c() / "AUTOEXEC.NEW"));
+  EXPECT_TRUE(platform::file_exists("C:\\Autoexec.New"));
+  EXPECT_FALSE(platform::file_exists("c:\\autoexec.old"));
+}
+
+TEST_F(DosTest, TextModeTurnsLineEndsAndStopsAtCtrlZ) {
+  int h = platform::file_open("c:\\t.txt", "w");
+  ASSERT_TRUE(platform::file_write(h, "one\ntwo\n\nlast"));
+  ASSERT_TRUE(platform::file_close(h));
+  EXPECT_EQ(pc.read_file(pc.c() / "T.TXT"), "one\r\ntwo\r\n\r\nlast");
+
+  pc.write_file(pc.c() / "R.TXT", "a\r\nb\rc\r\n\r\nend\x1A" "after\r\n");
+  h = platform::file_open("c:\\r.txt", "r");
+  EXPECT_EQ(lines(h), "a\n|b\rc\n|\n|end|");  // a lone CR stays
+  char buf[8] = "keep";
+  EXPECT_FALSE(platform::file_read_line(h, buf, sizeof buf));
+  EXPECT_TRUE(platform::file_close(h));
+}
+
+TEST_F(DosTest, LongLinesComeInPiecesLikeFgets) {
+  std::string line(100, 'x');
+  pc.write_file(pc.cwd() / "LONG.TXT", line + "\r\n" + "yy\r\n");
+  int h = platform::file_open("long.txt", "r");
+  std::vector<std::string> pieces;
+  char buf[80];
+  while (platform::file_read_line(h, buf, sizeof buf)) pieces.emplace_back(buf);
+  platform::file_close(h);
+  EXPECT_EQ(pieces, (std::vector<std::string>{std::string(79, 'x'), std::string(21, 'x') + "\n", "yy\n"}));
+  // Exactly size - 1 characters, then the line end alone.
+  pc.write_file(pc.cwd() / "EXACT.TXT", "abc\r\n");
+  h = platform::file_open("exact.txt", "r");
+  EXPECT_EQ(lines(h, 4), "abc|\n|");
+  platform::file_close(h);
+}
+
+TEST_F(DosTest, DevicesAndHandles) {
+  int a = platform::file_open("nul", "w");
+  int b = platform::file_open("c:\\x.txt", "w");
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  EXPECT_TRUE(platform::file_write(a, "swallowed\n"));
+  EXPECT_TRUE(platform::file_close(a));
+  EXPECT_EQ(platform::file_open("c:\\y.txt", "w"), 5);  // the lowest free handle again
+  int n = platform::file_open("NUL.TXT", "r");
+  char buf[8];
+  EXPECT_FALSE(platform::file_read_line(n, buf, sizeof buf));
+  int con = platform::file_open("con", "w");
+  EXPECT_TRUE(platform::file_write(con, "hi\n"));
+  EXPECT_EQ(out, "hi\n");
+  EXPECT_EQ(platform::file_open("prn", "w"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\aux", "w"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\missing.txt", "r"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\sub", "r"), platform::no_file);  // a directory
+  EXPECT_EQ(platform::file_open("c:\\x.txt", "a"), platform::no_file);
+  EXPECT_FALSE(platform::file_close(42));
+  EXPECT_FALSE(platform::file_write(42, "x"));
+  EXPECT_FALSE(platform::file_read_line(b, buf, sizeof buf));  // opened for writing
+}
+
+TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
+  std::vector<std::string> ops;
+  pc.m().dos().fail_if = [&](std::string_view op) {
+    ops.emplace_back(op);
+    return op == "open c:\\autoexec.vtu r" || op == "write 6";
+  };
+  EXPECT_EQ(platform::file_open("c:\\autoexec.vtu", "r"), platform::no_file);
+  int h5 = platform::file_open("c:\\a.txt", "w");
+  int h6 = platform::file_open("c:\\b.txt", "w");
+  EXPECT_TRUE(platform::file_write(h5, "ok"));
+  EXPECT_FALSE(platform::file_write(h6, "lost"));
+  EXPECT_TRUE(platform::file_close(h5));
+  EXPECT_FALSE(platform::file_close(h6));  // the failed write is reported again
+  EXPECT_EQ(ops, (std::vector<std::string>{"open c:\\autoexec.vtu r", "open c:\\a.txt w", "open c:\\b.txt w",
+                                           "write 5", "write 6", "close 5", "close 6"}));
+  pc.m().dos().fail_if = nullptr;
+
+  pc.m().dos().set_free_bytes(10);
+  int h = platform::file_open("c:\\full.txt", "w");
+  EXPECT_TRUE(platform::file_write(h, "1234\n"));    // 6 bytes on the disk
+  EXPECT_FALSE(platform::file_write(h, "5678\n"));   // 4 of 6 fit
+  EXPECT_FALSE(platform::file_close(h));
+  EXPECT_EQ(pc.read_file(pc.c() / "FULL.TXT"), "1234\r\n5678");
+}
+
+TEST_F(DosTest, RenameReplacesAndDeleteReportsMissingFiles) {
+  pc.write_file(pc.c() / "AUTOEXEC.TMP", "new\r\n");
+  EXPECT_TRUE(platform::file_rename("c:\\autoexec.tmp", "c:\\autoexec.bat"));
+  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.TMP"));
+  EXPECT_FALSE(platform::file_rename("c:\\autoexec.tmp", "c:\\x.bat"));
+  EXPECT_TRUE(platform::file_delete("C:\\AUTOEXEC.BAT"));
+  EXPECT_FALSE(platform::file_delete("c:\\autoexec.bat"));
+  EXPECT_FALSE(platform::file_delete("nul"));
+}
+
+TEST_F(DosTest, OperationsAreTraced) {
+  pc.m().trace().clear();
+  int h = platform::file_open("c:\\autoexec.bat", "r");
+  char buf[80];
+  platform::file_read_line(h, buf, sizeof buf);
+  platform::file_read_line(h, buf, sizeof buf);
+  platform::file_close(h);
+  h = platform::file_open("c:\\autoexec.new", "w");
+  platform::file_write(h, "12345678901234");
+  platform::file_close(h);
+  platform::file_rename("c:\\autoexec.new", "c:\\autoexec.bat");
+  platform::file_delete("c:\\autoexec.tmp");
+  platform::std_write("  Parameter error !!!\n");
+  EXPECT_EQ(pc.m().trace().lines(), (std::vector<std::string>{
+                                        "dos open \"c:\\\\autoexec.bat\" r -> 5",
+                                        "dos read 5 -> 10",
+                                        "dos read 5 -> EOF",
+                                        "dos close 5 -> ok",
+                                        "dos open \"c:\\\\autoexec.new\" w -> 5",
+                                        "dos write 5 14 -> ok",
+                                        "dos close 5 -> ok",
+                                        "dos rename \"c:\\\\autoexec.new\" \"c:\\\\autoexec.bat\" -> ok",
+                                        "dos delete \"c:\\\\autoexec.tmp\" -> fail",
+                                        "stdout \"  Parameter error !!!\\n\"",
+                                    }));
+}
+
+TEST_F(DosTest, StandardOutputGoesToTheScreenAndTheHost) {
+  platform::std_write("AB\r\nC");
+  EXPECT_EQ(out, "AB\r\nC");
+  EXPECT_EQ(pc.text(1, 1, 3), "AB ");
+  EXPECT_EQ(pc.text(2, 1, 2), "C ");
+  EXPECT_EQ(pc.m().bios().state().cursor_row, 1);
+  EXPECT_EQ(pc.m().bios().state().cursor_col, 1);
+  EXPECT_FALSE(pc.m().full_screen());
+}
+
+TEST_F(DosTest, CopyMakesAByteForByteCopy) {
+  std::string bytes = "line\r\n\x1A\x00\xFF" "tail";
+  bytes[7] = '\0';
+  pc.write_file(pc.c() / "AUTOEXEC.BAT", bytes);
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 0);
+  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.VTU"), bytes);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(platform::run_command("  COPY   c:\\autoexec.bat    vtu.bak  "), 0);
+  EXPECT_EQ(pc.read_file(pc.cwd() / "VTU.BAK"), bytes);
+  EXPECT_EQ(out, "        1 file(s) copied\r\n");
+}
+
+TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
+  struct Case {
+    const char* command;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"copy c:\\nothing.bat c:\\x.bat", 1, "File not found - c:\\nothing.bat\r\n        0 file(s) copied\r\n"},
+      {"copy c:\\nothing.bat c:\\x.bat >NUL", 1, ""},
+      {"copy c:\\nothing.bat c:\\x.bat > nul", 1, ""},
+      {"copy c:\\autoexec.bat", 1, "Required parameter missing\r\n"},
+      {"copy c:\\autoexec.bat C:\\AUTOEXEC.BAT", 1, "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+      {"del c:\\nothing.tmp", 1, "File not found\r\n"},
+      {"del c:\\nothing.tmp>NUL", 1, ""},
+      {"format c:", 1, "Bad command or file name\r\n"},
+      {"autoexec", 1, "Bad command or file name\r\n"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    out.clear();
+    EXPECT_EQ(platform::run_command(c.command), c.status) << c.command;
+    EXPECT_EQ(out, c.output) << c.command;
+  }
+  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");  // not emptied by the copy onto itself
+  pc.write_file(pc.c() / "AUTOEXEC.TMP", "x");
+  out.clear();
+  EXPECT_EQ(platform::run_command("DeL C:\\Autoexec.Tmp>nul"), 0);
+  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.TMP"));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(DosTest, CopyOnAFullDiskLeavesNoHalfFile) {
+  pc.write_file(pc.c() / "AUTOEXEC.BAT", std::string(100, 'x'));
+  pc.m().dos().set_free_bytes(50);
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu"), 1);
+  EXPECT_EQ(out, "Insufficient disk space\r\n        0 file(s) copied\r\n");
+  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.VTU"));
+  pc.m().dos().fail_if = [](std::string_view op) { return op.substr(0, 5) == "copy "; };
+  pc.m().dos().set_free_bytes(std::nullopt);
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 1);
+  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.VTU"));
+}
+
+TEST_F(DosTest, ClsBlanksTheScreenAndHomesTheCursor) {
+  platform::std_write("some text\r\nmore");
+  pc.m().console().text_color(14);
+  EXPECT_EQ(platform::run_command("CLS"), 0);
+  for (int row = 1; row <= 25; row += 12) {
+    for (int col = 1; col <= 80; col += 79) EXPECT_EQ(pc.cell(col, row), 0x0720) << col << "," << row;
+  }
+  EXPECT_EQ(pc.cell(3, 1), 0x0720);
+  EXPECT_EQ(pc.m().bios().state().cursor_col, 0);
+  EXPECT_EQ(pc.m().bios().state().cursor_row, 0);
+  std::vector<std::string> t = pc.m().trace().lines();
+  EXPECT_EQ(t.back(), "cmd \"CLS\" -> 0");
+}
+
+}  // namespace
+}  // namespace emu
