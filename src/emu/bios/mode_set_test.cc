@@ -314,3 +314,69 @@ TEST(VideoBios, UnknownFunctionsLeaveTheRegisters) {
 
 }  // namespace
 }  // namespace emu
+
+namespace emu {
+namespace {
+
+TEST(Vesa, InformationBlocks) {
+  testing::BiosMachine pc;
+  auto peek16 = [&](uint16_t seg, uint16_t off) {
+    return pc.machine().read8(seg, off) | pc.machine().read8(seg, off + 1) << 8;
+  };
+  platform::Regs r;
+  r.ax = 0x4F00;
+  r.es = 0x2000;
+  r.di = 0x0100;
+  pc.bios().int10(r);
+  EXPECT_EQ(r.ax, 0x004F);
+  EXPECT_EQ(pc.machine().read8(0x2000, 0x100), 'V');
+  EXPECT_EQ(pc.machine().read8(0x2000, 0x103), 'A');
+  EXPECT_EQ(peek16(0x2000, 0x104), 0x0102);
+  EXPECT_EQ(peek16(0x2000, 0x112), 32) << "2M in 64K units";
+  const uint16_t list = peek16(0x2000, 0x10E);
+  EXPECT_EQ(peek16(0x2000, 0x110), 0x2000);
+  EXPECT_EQ(peek16(0x2000, list), 0x101);
+  EXPECT_EQ(peek16(0x2000, list + 2 * 14), 0x117);
+  EXPECT_EQ(peek16(0x2000, list + 2 * 15), 0xFFFF);
+
+  const struct { uint16_t mode; int width, height, pitch, bits, model; } cases[] = {
+      {0x101, 640, 480, 640, 8, 4}, {0x104, 1024, 768, 128, 4, 3}, {0x111, 640, 480, 1280, 16, 6},
+      {0x112, 640, 480, 2048, 24, 6}, {0x115, 800, 600, 2400, 24, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    r = {};
+    r.ax = 0x4F01;
+    r.cx = c.mode;
+    r.es = 0x3000;
+    r.di = 0;
+    pc.bios().int10(r);
+    EXPECT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(peek16(0x3000, 0x00) & 1, 1);
+    EXPECT_EQ(peek16(0x3000, 0x08), 0xA000);
+    EXPECT_EQ(peek16(0x3000, 0x10), c.pitch);
+    EXPECT_EQ(peek16(0x3000, 0x12), c.width);
+    EXPECT_EQ(peek16(0x3000, 0x14), c.height);
+    EXPECT_EQ(pc.machine().read8(0x3000, 0x19), c.bits);
+    EXPECT_EQ(pc.machine().read8(0x3000, 0x1B), c.model);
+  }
+  r = {};
+  r.ax = 0x4F01;
+  r.cx = 0x0120;
+  pc.bios().int10(r);
+  EXPECT_EQ(r.ax, 0x014F);
+}
+
+TEST(Vesa, BankSwitchMovesBothWindows) {
+  testing::BiosMachine pc;
+  ASSERT_TRUE(pc.bios().set_mode(0x105));
+  EXPECT_EQ(pc.int10(0x4F05, 0x0000, 0, 5).ax, 0x004F);
+  EXPECT_EQ(pc.gc(0x10), 0x85);
+  EXPECT_EQ(pc.gc(0x11), 0x85);
+  EXPECT_EQ(pc.int10(0x4F05, 0x0100).dx, 5);
+  pc.vga().mem_write(0xA0000 + 7, 0x33);
+  EXPECT_EQ(pc.frame().index[5 * 65536 + 7], 0x33);
+}
+
+}  // namespace
+}  // namespace emu

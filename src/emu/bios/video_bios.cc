@@ -135,11 +135,20 @@ void VideoBios::int10(platform::Regs& r) {
           // No linear frame buffer (BX bit 14): the window is all there is.
           r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
           break;
+        case 0x00:
+          vesa_info(r);
+          break;
+        case 0x01:
+          vesa_mode_info(r);
+          break;
         case 0x03:
           r.bx = state_.mode;
           r.ax = 0x004F;
           break;
-        default:  // the info blocks have no memory to go to on this machine
+        case 0x05:
+          vesa_bank(r);
+          break;
+        default:
           r.ax = 0x014F;
           break;
       }
@@ -153,6 +162,108 @@ void VideoBios::int10(platform::Regs& r) {
     default:
       break;
   }
+}
+
+// VESA --------------------------------------------------------------------------
+
+namespace {
+
+// The VESA modes, for the list in the controller information block.
+constexpr uint16_t kVesaModes[] = {0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x110,
+                                   0x111, 0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
+
+}  // namespace
+
+// 4F00h: the 256-byte controller information block at ES:DI. The OEM name and
+// the mode list live in the block's own reserved bytes (from offset 20h and
+// 60h), since this machine has no ROM to point into.
+void VideoBios::vesa_info(platform::Regs& r) {
+  auto put8 = [&](unsigned at, uint8_t v) { machine_.write8(r.es, static_cast<uint16_t>(r.di + at), v); };
+  auto put16 = [&](unsigned at, uint16_t v) {
+    put8(at, v & 0xFF);
+    put8(at + 1, v >> 8);
+  };
+  for (unsigned i = 0; i < 256; ++i) put8(i, 0);
+  const char* sig = "VESA";
+  for (unsigned i = 0; i < 4; ++i) put8(i, sig[i]);
+  put16(0x04, 0x0102);
+  put16(0x06, static_cast<uint16_t>(r.di + 0x60));  // OEM name
+  put16(0x08, r.es);
+  put16(0x0E, static_cast<uint16_t>(r.di + 0x20));  // mode list
+  put16(0x10, r.es);
+  put16(0x12, static_cast<uint16_t>(installed_k() / 64));
+  unsigned at = 0x20;
+  for (uint16_t m : kVesaModes) {
+    put16(at, m);
+    at += 2;
+  }
+  put16(at, 0xFFFF);
+  const char* oem = "Q5820";
+  for (unsigned i = 0; oem[i]; ++i) put8(0x60 + i, oem[i]);
+  r.ax = 0x004F;
+}
+
+// 4F01h: the mode information block of mode CX at ES:DI; 014Fh for a mode the
+// BIOS does not have.
+void VideoBios::vesa_mode_info(platform::Regs& r) {
+  const ModeInfo* m = find_mode(r.cx & 0x3FFF);
+  if (m == nullptr || m->number < 0x100) {
+    r.ax = 0x014F;
+    return;
+  }
+  auto put8 = [&](unsigned at, uint8_t v) { machine_.write8(r.es, static_cast<uint16_t>(r.di + at), v); };
+  auto put16 = [&](unsigned at, uint16_t v) {
+    put8(at, v & 0xFF);
+    put8(at + 1, v >> 8);
+  };
+  for (unsigned i = 0; i < 256; ++i) put8(i, 0);
+  const bool fits = m->memory_k <= installed_k();
+  // supported (when the memory is there), extended information, BIOS text, colour, graphics
+  put16(0x00, (fits ? 0x01 : 0x00) | 0x02 | 0x04 | 0x08 | 0x10);
+  put8(0x02, 0x07);  // window A: present, readable, writable
+  put16(0x04, 64);   // granularity, KB
+  put16(0x06, 64);   // window size, KB
+  put16(0x08, 0xA000);
+  put16(0x10, m->pitch);
+  put16(0x12, m->width);
+  put16(0x14, m->height);
+  put8(0x16, 8);
+  put8(0x17, m->char_height);
+  const int bpp = bytes_per_pixel(m->model);
+  const bool planar = m->model == Model::planar;
+  put8(0x18, planar ? 4 : 1);
+  put8(0x19, planar ? 4 : m->model == Model::direct15 ? 15 : bpp * 8);
+  put8(0x1A, 1);
+  put8(0x1B, planar ? 3 : bpp > 1 ? 6 : 4);  // planar, packed pixel, direct colour
+  put8(0x1D, 0);
+  put8(0x1E, 1);
+  if (bpp > 1) {
+    // mask sizes and positions: red, green, blue, reserved
+    const uint8_t f15[8] = {5, 10, 5, 5, 5, 0, 1, 15}, f16[8] = {5, 11, 6, 5, 5, 0, 0, 0},
+                  f24[8] = {8, 16, 8, 8, 8, 0, 0, 0};
+    const uint8_t* f = m->model == Model::direct15 ? f15 : m->model == Model::direct16 ? f16 : f24;
+    for (unsigned i = 0; i < 8; ++i) put8(0x1F + i, f[i]);
+  }
+  r.ax = 0x004F;
+}
+
+// 4F05h: BH=00h selects bank DX in window BL (the read and write banks move
+// together); BH=01h returns the bank in DX.
+void VideoBios::vesa_bank(platform::Regs& r) {
+  if (r.bl() != 0 || r.bh() > 1 || (r.bh() == 0 && r.dx > 0x7F)) {
+    r.ax = 0x014F;
+    return;
+  }
+  const uint8_t access = gc_read(0xFF);
+  gc_write(0xFF, 0x07);
+  if (r.bh() == 0) {
+    gc_write(0x10, 0x80 | r.dx);
+    gc_write(0x11, 0x80 | r.dx);
+  } else {
+    r.dx = gc_read(0x10) & 0x7F;
+  }
+  gc_write(0xFF, access == machine_.straps().id ? 0x00 : access);
+  r.ax = 0x004F;
 }
 
 void VideoBios::int7a(platform::Regs& r) {

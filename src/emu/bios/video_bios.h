@@ -99,6 +99,12 @@ class VideoBios {
   void scroll_graphics(int lines, bool up, uint8_t colour, int top, int left, int bottom, int right);
   void write_cursor_position();
 
+  // VESA: the controller information and mode information blocks written to
+  // ES:DI, and the window bank.
+  void vesa_info(platform::Regs& r);
+  void vesa_mode_info(platform::Regs& r);
+  void vesa_bank(platform::Regs& r);
+
   Machine& machine_;
   Q5820& vga_;
   BiosState state_;
