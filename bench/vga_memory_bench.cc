@@ -18,8 +18,7 @@ void port(emu::Q5820& v, uint16_t index_port, uint8_t index, uint8_t value) {
 
 // A controller with GC 14h = `ext`, full access, a 64K window at A0000h and
 // the sequencer's memory mode `seq04`.
-emu::Q5820 controller(uint8_t ext, uint8_t seq04) {
-  emu::Q5820 v;
+void controller(emu::Q5820& v, uint8_t ext, uint8_t seq04) {
   v.power_on(emu::Straps{});
   port(v, 0x3CE, 0xFF, 0x07);
   port(v, 0x3CE, 0x05, ext ? 0x40 : 0x00);
@@ -27,7 +26,6 @@ emu::Q5820 controller(uint8_t ext, uint8_t seq04) {
   port(v, 0x3C4, 0x04, seq04);
   port(v, 0x3C4, 0x02, 0x0F);
   port(v, 0x3CE, 0x14, ext);
-  return v;
 }
 
 // 1 MB through the window, 16 banks of 64 KB.
@@ -44,19 +42,22 @@ void write_banks(emu::Q5820& v, benchmark::State& state) {
 }
 
 void BM_PackedWindow(benchmark::State& state) {
-  emu::Q5820 v = controller(0x01, 0x0E);
+  emu::Q5820 v;
+  controller(v, 0x01, 0x0E);
   write_banks(v, state);
 }
 BENCHMARK(BM_PackedWindow);
 
 void BM_DirectColourWindow(benchmark::State& state) {
-  emu::Q5820 v = controller(0x03, 0x0E);
+  emu::Q5820 v;
+  controller(v, 0x03, 0x0E);
   write_banks(v, state);
 }
 BENCHMARK(BM_DirectColourWindow);
 
 void BM_PlanarWindow(benchmark::State& state) {
-  emu::Q5820 v = controller(0x00, 0x06);
+  emu::Q5820 v;
+  controller(v, 0x00, 0x06);
   for (auto _ : state) {
     for (uint8_t bank = 0; bank < 2; ++bank) {
       port(v, 0x3CE, 0x10, uint8_t(0x80 | bank));
@@ -71,7 +72,8 @@ void BM_PlanarWindow(benchmark::State& state) {
 BENCHMARK(BM_PlanarWindow);
 
 void BM_PlanarWindowWithBitMask(benchmark::State& state) {
-  emu::Q5820 v = controller(0x00, 0x06);
+  emu::Q5820 v;
+  controller(v, 0x00, 0x06);
   port(v, 0x3CE, 0x08, 0x3C);
   port(v, 0x3CE, 0x03, 0x18);
   for (auto _ : state) {

@@ -17,7 +17,9 @@ struct Frame {
   uint16_t mode = 0x03;  // the BIOS/VESA mode number the BIOS last set
   bool text = true;      // a text mode: `cells` holds the screen
   int width = 0, height = 0;  // pixels of the displayed picture
-  double pixel_aspect = 1.0;  // pixel height / pixel width on a 4:3 monitor
+  // The height of a pixel over its width on a 4:3 monitor that the picture
+  // fills: 3 x width / (4 x height); 1.0 for 640x480, 1.2 for 320x200.
+  double pixel_aspect = 1.0;
 
   // Every mode: the picture. For modes of 256 colours or fewer `indexed` is
   // true and `index` holds one palette index a pixel; `rgb` is always filled,

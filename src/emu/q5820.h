@@ -26,6 +26,8 @@ class Q5820 {
 
   Q5820();
   ~Q5820();
+  Q5820(const Q5820&) = delete;
+  Q5820& operator=(const Q5820&) = delete;
 
   /// Registers to their reset values, memory cleared, straps applied.
   void power_on(const Straps& straps);
