@@ -137,7 +137,11 @@ void update_autoexec(int16_t type_index, const char* program_path) {
   Lines fresh;
   fresh.push_back(program_line(type_index, path));
   fresh.insert(fresh.end(), reread.begin(), reread.end());
-  if (!write_lines(FRESH, fresh) || !platform::file_rename(FRESH, BATCH)) {
+  // Reading the complete file back also shows that reads work at all: a
+  // read that fails from its first line looks like an empty file.
+  Lines written;
+  if (!write_lines(FRESH, fresh) || !read_lines(FRESH, &written) || written != fresh ||
+      !platform::file_rename(FRESH, BATCH)) {
     platform::std_write(BATCH_ERROR);
     platform::file_delete(FRESH);
     platform::run_command("del c:\\autoexec.tmp>NUL");

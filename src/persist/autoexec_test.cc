@@ -195,6 +195,7 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
       {"write", "open autoexec.tmp error!"},
       {"close", "open autoexec.tmp error!"},
       {"rename", "open autoexec.bat error!"},
+      {"read", "open autoexec.bat error!"},  // every read fails: no file looks empty
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
