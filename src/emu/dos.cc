@@ -373,7 +373,11 @@ bool Dos::exists(std::string_view name) {
 void Dos::std_write(std::string_view text) {
   trace("stdout " + quoted(text));
   VideoBios& bios = machine_.bios();
-  for (char c : text) bios.teletype(static_cast<uint8_t>(c), 0x07);
+  // Standard output is a text-mode stream: a line feed reaches the console as CR LF.
+  for (char c : text) {
+    if (c == '\n') bios.teletype('\r', 0x07);
+    bios.teletype(static_cast<uint8_t>(c), 0x07);
+  }
   if (machine_.on_stdout) machine_.on_stdout(text);
 }
 

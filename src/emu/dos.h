@@ -48,7 +48,8 @@ class Dos {
   /// Returns 0 on success, 1 on failure.
   int run_command(std::string_view command);
 
-  /// Standard output: the BIOS teletype at its cursor, then on_stdout.
+  /// Standard output: traced, then the BIOS teletype at its cursor (a text-mode
+  /// stream: "\n" goes out as CR LF), then on_stdout with the text as it stands.
   void std_write(std::string_view text);
 
   /// Consulted before each operation with its description ("open

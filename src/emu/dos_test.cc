@@ -233,6 +233,10 @@ TEST_F(DosTest, StandardOutputGoesToTheScreenAndTheHost) {
   EXPECT_EQ(pc.m().bios().state().cursor_row, 1);
   EXPECT_EQ(pc.m().bios().state().cursor_col, 1);
   EXPECT_FALSE(pc.m().full_screen());
+  // A bare line feed starts the next line at its first column, as a text-mode stream does.
+  platform::std_write("\nxy\nz");
+  EXPECT_EQ(pc.text(3, 1, 3), "xy ");
+  EXPECT_EQ(pc.text(4, 1, 2), "z ");
 }
 
 TEST_F(DosTest, CopyMakesAByteForByteCopy) {

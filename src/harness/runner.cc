@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "control/program.h"
+#include "emu/dos.h"
 #include "emu/keyboard.h"
 #include "emu/trace.h"
 
@@ -19,17 +20,23 @@ int run_program(emu::Machine& machine, const std::vector<std::string>& args) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  emu::bind(&machine);
-  int status;
+  // Bound for the run only, whatever way the program leaves; like DOS at the
+  // end of a program, the files it left open are closed.
+  struct Binding {
+    emu::Machine& m;
+    explicit Binding(emu::Machine& machine) : m(machine) { emu::bind(&m); }
+    ~Binding() {
+      m.dos().close_all();
+      emu::bind(nullptr);
+    }
+  } binding(machine);
   try {
-    status = vtu::program_main(static_cast<int>(words.size()), argv.data());
+    return vtu::program_main(static_cast<int>(words.size()), argv.data());
   } catch (const emu::ProgramExit& e) {
-    status = e.status;
+    return e.status;
   } catch (const emu::KeysExhausted&) {
-    status = EXIT_KEYS_EXHAUSTED;
+    return EXIT_KEYS_EXHAUSTED;
   }
-  emu::bind(nullptr);
-  return status;
 }
 
 namespace {
