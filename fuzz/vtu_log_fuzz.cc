@@ -1,0 +1,90 @@
+// The vtu.log scan. Whatever the file holds, the modes tested (the mode sets
+// in the trace, each followed by the return to text mode 03h) are exactly the
+// first twenty numbers that a plain reading of the digit rule finds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness/runner.h"
+
+namespace {
+
+// The file as DOS text mode reads it: CR LF is one line end, Ctrl-Z ends it.
+std::string text_mode(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1a') break;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out += bytes[i];
+  }
+  return out;
+}
+
+std::vector<uint16_t> expected_modes(const std::string& text) {
+  std::vector<uint16_t> modes;
+  uint16_t value = 0;
+  for (unsigned char c : text) {
+    if (c == '\n') continue;  // a line end does not end a number
+    if (c == ',') {
+      if (modes.size() < 20) modes.push_back(value);
+      value = 0;
+    } else if (c >= 0x61) {
+      value = static_cast<uint16_t>(value * 16 + (c - 0x61 + 10));
+    } else if (c >= 0x41) {
+      value = static_cast<uint16_t>(value * 16 + (c - 0x41 + 10));
+    } else {
+      value = static_cast<uint16_t>(value * 16 + (c - 0x30));
+    }
+  }
+  return modes;
+}
+
+std::string mode_set_line_prefix(uint16_t mode) {
+  char buf[64];
+  if (static_cast<int16_t>(mode) < 0x100) {
+    std::snprintf(buf, sizeof buf, "int 10 AX=00%02X ", mode & 0xFF);
+  } else {
+    std::snprintf(buf, sizeof buf, "int 10 AX=4F02 BX=%04X ", mode);
+  }
+  return buf;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static harness::TestPc* pc = new harness::TestPc();
+  // A NUL ends a line piece for the line reader; keep the input text-like.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (char& c : bytes) {
+    if (c == '\0') c = '0';
+  }
+  {
+    std::ofstream out(pc->current_dir() / "VTU.LOG", std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  int status = pc->run({"M6", "log", "0"});
+  if (status != 0) {
+    std::fprintf(stderr, "exit status %d\n", status);
+    std::abort();
+  }
+  std::vector<std::string> sets;
+  for (const auto& line : pc->trace()) {
+    if (line.rfind("int 10 AX=00", 0) == 0 || line.rfind("int 10 AX=4F02", 0) == 0) sets.push_back(line);
+  }
+  std::vector<uint16_t> modes = expected_modes(text_mode(bytes));
+  bool ok = sets.size() == modes.size() * 2;
+  for (size_t i = 0; ok && i < modes.size(); ++i) {
+    ok = sets[2 * i].rfind(mode_set_line_prefix(modes[i]), 0) == 0 &&
+         sets[2 * i + 1].rfind("int 10 AX=0003 ", 0) == 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "expected %zu modes, trace has %zu mode sets\n", modes.size(), sets.size());
+    for (auto m : modes) std::fprintf(stderr, "  expected %04X\n", m);
+    for (auto& s : sets) std::fprintf(stderr, "  %s\n", s.c_str());
+    std::abort();
+  }
+  return 0;
+}
