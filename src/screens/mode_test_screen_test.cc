@@ -210,9 +210,9 @@ TEST_F(ModeTestScreen, ListWithHeaderMarkerAndColours) {
   ASSERT_FALSE(frames.empty());
   const emu::Frame& f = frames.front();
   EXPECT_EQ(row_text(f, 4, 26, 9), "MODE TEST");
-  EXPECT_EQ(row_text(f, 5, 3, 50), " MODE   TYPE     Colors   Resolution       Memory");
+  EXPECT_EQ(row_text(f, 5, 3, 50), " MODE   TYPE     Colors   Resolution       Memory ");
   EXPECT_EQ(row_text(f, 7, 4, 46), "  0   Text       16      (40x25)          512K");
-  EXPECT_EQ(row_text(f, 19, 4, 46), "  F  Graphic    mono     640x350          512K");
+  EXPECT_EQ(row_text(f, 19, 4, 46), " 11  Graphic      2      640x480          512K");
   EXPECT_EQ(row_text(f, 20, 3, 8), "==More=>");
   EXPECT_EQ(attribute(f, 7, 4), 0x70);   // the highlight: black on light grey
   EXPECT_EQ(attribute(f, 8, 4), 0x2F);   // white on green
@@ -223,7 +223,9 @@ TEST_F(ModeTestScreen, ScrollsFromRow19AndSkipsDisabledRows) {
   std::string keys;
   for (int i = 0; i < 16; ++i) keys += "DOWN ";
   run(keys + "ESC");
-  ASSERT_EQ(frames.size(), 17u);
+  // A key that changes nothing repaints nothing: the 16th DOWN shows no new screen.
+  ASSERT_EQ(frames.size(), 16u);
+  EXPECT_EQ(pc.machine().keyboard().taken().size(), 17u);
   // Twelve DOWNs bring the highlight to row 19 (mode 11h); the next scrolls.
   EXPECT_EQ(attribute(frames[12], 19, 4), 0x70);
   EXPECT_EQ(row_text(frames[12], 19, 4, 3), " 11");
@@ -237,8 +239,6 @@ TEST_F(ModeTestScreen, ScrollsFromRow19AndSkipsDisabledRows) {
   EXPECT_EQ(attribute(at101, 19, 4), 0x70);
   EXPECT_EQ(row_text(at101, 18, 4, 3), " 52");
   EXPECT_EQ(attribute(at101, 18, 4), 0x2E);  // disabled: yellow
-  // 101h is the last enabled row: another DOWN changes nothing.
-  EXPECT_EQ(frames[16].cells, at101.cells);
   EXPECT_EQ(row_text(at101, 20, 3, 8), "==More=>");
 }
 
@@ -285,6 +285,30 @@ TEST_F(ModeTestScreen, ColourBarTestGivesTheListBackCellForCell) {
   const emu::Frame& before = frames[frames.size() - 4];  // DOWN in the submenu awaited
   const emu::Frame& after = frames[frames.size() - 2];   // ESC in the submenu awaited
   EXPECT_EQ(before.cells, after.cells);
+}
+
+TEST(ModeTestFromTheMainMenu, ColourBarRunLeavesEveryCellAsItWas) {
+  harness::TestPc pc;
+  std::vector<emu::Frame> frames;
+  pc.machine().on_wait = [&](emu::WaitKind kind) {
+    if (kind == emu::WaitKind::key) frames.push_back(pc.machine().render());
+  };
+  std::string to_13h;
+  for (int i = 0; i < 14; ++i) to_13h += "DOWN ";
+  // Main menu: DOWN to MODE TEST, ENTER; the list: to 13h, ENTER; the
+  // submenu: DOWN to SHOW COLOR BAR, ENTER; a key ends the test; ESC, ESC
+  // back to the main menu, ESC leaves, n to the AUTOEXEC question.
+  pc.run({}, "DOWN ENTER " + to_13h + "ENTER DOWN ENTER SPACE ESC ESC ESC n");
+  pc.machine().on_wait = nullptr;
+  // Frames: 0 main menu, 1 MODE TEST highlighted, 2 the list, 3-16 DOWNs,
+  // 17 submenu, 18 SHOW COLOR BAR highlighted, 19 the test screen, 20 the
+  // submenu again, 21 the list again, 22 the main menu again, 23 the question.
+  ASSERT_GE(frames.size(), 23u);
+  EXPECT_FALSE(frames[19].text);
+  EXPECT_EQ(frames[19].mode, 0x13);
+  EXPECT_EQ(frames[20].cells, frames[18].cells);  // the test gave the screen back
+  EXPECT_EQ(frames[21].cells, frames[16].cells);  // the submenu closed without a trace
+  EXPECT_EQ(frames[22].cells, frames[1].cells);   // and so did the list and its shadow
 }
 
 }  // namespace
