@@ -210,5 +210,23 @@ TEST_F(Registers, PowerOnDacHoldsTheDefaultColours) {
   EXPECT_EQ(vga.dac(0x30), (Rgb{0, 0xFF, 0}));
 }
 
+TEST_F(Registers, DirectAccessIgnoresLocksAndReselectsTheWindow) {
+  vga.set_reg(Q5820::Block::gc, 0x12, 0x35);  // as the state file restores it
+  EXPECT_EQ(vga.reg(Q5820::Block::gc, 0x12), 0x35);
+  EXPECT_EQ(gc_in(vga, 0x12), 0x00) << "the port still honours the lock";
+  gc_out(vga, 0xFF, 0x03);
+  EXPECT_EQ(gc_in(vga, 0x12), 0x35);
+  // A restored GC 06h/14h must switch the window like a port write would.
+  vga.set_reg(Q5820::Block::gc, 0x06, 0x05);
+  vga.set_reg(Q5820::Block::gc, 0x14, 0x01);
+  vga.set_reg(Q5820::Block::gc, 0x10, 0x82);
+  vga.mem_write(0xA0001, 0x66);
+  EXPECT_EQ(vga.vram()[0x20001], 0x66);
+  vga.set_misc(0x2F);
+  EXPECT_EQ(vga.io_read(0x3CC), 0x2F);
+  vga.set_dac(5, Rgb{0x40, 0x80, 0xFC});
+  EXPECT_EQ(vga.dac(5), (Rgb{0x41, 0x82, 0xFF})) << "stored as 6 bits";
+}
+
 }  // namespace
 }  // namespace emu::vga::testing
