@@ -212,15 +212,15 @@ TEST_F(DosTest, OperationsAreTraced) {
   platform::file_delete("c:\\autoexec.tmp");
   platform::std_write("  Parameter error !!!\n");
   EXPECT_EQ(pc.m().trace().lines(), (std::vector<std::string>{
-                                        "dos open \"c:\\\\autoexec.bat\" r -> 5",
+                                        "dos open \"c:\\autoexec.bat\" r -> 5",
                                         "dos read 5 -> 10",
                                         "dos read 5 -> EOF",
                                         "dos close 5 -> ok",
-                                        "dos open \"c:\\\\autoexec.new\" w -> 5",
+                                        "dos open \"c:\\autoexec.new\" w -> 5",
                                         "dos write 5 14 -> ok",
                                         "dos close 5 -> ok",
-                                        "dos rename \"c:\\\\autoexec.new\" \"c:\\\\autoexec.bat\" -> ok",
-                                        "dos delete \"c:\\\\autoexec.tmp\" -> fail",
+                                        "dos rename \"c:\\autoexec.new\" \"c:\\autoexec.bat\" -> ok",
+                                        "dos delete \"c:\\autoexec.tmp\" -> fail",
                                         "stdout \"  Parameter error !!!\\n\"",
                                     }));
 }

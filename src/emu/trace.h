@@ -29,8 +29,8 @@ class Trace {
 
 namespace emu {
 
-/// `text` in double quotes with C escapes for quotes, backslashes and
-/// control bytes, for trace lines.
+/// `text` in double quotes with C escapes for double quotes and control
+/// bytes (a backslash stands for itself, as in DOS names), for trace lines.
 std::string quoted(std::string_view text);
 
 }  // namespace emu
