@@ -158,7 +158,9 @@ void VideoBios::program_extended(const ModeInfo& m, uint8_t clock_gc15, bool int
   crtc_write(0xFF, 0x01);
   gc_write(0x14, m.gc14);
   gc_write(0x15, (gc_read(0x15) & 0xF8) | clock_gc15);
-  const uint8_t bank = m.timing ? 0x80 : 0x00;  // bank 0; the extended modes with banking on
+  // Bank 0 either way: 00h (banking off) for the standard modes, 80h (banking
+  // on, bank 0) for the extended graphics modes.
+  const uint8_t bank = m.timing ? 0x80 : 0x00;
   gc_write(0x10, bank);
   gc_write(0x11, bank);
   gc_write(0x0A, (gc_read(0x0A) & 0x7F) | (interlaced ? 0x80 : 0x00));

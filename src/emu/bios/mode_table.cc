@@ -164,6 +164,9 @@ constexpr TimingRun kRun115 = {2, 1, kTimings115, false};
 constexpr TimingRun kRun116 = {0, 1, kTimings116, true};
 constexpr TimingRun kRun117 = {0, 1, kTimings117, true};
 
+// mem_k is the video memory a mode needs: what it uses, rounded up to the
+// sizes the card comes with. The standard modes fit the smallest board (256K);
+// the 132-column text modes are offered from 1M up.
 using M = Model;
 constexpr ModeInfo kModes[] = {
   // number model         width height cols rows font  mem_k pitch gc14 cursor      registers        timings
