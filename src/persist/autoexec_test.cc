@@ -47,7 +47,7 @@ class AutoexecTest : public ::testing::Test {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(pc.drive_c())) {
       std::string n = e.path().filename().string();
-      std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
+      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       names.insert(n);
     }
     return names;

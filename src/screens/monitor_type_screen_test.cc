@@ -42,7 +42,7 @@ class MonitorTypeScreenTest : public ::testing::Test {
     emu::Frame f = pc.machine().render();
     std::string s;
     for (int i = 0; i < length; ++i)
-      s += static_cast<char>(f.cells[static_cast<std::size_t>((row - 1) * 80 + col - 1 + i)] & 0xFF);
+      s += static_cast<char>(f.cells[static_cast<std::size_t>((row - 1) * 80 + col - 1 + i)]);
     return s;
   }
   std::string first_line() {
@@ -201,7 +201,8 @@ TEST_F(MonitorTypeScreenTest, AHeapThatFailsNeverCrashesTheScreen) {
     hold(3, 0x00);
     pc.machine().heap().reset_count();
     pc.machine().heap().fail_nth(n);
-    int status = pc.run({"/NA"}, "ENTER " + repeat("DOWN", 4) + "ENTER SPACE ENTER ESC ESC ESC ESC");
+    std::string keys = "ENTER " + repeat("DOWN", 4) + "ENTER SPACE ENTER ESC ESC ESC ESC";
+    int status = pc.run({"/NA"}, keys);
     pc.machine().heap().fail_nth(0);
     EXPECT_TRUE(status == 0 || status == harness::EXIT_KEYS_EXHAUSTED) << status;
   }

@@ -70,37 +70,37 @@ void leave(Window* window) {
   set_cursor_shape(CURSOR_LINE_START, CURSOR_LINE_END);
 }
 
-void go_up(Menu* m, Window* w, const Layout& l) {
+void go_up(Menu* m, Window* w, const Layout& l, int16_t clear) {
   int target = m->current - 1;
   while (target >= 0 && m->items[target].enabled != 1) --target;
   if (target < 0) return;
   for (int steps = m->current - target; steps > 0; --steps) {
     if (m->hl_row > l.F) {
       menu_highlight(m, w, m->hl_col, static_cast<int16_t>(m->hl_row - 1));
-      menu_paint(m, w, 0);
+      menu_paint(m, w, clear);
     } else if (m->first_shown > 0) {
       m->first_shown = static_cast<int16_t>(m->first_shown - l.C);
-      menu_paint(m, w, 0);
+      menu_paint(m, w, clear);
     }
   }
 }
 
-void go_down(Menu* m, Window* w, const Layout& l, int last_row) {
+void go_down(Menu* m, Window* w, const Layout& l, int last_row, int16_t clear) {
   int target = m->current + 1;
   while (target < m->count && m->items[target].enabled != 1) ++target;
   if (target >= m->count) return;
   for (int steps = target - m->current; steps > 0; --steps) {
     if (m->hl_row < last_row && m->hl_row < l.R - 1 && m->current < m->count - l.C) {
       menu_highlight(m, w, m->hl_col, static_cast<int16_t>(m->hl_row + 1));
-      menu_paint(m, w, 0);
+      menu_paint(m, w, clear);
     } else if (m->hl_row == l.R - 1 && rows_beyond(m, l)) {
       m->first_shown = static_cast<int16_t>(m->first_shown + l.C);
-      menu_paint(m, w, 0);
+      menu_paint(m, w, clear);
     }
   }
 }
 
-void go_end(Menu* m, Window* w, const Layout& l, int last_col, int last_row) {
+void go_end(Menu* m, Window* w, const Layout& l, int last_col, int last_row, int16_t clear) {
   if (rows_beyond(m, l)) {
     // The row that holds the last item becomes the last list row.
     int table_rows = (m->count + l.C - 1) / l.C;
@@ -108,7 +108,7 @@ void go_end(Menu* m, Window* w, const Layout& l, int last_col, int last_row) {
   }
   m->hl_col = static_cast<int16_t>(last_col);
   m->hl_row = static_cast<int16_t>(last_row);
-  menu_paint(m, w, 0);
+  menu_paint(m, w, clear);
 }
 
 // Shows the hints of the highlighted row; tells which hint windows it opened.
@@ -206,13 +206,13 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
         menu_paint(menu, window, clear);
         break;
       case SCAN_END:
-        go_end(menu, window, l, last_col, last_row);
+        go_end(menu, window, l, last_col, last_row, clear);
         break;
       case SCAN_UP:
-        go_up(menu, window, l);
+        go_up(menu, window, l, clear);
         break;
       case SCAN_DOWN:
-        go_down(menu, window, l, last_row);
+        go_down(menu, window, l, last_row, clear);
         break;
       case SCAN_LEFT:
         if (menu->hl_col > 1) {
