@@ -290,17 +290,32 @@ TEST_F(LoggedTest, MissingFileTestsNothing) {
 }
 
 TEST(LoggedProgram, LogKeywordTestsTheListedModesWithTheDelay) {
-  harness::TestPc pc;
-  write_log(pc, "101,\r\n12,\r\n");
-  EXPECT_EQ(pc.run({"M6", "log"}), EXIT_OK);
-  std::vector<uint16_t> tested;
-  for (const auto& line : pc.trace()) {
-    if (line.rfind("int 10 AX=4F02 BX=0101", 0) == 0) tested.push_back(0x101);
-    if (line.rfind("int 10 AX=0012", 0) == 0) tested.push_back(0x12);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint16_t> tested;
+  };
+  std::string many;
+  for (int i = 0; i < 22; ++i) many += "13,";
+  const Case cases[] = {
+      {"two lines", "12,\r\n101,\r\n", {0x12, 0x101}},
+      {"final comma", "101,103,105,\r\n", {0x101, 0x103, 0x105}},
+      {"no final comma", "101,103,105\r\n", {0x101, 0x103}},
+      {"both cases", "0d,0D,\r\n", {0x0D, 0x0D}},
+      {"controller number", "54,\r\n", {0x54}},
+      {"five digits", "10101,\r\n", {0x0101}},
+      {"more than twenty", many, std::vector<uint16_t>(20, 0x13)},
+  };
+  for (const Case& c : cases) {
+    harness::TestPc pc;
+    write_log(pc, c.file);
+    EXPECT_EQ(pc.run({"M6", "log"}), EXIT_OK) << c.name;
+    EXPECT_EQ(modes_tested(pc.trace()), c.tested) << c.name;
+    EXPECT_EQ(pc.out().find("Press any key"), std::string::npos) << c.name;  // held by the delay
+    if (c.tested == std::vector<uint16_t>{0x54}) {
+      EXPECT_NE(pc.out().find("Mode 101h Graphic 640x480 256 colors."), std::string::npos) << pc.out();
+    }
   }
-  EXPECT_EQ(tested, (std::vector<uint16_t>{0x101, 0x12}));
-  EXPECT_NE(pc.out().find("Mode 101h Graphic 640x480 256 colors."), std::string::npos) << pc.out();
-  EXPECT_EQ(pc.out().find("Press any key"), std::string::npos) << pc.out();
 }
 
 TEST(LoggedProgram, MissingFileIsReported) {
