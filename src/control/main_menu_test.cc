@@ -151,7 +151,11 @@ TEST_F(MainMenuTest, TheDoubleByteEnvironmentUsesTextMode02) {
 
 TEST_F(MainMenuTest, AnyFailingAllocationLeavesTheProgramRunning) {
   const std::string autoexec = pc.read_c("AUTOEXEC.BAT");
-  for (unsigned n = 1; n <= 10; ++n) {
+  pc.machine().heap().reset_count();
+  ASSERT_EQ(pc.run({}, "ENTER ESC ESC n"), 0);
+  const unsigned allocations = pc.machine().heap().count();
+  ASSERT_GE(allocations, 8u);
+  for (unsigned n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     pc.machine().heap().reset_count();
     pc.machine().heap().fail_nth(n);

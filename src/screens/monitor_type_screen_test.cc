@@ -196,12 +196,17 @@ TEST_F(MonitorTypeScreenTest, SubmenusOpenOnTheirCurrentChoice) {
 }
 
 TEST_F(MonitorTypeScreenTest, AHeapThatFailsNeverCrashesTheScreen) {
-  for (unsigned n = 1; n <= 12; ++n) {
+  const std::string keys = "ENTER " + repeat("DOWN", 4) + "ENTER SPACE ENTER ESC ESC ESC ESC";
+  hold(3, 0x00);
+  pc.machine().heap().reset_count();
+  ASSERT_EQ(pc.run({"/NA"}, keys), 0);
+  const unsigned allocations = pc.machine().heap().count();
+  ASSERT_GE(allocations, 12u);  // every window and menu of the path, and their saved cells
+  for (unsigned n = 1; n <= allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     hold(3, 0x00);
     pc.machine().heap().reset_count();
     pc.machine().heap().fail_nth(n);
-    std::string keys = "ENTER " + repeat("DOWN", 4) + "ENTER SPACE ENTER ESC ESC ESC ESC";
     int status = pc.run({"/NA"}, keys);
     pc.machine().heap().fail_nth(0);
     EXPECT_TRUE(status == 0 || status == harness::EXIT_KEYS_EXHAUSTED) << status;
