@@ -95,6 +95,8 @@ TEST_F(AutoexecTest, TheProgramLineGoesFirstAndEveryOtherLineStaysByteForByte) {
       {"an empty AUTOEXEC.BAT", "", 2, PROGRAM, PROGRAM + " M3\r\n"},
       {"empty lines are kept", "\r\n@ECHO OFF\r\n\r\n", 2, PROGRAM,
        PROGRAM + " M3\r\n\r\n@ECHO OFF\r\n\r\n"},
+      {"a lone carriage return and a tab stay", "ECHO a\rb\tc\r\n", 2, PROGRAM,
+       PROGRAM + " M3\r\nECHO a\rb\tc\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +106,20 @@ TEST_F(AutoexecTest, TheProgramLineGoesFirstAndEveryOtherLineStaysByteForByte) {
     EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), c.after);
     EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), c.before);  // the backup, as it was
     EXPECT_EQ(files(), (std::set<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.VTU"}));
+  }
+}
+
+// Lines around the length that one read takes in, with and without a line end.
+TEST_F(AutoexecTest, LinesAtTheReadBufferBoundaryComeBackWhole) {
+  for (std::size_t length : {253u, 254u, 255u, 256u, 257u, 510u, 511u, 512u}) {
+    for (bool last_without_end : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (last_without_end ? " at the end" : ""));
+      std::string line(length, 'k');
+      std::string before = line + "\r\n" + line + (last_without_end ? "" : "\r\n");
+      pc.write_c("AUTOEXEC.BAT", before);
+      EXPECT_EQ(update(2), "");
+      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M3\r\n" + before);
+    }
   }
 }
 
