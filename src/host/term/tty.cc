@@ -103,6 +103,11 @@ void on_stop(int sig) {
   unblock(sig);
   raise(sig);  // stops here; SIGCONT brings us back
   install(sig, on_stop);
+  // In an orphaned process group the stop is discarded and no SIGCONT
+  // comes: take the terminal back here (a no-op after a real stop).
+  apply_wanted();
+  g_resumed = 1;
+  g_resized = 1;
   errno = saved_errno;
 }
 

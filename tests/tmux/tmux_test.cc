@@ -1,0 +1,454 @@
+// End-to-end tests of the terminal display: vtu runs in a pane of a private
+// tmux server; the tests type keys with send-keys and read the screen with
+// capture-pane -e, as a person at that terminal would see it.
+//
+//   vtu_tmux_test VTU menu|signals|graphics
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;  // -1: the terminal's default colour
+  bool operator==(const Rgb&) const = default;
+  bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+  std::string str() const { return "(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")"; }
+};
+
+const std::array<Rgb, 16> kEga = {{{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
+                                   {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
+                                   {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
+                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
+
+struct PaneCell {
+  std::string ch;  // UTF-8
+  Rgb fg, bg;
+};
+using Grid = std::vector<std::vector<PaneCell>>;
+
+int failures = 0;
+std::string g_case;
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "FAIL [%s]: %s\n", g_case.c_str(), what.c_str());
+  ++failures;
+}
+void check(bool ok, const std::string& what) {
+  if (!ok) fail(what);
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return done();
+}
+
+// One private tmux server with one pane running vtu on a fresh machine.
+class Pane {
+ public:
+  // With `job_shell` vtu runs from an interactive bash with job control,
+  // its commands typed at the prompt; else from a script.
+  Pane(const std::string& vtu, int cols, int rows, const std::string& options = "", bool job_shell = false)
+      : job_shell_(job_shell) {
+    char tmpl[] = "/tmp/vtu-tmux-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    sock_ = "vtu-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n"
+                                          "set -g escape-time 0\n";
+    std::string before = "stty -a > " + dir_ + "/stty.before; echo $$ > " + dir_ + "/shell.pid";
+    std::string command = shell_quote(vtu) + " --machine=" + dir_ + "/machine " + options;
+    after_ = "echo $? > " + dir_ + "/rc.tmp; stty -a > " + dir_ + "/stty.after; mv " + dir_ + "/rc.tmp " + dir_ +
+             "/rc; echo VTU-HAS-ENDED";
+    std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
+    if (job_shell) {
+      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size +
+           " -e COLORTERM=truecolor -e PS1='$ ' 'bash --norc --noprofile --noediting -i'");
+      type(before);
+      type(command);
+    } else {
+      std::ofstream(dir_ + "/run.sh") << before << "\n" << command << "\n" << after_ << "\nexec sleep 600\n";
+      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size + " -e COLORTERM=truecolor 'sh " + dir_ + "/run.sh'");
+    }
+  }
+  /// Types a command line at the shell's prompt.
+  void type(const std::string& line) const {
+    tmux("send-keys -l " + shell_quote(line));
+    tmux("send-keys Enter");
+  }
+  /// After vtu: the shell notes how it ended (a script does so by itself).
+  void finish() const {
+    if (job_shell_) type(after_);
+  }
+  ~Pane() {
+    tmux("kill-server");
+    run("rm -rf " + shell_quote(dir_));
+  }
+
+  std::string tmux(const std::string& args) const { return run("tmux -L " + sock_ + " " + args + " 2>&1"); }
+  void keys(const std::string& keys) const { tmux("send-keys " + keys); }
+  std::string text() const { return tmux("capture-pane -p -N"); }
+  bool shows(const std::string& s) const { return text().find(s) != std::string::npos; }
+  bool wait_for(const std::string& s, int timeout_ms = 10000) const {
+    return wait_until([&] { return shows(s); }, timeout_ms);
+  }
+  std::string format(const std::string& f) const {
+    std::string v = tmux("display-message -p '" + f + "'");
+    while (!v.empty() && (v.back() == '\n')) v.pop_back();
+    return v;
+  }
+  bool ended() const {
+    if (job_shell_) return vtu_pid() <= 0;  // the shell's job is gone
+    return access((dir_ + "/rc").c_str(), F_OK) == 0;
+  }
+  int rc() const { return std::atoi(read_file(dir_ + "/rc").c_str()); }
+  std::string stty_before() const { return read_file(dir_ + "/stty.before"); }
+  std::string stty_after() const { return read_file(dir_ + "/stty.after"); }
+  std::string stty_now() const { return run("stty -a < " + format("#{pane_tty}")); }
+  // vtu is the only child of the pane's shell.
+  int vtu_pid() const {
+    std::string shell = read_file(dir_ + "/shell.pid");
+    while (!shell.empty() && shell.back() == '\n') shell.pop_back();
+    return std::atoi(run("pgrep -P " + shell + " | head -1").c_str());
+  }
+
+  Grid cells() const { return parse(tmux("capture-pane -p -e -N")); }
+
+ private:
+  static void sgr(const std::string& params, Rgb* fg, Rgb* bg) {
+    std::vector<int> v(1, 0);
+    for (char c : params) {
+      if (c == ';') v.push_back(0);
+      else if (c >= '0' && c <= '9') v.back() = v.back() * 10 + (c - '0');
+    }
+    for (size_t k = 0; k < v.size(); ++k) {
+      int n = v[k];
+      if ((n == 38 || n == 48) && k + 4 < v.size() && v[k + 1] == 2) {
+        (n == 38 ? *fg : *bg) = Rgb{v[k + 2], v[k + 3], v[k + 4]};
+        k += 4;
+      } else if ((n == 38 || n == 48) && k + 2 < v.size() && v[k + 1] == 5) {
+        (n == 38 ? *fg : *bg) = Rgb{1000 + v[k + 2], 0, 0};  // an indexed colour: never expected
+        k += 2;
+      } else if (n == 0) {
+        *fg = *bg = Rgb{};
+      } else if (n == 39) {
+        *fg = Rgb{};
+      } else if (n == 49) {
+        *bg = Rgb{};
+      } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+        *fg = Rgb{2000 + n, 0, 0};
+      } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+        *bg = Rgb{2000 + n, 0, 0};
+      }
+    }
+  }
+
+  static Grid parse(const std::string& capture) {
+    Grid grid;
+    Rgb fg, bg;
+    std::istringstream in(capture);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<PaneCell> row;
+      for (size_t i = 0; i < line.size();) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+          size_t end = i + 2;
+          while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7E)) ++end;
+          if (end < line.size() && line[end] == 'm') sgr(line.substr(i + 2, end - i - 2), &fg, &bg);
+          i = end + 1;
+          continue;
+        }
+        unsigned char b = static_cast<unsigned char>(line[i]);
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        row.push_back(PaneCell{line.substr(i, len), fg, bg});
+        i += len;
+      }
+      grid.push_back(std::move(row));
+    }
+    return grid;
+  }
+
+  bool job_shell_;
+  std::string dir_, sock_, after_;
+  static inline int count_ = 0;
+};
+
+std::string row_text(const Grid& g, size_t r) {
+  std::string s;
+  if (r < g.size())
+    for (const PaneCell& c : g[r]) s += c.ch;
+  return s;
+}
+
+// The colour a cell shows: its background when blank, else its foreground.
+Rgb shown(const PaneCell& c) { return c.ch == " " ? c.bg : c.fg; }
+
+// The row of the menu whose cells are highlighted (black on light grey).
+int highlighted_row(const Grid& g, const std::string& must_contain) {
+  for (size_t r = 0; r < g.size(); ++r) {
+    std::string t = row_text(g, r);
+    if (t.find(must_contain) == std::string::npos) continue;
+    for (const PaneCell& c : g[r])
+      if (c.ch != " " && c.ch != "\xe2\x96\x93" && c.bg == kEga[7] && c.fg == kEga[0]) return static_cast<int>(r);
+  }
+  return -1;
+}
+
+// Ends vtu the way a person would: Esc until it ends, answering the
+// AUTOEXEC question with "n".
+void leave_with_esc(const Pane& p) {
+  for (int i = 0; i < 12 && !p.ended(); ++i) {
+    if (p.shows("AUTOEXEC.BAT")) p.keys("n");
+    else p.keys("Escape");
+    wait_until([&] { return p.ended(); }, 400);
+  }
+  check(wait_until([&] { return p.ended(); }), "vtu did not end on Esc");
+}
+
+void check_terminal_restored(const Pane& p, int want_rc) {
+  p.finish();
+  check(wait_until([&] { return p.shows("VTU-HAS-ENDED"); }), "the shell did not get the terminal back");
+  check(p.rc() == want_rc, "exit status " + std::to_string(p.rc()) + ", want " + std::to_string(want_rc));
+  check(p.stty_after() == p.stty_before(), "stty -a differs after vtu:\n" + p.stty_before() + "---\n" + p.stty_after());
+  check(p.format("#{alternate_on}") == "0", "still in the alternate screen");
+  check(p.format("#{cursor_flag}") == "1", "the cursor is still hidden");
+}
+
+void test_menu(const std::string& vtu) {
+  g_case = "menu";
+  Pane p(vtu, 80, 25);
+  check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+  p.keys("Enter");
+  check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
+  Grid g = p.cells();
+  std::string all = p.text();
+  for (const char* frame : {"╔", "═", "╗", "║", "╚", "╝"})
+    check(all.find(frame) != std::string::npos, std::string("no ") + frame + " in the pane");
+  check(p.format("#{alternate_on}") == "1", "not in the alternate screen");
+  // Exactly one row of the list is highlighted: black on light grey.
+  int lit = -1, lit_rows = 0;
+  for (const char* name : {"VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Advanced"}) {
+    int r = highlighted_row(g, name);
+    if (r >= 0 && r != lit) {
+      lit = r;
+      ++lit_rows;
+    }
+  }
+  check(lit_rows == 1, "highlighted rows: " + std::to_string(lit_rows));
+  // Every colour on the screen is one of the 16 text colours, exactly.
+  std::set<Rgb> colours;
+  for (const auto& row : g)
+    for (const PaneCell& c : row) {
+      if (c.ch != " ") colours.insert(c.fg);
+      colours.insert(c.bg);
+    }
+  for (const Rgb& c : colours) {
+    bool ega = false;
+    for (const Rgb& e : kEga) ega = ega || c == e;
+    check(ega || c == Rgb{}, "a colour not of the 16: " + c.str());
+  }
+  // Down moves the highlight one row down.
+  p.keys("Down");
+  int moved = -1;
+  wait_until([&] {
+    moved = highlighted_row(p.cells(), "");
+    return moved != lit;
+  }, 3000);
+  check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
+void test_signals(const std::string& vtu) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    g_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    Pane p(vtu, 80, 25);
+    check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+    int pid = p.vtu_pid();
+    check(pid > 0, "no vtu process");
+    if (pid > 0) kill(pid, sig);
+    check(wait_until([&] { return p.ended(); }), "vtu did not end on the signal");
+    check_terminal_restored(p, 128 + sig);
+  }
+  // ^Z from a job-control shell: the shell gets the terminal as it was, fg
+  // brings the screen back.
+  g_case = "SIGTSTP";
+  Pane p(vtu, 80, 25, "", true);
+  check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+  int pid = p.vtu_pid();
+  if (pid <= 0) return fail("no vtu process");
+  kill(pid, SIGTSTP);
+  check(wait_until([&] { return p.format("#{alternate_on}") == "0"; }), "stopped, but still in the alternate screen");
+  check(p.wait_for("Stopped"), "the shell did not see the stop:\n" + p.text());
+  check(p.stty_now() == p.stty_before(), "stopped, but stty -a differs:\n" + p.stty_now());
+  p.type("fg");
+  check(wait_until([&] { return p.format("#{alternate_on}") == "1"; }), "continued, but not back in the alternate screen");
+  check(p.wait_for("MONITOR TYPE"), "continued, but the menu was not repainted:\n" + p.text());
+  p.keys("Enter");
+  check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
+// Walks the Mode Test list down to the row of `mode` and runs its colour test.
+bool open_colour_test(const Pane& p, const std::string& mode_row) {
+  for (int i = 0; i < 60; ++i) {
+    if (highlighted_row(p.cells(), mode_row) >= 0) {
+      p.keys("Enter");
+      if (!p.wait_for("SHOW COLOR BAR")) return false;
+      p.keys("Down");
+      p.keys("Enter");
+      return wait_until([&] { return !p.shows("MODE TEST"); });
+    }
+    p.keys("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  return false;
+}
+
+// Runs of one colour along a row of the picture, blank cells only.
+std::vector<Rgb> runs(const Grid& g, size_t r) {
+  std::vector<Rgb> out;
+  if (r >= g.size()) return out;
+  for (const PaneCell& c : g[r]) {
+    if (c.ch != " ") continue;
+    if (out.empty() || !(out.back() == c.bg)) out.push_back(c.bg);
+  }
+  return out;
+}
+
+void back_to_list(const Pane& p) {
+  p.keys("Escape");
+  check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
+  check(p.shows("MODE TEST"), "the list was not repainted:\n" + p.text());
+  p.keys("Escape");
+  wait_until([&] { return !p.shows("SHOW COLOR BAR"); }, 3000);
+}
+
+void test_graphics(const std::string& vtu) {
+  g_case = "graphics";
+  Pane p(vtu, 160, 50);
+  check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
+  p.keys("Down");
+  p.keys("Enter");
+  check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
+
+  g_case = "mode 12h";
+  if (!open_colour_test(p, "  12  Graphic")) return fail("mode 12h's colour test did not open:\n" + p.text());
+  Grid g = p.cells();
+  // The 16 bars left to right in the EGA colours (bar 0 is as black as the margin).
+  bool bars = false;
+  for (size_t r = 10; r < 40 && !bars; ++r) {
+    std::vector<Rgb> seen = runs(g, r);
+    std::vector<Rgb> want(kEga.begin() + 1, kEga.end());
+    std::vector<Rgb> got;
+    for (const Rgb& c : seen)
+      if (!(c == kEga[0]) && !(c == Rgb{})) got.push_back(c);
+    bars = got == want;
+  }
+  check(bars, "no row shows the 16 bars in order; row 25: " + [&] {
+    std::string s;
+    for (const Rgb& c : runs(g, 25)) s += c.str();
+    return s;
+  }());
+  back_to_list(p);
+
+  g_case = "mode 13h";
+  if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
+  g = p.cells();
+  std::set<Rgb> colours;
+  for (const auto& row : g)
+    for (const PaneCell& c : row)
+      if (c.ch == " ") colours.insert(c.bg);
+  check(colours.size() >= 128, "the 256-colour grid shows " + std::to_string(colours.size()) + " colours");
+  // The grid's first row holds the 16 EGA colours in order.
+  bool first_row = false;
+  for (size_t r = 0; r < g.size() && !first_row; ++r) {
+    std::vector<Rgb> seen = runs(g, r);
+    size_t k = 1;
+    for (const Rgb& c : seen)
+      if (k < 16 && c == kEga[k]) ++k;
+    first_row = k == 16;
+  }
+  check(first_row, "no grid row with the 16 EGA colours in order");
+  back_to_list(p);
+
+  g_case = "mode 111h";
+  if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
+  g = p.cells();
+  // The hue ramp begins at red on the left.
+  int first = -1;
+  for (size_t c = 0; c < g[0].size(); ++c)
+    if (!(shown(g[0][c]) == kEga[0]) && !(shown(g[0][c]) == Rgb{})) {
+      first = static_cast<int>(c);
+      break;
+    }
+  int red = 0;
+  for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[0].size()); ++c)
+    for (const Rgb& col : {g[0][c].fg, g[0][c].bg})
+      if (col.r >= 200 && col.g <= 130 && col.b <= 130) ++red;
+  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[0][first]).str() : "blank"));
+  p.keys("Escape");
+  check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics\n");
+    return 2;
+  }
+  if (run("command -v tmux").empty()) {
+    std::fprintf(stderr, "tmux is not installed\n");
+    return 77;
+  }
+  std::string vtu = argv[1], which = argv[2];
+  if (which == "menu") test_menu(vtu);
+  else if (which == "signals") test_signals(vtu);
+  else if (which == "graphics") test_graphics(vtu);
+  else return 2;
+  std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
+  return failures ? 1 : 0;
+}
