@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = cut == std::string::npos ? rest : rest.substr(0, cut);
   std::string file = cut == std::string::npos ? "" : rest.substr(cut + 1);
   if (path.size() > 70) path.resize(70);
+  for (char& c : path) {
+    // DOS reports a path of printable characters only.
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  }
 
   std::error_code ec;
   for (const char* name : {"AUTOEXEC.VTU", "AUTOEXEC.TMP", "AUTOEXEC.NEW"}) {
@@ -85,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   emu::bind(nullptr);
   pc->machine().on_stdout = nullptr;
 
-  if (!out.empty()) fail("the update reported a failure on a healthy drive");
+  if (!out.empty()) {
+    std::fprintf(stderr, "output: %s\n", out.c_str());
+    for (const auto& line : pc->trace()) std::fprintf(stderr, "  %s\n", line.c_str());
+    fail("the update reported a failure on a healthy drive");
+  }
   std::string expected = path + " M" + std::to_string(type_index == 7 ? 1 : type_index + 1);
   if (type_index == 6) expected += ",0,0,0,0";
   expected += "\n";
