@@ -149,10 +149,23 @@ std::vector<std::string> bank_writes(const std::vector<std::string>& trace) {
   return banks;
 }
 
+// How many groups of bytes (Map Mask writes) were drawn before each bank select.
+std::vector<int> groups_before_banks(const std::vector<std::string>& trace) {
+  std::vector<int> counts;
+  int groups = 0;
+  for (size_t i = 0; i + 1 < trace.size(); ++i) {
+    if (trace[i] == "out8 03C4 02") ++groups;
+    if (trace[i] == "out8 03CE 10") counts.push_back(groups);
+  }
+  return counts;
+}
+
 TEST(ColorScreens, PlanarBarsCrossIntoTheNextBanksWhereTheWindowEnds) {
   {
     const Shown s = show(0x104, color_test_104h, TEST_AUTO, 0);
     EXPECT_EQ(bank_writes(s.trace), (std::vector<std::string>{"81", "/81"}));
+    // Lines 40-511 complete (16 groups each): byte 127 of line 511 ends bank 0.
+    EXPECT_EQ(groups_before_banks(s.trace), (std::vector<int>{(512 - 40) * 16}));
     for (int y : {20, 39, 40, 511, 512, 727, 728, 767}) {
       for (int x = 0; x < 1024; x += 8) {
         const int expected = s.colour((y >= 40 && y <= 727) ? x / 64 : 0);
@@ -163,6 +176,9 @@ TEST(ColorScreens, PlanarBarsCrossIntoTheNextBanksWhereTheWindowEnds) {
   {
     const Shown s = show(0x106, color_test_106h, TEST_AUTO, 0);
     EXPECT_EQ(bank_writes(s.trace), (std::vector<std::string>{"81", "/81", "82", "/82"}));
+    // Groups of 10 bytes: byte 95 of line 409 (group 9) ends bank 0, byte 31
+    // of line 819 (group 3) ends bank 1.
+    EXPECT_EQ(groups_before_banks(s.trace), (std::vector<int>{(409 - 80) * 16 + 10, (819 - 80) * 16 + 4}));
     for (int y : {60, 79, 80, 409, 410, 819, 820, 967, 968, 1023}) {
       for (int x = 0; x < 1280; x += 8) {
         const int expected = s.colour((y >= 80 && y <= 967) ? x / 80 : 0);

@@ -262,12 +262,13 @@ TEST_F(ModeTestScreen, SubmenuOffersBothTestsUpTo52hAndTheBarOnlyAbove) {
 
   frames.clear();
   reset_mode_list();
-  run("END ENTER ESC ESC");
+  run(to_13h + "DOWN ENTER ESC ESC");  // 50h-52h are skipped: 101h
   ASSERT_GE(frames.size(), 2u);
-  const emu::Frame& sub117 = frames[frames.size() - 2];
-  EXPECT_EQ(row_text(sub117, 15, 62, 14), "SHOW COLOR BAR");
-  EXPECT_NE(row_text(sub117, 16, 62, 14), "SHOW CHARACTER");
-  EXPECT_EQ(row_text(sub117, 18, 61, 8), "==End== ");
+  const emu::Frame& sub101 = frames[frames.size() - 2];
+  EXPECT_EQ(row_text(sub101, 19, 4, 3), "101");
+  EXPECT_EQ(row_text(sub101, 15, 62, 14), "SHOW COLOR BAR");
+  EXPECT_EQ(row_text(sub101, 16, 62, 14), std::string(14, ' '));
+  EXPECT_EQ(row_text(sub101, 18, 61, 8), "==End== ");
 }
 
 TEST_F(ModeTestScreen, ColourBarTestGivesTheListBackCellForCell) {
