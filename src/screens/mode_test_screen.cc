@@ -101,6 +101,7 @@ MenuItem show_bar_items[] = {
   {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
+// Before the run's record exists the columns show the texts of value 0.
 int16_t refresh_value(int field) {
   if (!advanced_refresh) return 0;
   switch (field) {
@@ -130,8 +131,8 @@ void select_window_colours() {
   platform::con_text_background(2);
 }
 
-// One row per mode, all with the same action; the flags and texts are set by
-// reset_mode_list, which also runs before the program's first use.
+// One row per mode, all with the same action. The texts behind the rows are
+// filled by reset_mode_list, once before main and again at every program start.
 constexpr MenuItem make_row(int row) {
   return {mode_texts[row], nullptr, initial_rows[row].enabled, mode_row_action, nullptr, nullptr};
 }
