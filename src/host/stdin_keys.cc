@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/keyboard.h"
+#include "emu/machine.h"
 
 namespace host {
 
@@ -65,6 +66,9 @@ std::optional<uint16_t> StdinKeys::read(bool block) {
     after_cr_ = byte == '\r';
     if (auto key = key_of_byte(byte, after_cr)) return key;
   }
+  // The program polls without waiting as often as it waits: once the input
+  // has ended no poll may come back empty-handed for ever.
+  if (!block) throw emu::KeysExhausted("standard input has ended");
   return std::nullopt;
 }
 

@@ -13,8 +13,9 @@ std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr);
 class StdinKeys {
  public:
   explicit StdinKeys(int fd = 0) : fd_(fd) {}
-  /// A keyboard source: the next key, nullopt when none is there yet
-  /// (`block` false) or when the input has ended or cannot be read.
+  /// A keyboard source: the next key, or nullopt when none is there yet
+  /// (`block` false) or none will come (`block` true: the input has ended or
+  /// cannot be read). A poll after the end throws emu::KeysExhausted.
   std::optional<uint16_t> read(bool block);
 
  private:

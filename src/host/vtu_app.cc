@@ -49,9 +49,34 @@ struct RunResources {
   }
 };
 
-void write_stdout(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+// The program's standard output goes out as it comes, so a pipe or a file
+// sees each text at once; the last byte tells whether a line is open.
+struct StdoutPass {
+  char last = '\n';
+  void write(std::string_view text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    last = text.back();
+  }
+  // Ends an open line on a terminal before the host's own messages follow.
+  void end_line() {
+    if (last != '\n' && ::isatty(1)) write("\n");
+  }
+};
+
+// The keys taken, as a script that --keys reads back.
+bool write_key_record(const std::string& path, const std::vector<uint16_t>& keys) {
+  std::string script;
+  for (uint16_t k : keys) {
+    if (!script.empty()) script += ' ';
+    script += emu::key_script_token(k);
+  }
+  script += '\n';
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  bool ok = std::fwrite(script.data(), 1, script.size(), f) == script.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 std::string folder_for_message(const std::string& dir) {
@@ -147,10 +172,14 @@ int run_vtu(const std::vector<std::string>& words) {
     }
   }
   Display* display = res.display.get();
+  const bool terminal = display != nullptr;
   emu::Machine& m = *machine;
 
-  m.on_stdout = [&m, display](std::string_view text) {
-    if (!display || !m.full_screen()) write_stdout(text);
+  // Once the program uses the screen as a whole, its output is part of the
+  // picture: the display (or the snapshots) show it.
+  StdoutPass pass;
+  m.on_stdout = [&m, &pass](std::string_view text) {
+    if (!m.full_screen()) pass.write(text);
   };
   m.on_bell = [display]() {
     if (display)
@@ -197,6 +226,11 @@ int run_vtu(const std::vector<std::string>& words) {
     res.display.reset();
   }
   m.trace().set_file(nullptr);
+  pass.end_line();
+  if (!terminal && !opt.record.empty() && !write_key_record(opt.record, m.keyboard().taken())) {
+    complain(opt.record + ": cannot write the key record");
+    if (status == 0) status = EXIT_FILE;
+  }
 
   if (!save_machine(dir, m, &error)) {
     complain(error);
