@@ -177,6 +177,19 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_FALSE(platform::file_close(h6));  // the failed write is reported again
   EXPECT_EQ(ops, (std::vector<std::string>{"open c:\\autoexec.vtu r", "open c:\\a.txt w", "open c:\\b.txt w",
                                            "write 5", "write 6", "close 5", "close 6"}));
+  ops.clear();
+  pc.m().dos().fail_if = [&](std::string_view op) {
+    ops.emplace_back(op);
+    return true;
+  };
+  EXPECT_FALSE(platform::file_rename("c:\\a.txt", "c:\\c.txt"));
+  EXPECT_FALSE(platform::file_delete("c:\\a.txt"));
+  EXPECT_EQ(platform::run_command("copy c:\\a.txt c:\\d.txt>NUL"), 1);
+  EXPECT_EQ(platform::run_command("del c:\\a.txt>NUL"), 1);
+  EXPECT_EQ(ops, (std::vector<std::string>{"rename c:\\a.txt c:\\c.txt", "delete c:\\a.txt",
+                                           "copy c:\\a.txt c:\\d.txt", "delete c:\\a.txt"}));
+  EXPECT_EQ(pc.read_file(pc.c() / "A.TXT"), "ok");
+  EXPECT_FALSE(std::filesystem::exists(pc.c() / "D.TXT"));
   pc.m().dos().fail_if = nullptr;
 
   pc.m().dos().set_free_bytes(10);
