@@ -23,6 +23,23 @@ Dac ega_colour(int i) {
   return {level(2, 5), level(1, 4), level(0, 3)};
 }
 
+// The 200-line modes (CGA graphics, 0Dh, 0Eh) address the DAC as a CGA
+// does: bits 0-2 blue, green, red, bit 4 intensity; colour 6 is brown.
+Dac cga_colour(int i) {
+  const uint8_t bright = (i & 0x10) ? 0x15 : 0x00;
+  auto level = [&](int bit) { return static_cast<uint8_t>(((i >> bit) & 1) * 0x2A + bright); };
+  Dac c = {level(2), level(1), level(0)};
+  if ((i & 0x07) == 0x06) c[1] = static_cast<uint8_t>(0x15 + bright);
+  return c;
+}
+
+// The monochrome modes (07h, 0Fh): bit 3 is the normal grey, bit 4 adds
+// intensity, as a monochrome monitor shows them.
+Dac mono_colour(int i) {
+  const uint8_t grey = static_cast<uint8_t>(((i & 0x08) ? 0x2A : 0x00) + ((i & 0x10) ? 0x15 : 0x00));
+  return {grey, grey, grey};
+}
+
 // clang-format off
 // The standard 256-colour palette: 16 CGA colours, 16 greys, then nine rings
 // of 24 hues (three intensities by three saturations), then 8 black.
@@ -115,10 +132,18 @@ bool VideoBios::set_mode(uint16_t request) {
 
 void VideoBios::load_palette(const ModeInfo& m) {
   const bool full = m.model == Model::vga256 || m.model == Model::packed || bytes_per_pixel(m.model) > 1;
+  const bool mono = m.model == Model::mono_text || (m.model == Model::planar && m.number == 0x0F);
+  const bool cga = m.model == Model::cga4 || m.model == Model::cga2 ||
+                   (m.model == Model::planar && m.height == 200);
   out(0x3C6, 0xFF);
   out(0x3C8, 0x00);
   for (int i = 0; i < 256; ++i) {
-    const Dac c = full ? vga_colour(i) : (i < 64 ? ega_colour(i) : Dac{0, 0, 0});
+    Dac c = {0, 0, 0};
+    if (full) {
+      c = vga_colour(i);
+    } else if (i < 64) {
+      c = mono ? mono_colour(i) : cga ? cga_colour(i) : ega_colour(i);
+    }
     for (uint8_t v : c) out(0x3C9, v);
   }
 }
