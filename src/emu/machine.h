@@ -109,7 +109,9 @@ class Machine {
   void set_full_screen() { full_screen_ = true; }
 
   /// Called by every platform entry: tells the clock and keyboard whether a
-  /// wait is beginning (a poll that follows anything else starts one).
+  /// wait is beginning (a poll that follows anything else starts one, and so
+  /// does a key poll after clock readings or the other way round); on_wait
+  /// is called once at the start of each wait.
   void note_activity(bool waiting_poll, WaitKind kind);
 
   /// The seconds field of the clock, as the program reads it (a reading is

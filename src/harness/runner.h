@@ -15,7 +15,8 @@ constexpr int EXIT_KEYS_EXHAUSTED = 6;
 
 /// Binds `machine`, runs the program with argv[0] = the machine's program
 /// path and `args` after it, and returns its exit status (also when it ended
-/// through exit_program or ran out of scripted keys).
+/// through exit_program or ran out of scripted keys). The machine is unbound
+/// and the files the program left open are closed afterwards, however it ended.
 int run_program(emu::Machine& machine, const std::vector<std::string>& args);
 
 /// A machine in a fresh temporary folder (drive C: with a small AUTOEXEC.BAT,
