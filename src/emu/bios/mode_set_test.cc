@@ -259,6 +259,33 @@ TEST(ModeSet, PalettesPerMode) {
   EXPECT_EQ(pc.vga().dac(0x3F), (Rgb{0xFF, 0xFF, 0xFF}));
 }
 
+// The colours a monitor shows for the CGA, 200-line and monochrome modes,
+// through the attribute palette and the DAC the mode set loaded.
+TEST(ModeSet, CgaAndMonochromeModesShowTheirOwnColours) {
+  struct Case {
+    uint16_t mode;
+    int colour;  // attribute palette index
+    Rgb shown;
+  };
+  const Case cases[] = {
+      {0x04, 1, {0x55, 0xFF, 0xFF}},  // bright cyan
+      {0x04, 2, {0xFF, 0x55, 0xFF}},  // bright magenta
+      {0x04, 3, {0xFF, 0xFF, 0xFF}},  // white
+      {0x06, 1, {0xFF, 0xFF, 0xFF}},
+      {0x0D, 6, {0xAA, 0x55, 0x00}},  // brown
+      {0x0D, 9, {0x55, 0x55, 0xFF}},  // light blue
+      {0x0E, 15, {0xFF, 0xFF, 0xFF}},
+      {0x07, 7, {0xAA, 0xAA, 0xAA}},  // normal grey
+      {0x07, 15, {0xFF, 0xFF, 0xFF}},
+      {0x0F, 1, {0xAA, 0xAA, 0xAA}},
+  };
+  for (const Case& c : cases) {
+    BiosMachine pc;
+    ASSERT_TRUE(pc.bios().set_mode(c.mode));
+    EXPECT_EQ(pc.frame().text_colours[c.colour], c.shown) << "mode " << c.mode << " colour " << c.colour;
+  }
+}
+
 TEST(ModeSet, CursorShapeAndPosition) {
   BiosMachine pc;
   pc.int10(0x0100, 0, 0x2000 | 0x0F);  // hidden
