@@ -1,9 +1,7 @@
-// vtu-pc in-process, and both executables end to end on one machine directory.
+// vtu-pc in-process on a machine directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/app.h"
 #include "host/machine_dir.h"
@@ -38,19 +36,6 @@ Result pc(const TempDir& t, std::vector<std::string> args) {
   int status = run_vtu_pc(args, out, err);
   return {status, slurp(out), slurp(err)};
 }
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs a built executable with its output in files; returns the status.
-Result run(const TempDir& t, const std::string& program, const std::string& args) {
-  const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
-  std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/" + program) +
-                    " " + args + " </dev/null >" + quote(out) + " 2>" + quote(err);
-  int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-}
-
-std::string machine_arg(const TempDir& t) { return quote("--machine=" + (t / "m").string()); }
 
 TEST(VtuPc, StatusOfANewMachineCreatesItWithDefaults) {
   TempDir t;
@@ -136,62 +121,6 @@ TEST(VtuPc, ADamagedStateFileIsReportedWithItsLine) {
   EXPECT_EQ(r.status, EXIT_MACHINE);
   EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
   EXPECT_EQ(read_file(t / "m/machine.txt"), text);
-}
-
-TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
-  TempDir t;
-  Result r = run(t, "vtu", machine_arg(t) + " --display=none M7,1,2,2,1");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Monitor Type (7) Advanced\n"), std::string::npos) << r.out;
-  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
-  // M7 without a list keeps the refresh choices the controller holds.
-  r = run(t, "vtu", machine_arg(t) + " --display=none M7");
-  ASSERT_EQ(r.status, 0) << r.err;
-  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
-  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
-}
-
-TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
-  TempDir t;
-  Result r = run(t, "vtu", "--version");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "vtu 1.22 (emulated Q5820)\n");
-  r = run(t, "vtu", "--help");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
-  r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
-  EXPECT_EQ(r.status, EXIT_USAGE);
-  EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
-  EXPECT_FALSE(std::filesystem::exists(t / "m")) << "nothing runs after a bad host option";
-  r = run(t, "vtu", machine_arg(t) + " --keys=NOSUCHKEY M3");
-  EXPECT_EQ(r.status, EXIT_USAGE);
-  EXPECT_NE(r.err.find("NOSUCHKEY"), std::string::npos) << r.err;
-}
-
-TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
-  TempDir t;
-  Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys= --snapshots=shots");
-  EXPECT_EQ(r.status, 6) << r.err;
-  EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" in shots/\n"), std::string::npos) << r.err;
-}
-
-TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
-  TempDir t;
-  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none M3").status, 0);
-  std::string text = read_file(t / "m/machine.txt");
-  text += "gc.12=33\n";
-  write_file(t / "m/machine.txt", text);
-  Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
-  EXPECT_EQ(r.status, EXIT_MACHINE);
-  EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("gc.12 is given twice"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "") << "the program did not run";
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// Both executables end to end, run as a user runs them, on one machine directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "host/app.h"
+#include "host/test_dir.h"
+#include "host/test_png.h"
+
+namespace host {
+namespace {
+
+using testing::decode;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a built executable with its output in files; returns the status.
+Result run(const TempDir& t, const std::string& program, const std::string& args) {
+  const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
+  std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/" + program) +
+                    " " + args + " </dev/null >" + quote(out) + " 2>" + quote(err);
+  int raw = std::system(cmd.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+}
+
+std::string machine_arg(const TempDir& t) { return quote("--machine=" + (t / "m").string()); }
+
+TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none M7,1,2,2,1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Monitor Type (7) Advanced\n"), std::string::npos) << r.out;
+  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
+  // M7 without a list keeps the refresh choices the controller holds.
+  r = run(t, "vtu", machine_arg(t) + " --display=none M7");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run(t, "vtu-pc", machine_arg(t) + " status --json");
+  EXPECT_NE(r.out.find("\"13\":\"5A\""), std::string::npos) << r.out;
+}
+
+TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
+  TempDir t;
+  Result r = run(t, "vtu", "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "vtu 1.22 (emulated Q5820)\n");
+  r = run(t, "vtu", "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
+  r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
+  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(t / "m")) << "nothing runs after a bad host option";
+  r = run(t, "vtu", machine_arg(t) + " --keys=NOSUCHKEY M3");
+  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_NE(r.err.find("NOSUCHKEY"), std::string::npos) << r.err;
+}
+
+TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys= --snapshots=shots");
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" in shots/\n"), std::string::npos) << r.err;
+}
+
+TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
+  TempDir t;
+  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none M3").status, 0);
+  std::string text = read_file(t / "m/machine.txt");
+  text += "gc.12=33\n";
+  write_file(t / "m/machine.txt", text);
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
+  EXPECT_EQ(r.status, EXIT_MACHINE);
+  EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gc.12 is given twice"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "the program did not run";
+}
+
+TEST(VtuEndToEnd, ProgramOutputReachesAFileWhole) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n\rMonitor Type (5) VESA compatible\n")) << r.out;
+  EXPECT_EQ(r.err, "");
+  r = run(t, "vtu", machine_arg(t) + " --display=none a b c d");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "  Parameter error !!!\n");
+  r = run(t, "vtu", machine_arg(t) + " --display=none -- /?");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: VTU"), std::string::npos) << r.out;
+}
+
+TEST(VtuEndToEnd, TheTraceFileHoldsThePortAccesses) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --trace=trace.txt M1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string trace = read_file(t / "trace.txt");
+  EXPECT_NE(trace.find("out8 03CE FF\n"), std::string::npos) << trace.substr(0, 400);
+  EXPECT_NE(trace.find("stdout \""), std::string::npos) << trace.substr(0, 400);
+}
+
+TEST(VtuEndToEnd, SnapshotsOfGraphicsScreensAtTheirOwnResolution) {
+  TempDir t;
+  write_file(t / "vtu.log", "12,101,105,");
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M6 log 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("vtu: 3 snapshots in shots/\n"), std::string::npos) << r.err;
+  struct Shot {
+    const char* file;
+    unsigned width, height;
+    const char* mode;
+  };
+  for (const Shot& s : {Shot{"0001-mode-12h.png", 640, 480, "12h"}, Shot{"0002-mode-101h.png", 640, 480, "101h"},
+                        Shot{"0003-mode-105h.png", 1024, 768, "105h"}}) {
+    testing::Decoded d = decode(read_file(t / "shots" / s.file));
+    ASSERT_TRUE(d.ok) << s.file;
+    EXPECT_EQ(d.width, s.width) << s.file;
+    EXPECT_EQ(d.height, s.height) << s.file;
+    EXPECT_EQ(d.mode_text, s.mode) << s.file;
+    EXPECT_EQ(d.color_type, PNG_COLOR_TYPE_PALETTE) << s.file;
+    EXPECT_EQ(d.ppu_x, d.ppu_y) << s.file << ": square pixels at 4:3";
+  }
+  // A second run numbers on.
+  r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M6 log 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(t / "shots/0006-mode-105h.png"));
+}
+
+TEST(VtuEndToEnd, TextSnapshotsCarryCellsAndAttributes) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys= --snapshots=shots");
+  ASSERT_EQ(r.status, 6) << r.err;
+  const std::string dump = read_file(t / "shots/0001-mode-03h.txt");
+  ASSERT_FALSE(dump.empty()) << r.err;
+  // 25 rows of characters, an empty line, 25 rows of 160 hex digits.
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = dump.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(dump.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_EQ(lines[25], "");
+  for (int row = 26; row < 51; ++row) EXPECT_EQ(lines[row].size(), 160u) << row;
+  EXPECT_NE(dump.find("MODE TEST"), std::string::npos) << dump;
+  testing::Decoded d = decode(read_file(t / "shots/0001-mode-03h.png"));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.mode_text, "03h");
+}
+
+TEST(VtuEndToEnd, KeysFromAFile) {
+  TempDir t;
+  // ESC leaves the main menu; without the file's key the run would wait.
+  write_file(t / "keys.txt", "ESC\n");
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@keys.txt /NA");
+  EXPECT_EQ(r.status, 0) << r.err;
+  write_file(t / "keys.txt", "");
+  r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@keys.txt /NA");
+  EXPECT_EQ(r.status, 6) << r.err;
+  r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@missing.txt /NA");
+  EXPECT_EQ(r.status, EXIT_FILE);
+  EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace host
