@@ -90,7 +90,8 @@ void OutputLayer::put_colour(std::string& out, bool fg, emu::Rgb c) {
 }
 
 void OutputLayer::colours(std::string& out, const Cell& cell) {
-  bool fg = !pen_known_ || !(pen_fg_ == cell.fg);
+  // A blank shows no foreground: the pen keeps the one it has.
+  bool fg = !pen_known_ || (!(pen_fg_ == cell.fg) && cell.ch != U' ');
   bool bg = !pen_known_ || !(pen_bg_ == cell.bg);
   if (!fg && !bg) return;
   out += "\x1b[";
@@ -98,7 +99,7 @@ void OutputLayer::colours(std::string& out, const Cell& cell) {
   if (fg && bg) out += ';';
   if (bg) put_colour(out, false, cell.bg);
   out += 'm';
-  pen_fg_ = cell.fg;
+  if (fg) pen_fg_ = cell.fg;
   pen_bg_ = cell.bg;
   pen_known_ = true;
 }
