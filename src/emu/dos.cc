@@ -373,8 +373,15 @@ bool Dos::exists(std::string_view name) {
 void Dos::std_write(std::string_view text) {
   trace("stdout " + quoted(text));
   VideoBios& bios = machine_.bios();
-  // Standard output is a text-mode stream: a line feed reaches the console as CR LF.
+  // Standard output is a text-mode stream: a line feed reaches the console as
+  // CR LF, and the console device expands a tab to the next multiple of 8.
   for (char c : text) {
+    if (c == '\t') {
+      do {
+        bios.teletype(' ', 0x07);
+      } while (bios.state().cursor_col % 8 != 0);
+      continue;
+    }
     if (c == '\n') bios.teletype('\r', 0x07);
     bios.teletype(static_cast<uint8_t>(c), 0x07);
   }

@@ -252,6 +252,13 @@ TEST_F(DosTest, StandardOutputGoesToTheScreenAndTheHost) {
   EXPECT_EQ(pc.text(4, 1, 2), "z ");
 }
 
+TEST_F(DosTest, StandardOutputExpandsTabsToTheNextEighthColumn) {
+  platform::std_write("\n\t\tX\nab\tY");
+  EXPECT_EQ(pc.text(2, 1, 18), std::string(16, ' ') + "X ");
+  EXPECT_EQ(pc.text(3, 1, 10), "ab      Y ");
+  EXPECT_EQ(out, "\n\t\tX\nab\tY");  // the host gets the text as it was written
+}
+
 TEST_F(DosTest, CopyMakesAByteForByteCopy) {
   std::string bytes = "line\r\n\x1A\x00\xFF" "tail";
   bytes[7] = '\0';
