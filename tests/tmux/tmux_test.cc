@@ -96,7 +96,9 @@ class Pane {
     std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n"
                                           "set -g escape-time 0\n";
     std::string before = "stty -a > " + dir_ + "/stty.before; echo $$ > " + dir_ + "/shell.pid";
-    std::string command = shell_quote(vtu) + " --machine=" + dir_ + "/machine " + options;
+    std::string opts = options;
+    for (size_t at; (at = opts.find("@DIR@")) != std::string::npos;) opts.replace(at, 5, dir_);
+    std::string command = shell_quote(vtu) + " --machine=" + dir_ + "/machine " + opts;
     after_ = "echo $? > " + dir_ + "/rc.tmp; stty -a > " + dir_ + "/stty.after; mv " + dir_ + "/rc.tmp " + dir_ +
              "/rc; echo VTU-HAS-ENDED";
     std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
@@ -136,6 +138,7 @@ class Pane {
     while (!v.empty() && (v.back() == '\n')) v.pop_back();
     return v;
   }
+  const std::string& dir() const { return dir_; }
   bool ended() const {
     if (job_shell_) return vtu_pid() <= 0;  // the shell's job is gone
     return access((dir_ + "/rc").c_str(), F_OK) == 0;
@@ -255,7 +258,7 @@ void check_terminal_restored(const Pane& p, int want_rc) {
 
 void test_menu(const std::string& vtu) {
   g_case = "menu";
-  Pane p(vtu, 80, 25);
+  Pane p(vtu, 80, 25, "--record=@DIR@/keys.txt");
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   p.keys("Enter");
   check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
@@ -296,6 +299,19 @@ void test_menu(const std::string& vtu) {
   check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
   leave_with_esc(p);
   check_terminal_restored(p, 0);
+
+  // The keys typed, as a script that replays the session on a fresh machine.
+  g_case = "record";
+  std::string script = read_file(p.dir() + "/keys.txt");
+  check(script.rfind("ENTER DOWN ESC", 0) == 0, "recorded: " + script);
+  std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" +
+                           p.dir() + "/keys.txt >/dev/null 2>" + p.dir() + "/replay.err; echo $?");
+  check(std::atoi(replay.c_str()) == 0, "the replay ended with " + replay + read_file(p.dir() + "/replay.err"));
+  for (const char* file : {"/c/AUTOEXEC.BAT", "/machine.txt"}) {
+    std::string live = read_file(p.dir() + "/machine" + file);
+    check(!live.empty(), std::string("no ") + file);
+    check(read_file(p.dir() + "/replay" + file) == live, std::string("the replay left another ") + file);
+  }
 }
 
 void test_signals(const std::string& vtu) {
