@@ -2,6 +2,7 @@
 // around one run of the program.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -86,6 +87,9 @@ std::string folder_for_message(const std::string& dir) {
 }  // namespace
 
 int run_vtu(const std::vector<std::string>& words) {
+  // A reader that goes away (`vtu /? | head -1`) must not kill the run
+  // before the machine is saved: writes then fail and are dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   HostOptions opt;
   std::string error;
   if (!parse_host_options(words, &opt, &error)) {

@@ -1,6 +1,10 @@
 // Both executables end to end, run as a user runs them, on one machine directory.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cstdlib>
 
@@ -171,6 +175,31 @@ TEST(VtuEndToEnd, KeysFromAFile) {
   r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@missing.txt /NA");
   EXPECT_EQ(r.status, EXIT_FILE);
   EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
+}
+
+TEST(VtuEndToEnd, AReaderThatGoesAwayDoesNotLoseTheRun) {
+  TempDir t;
+  // Standard output is a pipe nobody reads: every write fails with EPIPE.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string program = std::string(VTU_BINARY_DIR) + "/vtu";
+  std::string machine = "--machine=" + (t / "m").string();
+  std::string display = "--display=none", option = "M5";
+  char* argv[] = {const_cast<char*>(program.c_str()), machine.data(), display.data(), option.data(), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  EXPECT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  Result r = run(t, "vtu-pc", machine_arg(t) + " status --json");
+  EXPECT_NE(r.out.find("\"12\":\"53\""), std::string::npos) << r.out;
 }
 
 }  // namespace
