@@ -297,6 +297,12 @@ void test_menu(const std::string& vtu) {
     return moved != lit;
   }, 3000);
   check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
+  // Too small a terminal shows a notice; the screen comes back when it grows.
+  p.tmux("resize-window -x 60 -y 20");
+  check(p.wait_for("Enlarge the window to see it."), "no notice in a 60x20 terminal:\n" + p.text());
+  p.tmux("resize-window -x 80 -y 25");
+  check(p.wait_for("(640x480)"), "the screen did not come back at 80x25:\n" + p.text());
+  check(highlighted_row(p.cells(), "") == moved, "the highlight is not where it was");
   leave_with_esc(p);
   check_terminal_restored(p, 0);
 

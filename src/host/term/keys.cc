@@ -108,6 +108,12 @@ Read read_sequence(ByteSource& src, EscapeSequence* seq) {
     seq->kind = EscapeSequence::kCsi;
   } else if (b == 'O') {
     seq->kind = EscapeSequence::kSs3;
+  } else if (b == '_' || b == 'P' || b == ']' || b == '^' || b == 'X') {
+    // A string from the terminal (a late reply to a query): up to ST or BEL.
+    for (int prev = 0;; prev = b) {
+      b = src.get(kEscapeTimeoutMs);
+      if (b < 0 || b == 0x07 || (prev == 0x1B && b == '\\')) return Read::kBroken;
+    }
   } else {
     src.unget(static_cast<uint8_t>(b));  // ESC then a key: the ESC is a key of its own
     return Read::kLoneEscape;

@@ -83,6 +83,8 @@ const Case kCases[] = {
   {"xterm",   "\x1b[<0;10;5M" "\x1b[24;80R" "b", {0x3062}},
   {"VTE",     "\xc3\xa9" "x" "\xe2\x94\x80",  {0x2D78}},
   {"any",     "\x1b[99~" "c",                 {0x2E63}},
+  {"kitty",   "\x1b_Gi=31;OK\x1b\\" "d",       {0x2064}},  // a late reply to the picture query
+  {"xterm",   "\x1b]11;rgb:0000/0000/0000\x07" "e", {0x1265}},
   // A sequence cut by another ESC: the ESC starts again.
   {"any",     "\x1b[1\x1b[B",                 {0x5000}},
 };
