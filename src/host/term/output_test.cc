@@ -122,7 +122,7 @@ TEST(OutputLayer, CursorMovesAndShapeAreSentOnlyWhenTheyChange) {
   EXPECT_TRUE(term.cursor_visible);
   EXPECT_EQ(term.cursor_col, 3);
   EXPECT_EQ(term.cursor_row, 2);
-  EXPECT_EQ(term.cursor_shape, 4);  // underline
+  EXPECT_EQ(term.cursor_shape, 3);  // a blinking underline
   bytes.clear();
   EXPECT_FALSE(out.flush(bytes));
   out.set_cursor(CursorState{3, 2, false, false});

@@ -187,11 +187,28 @@ void Renderer::compose_picture() {
   }
 }
 
+namespace {
+
+// tmux hands a picture on to the terminal outside it only wrapped, every
+// ESC doubled (and only with its allow-passthrough option on).
+std::string through_tmux(const std::string& bytes) {
+  std::string out = "\x1bPtmux;";
+  for (char c : bytes) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
+  }
+  return out + "\x1b\\";
+}
+
+}  // namespace
+
+std::string Renderer::wrap(const std::string& bytes) const { return caps_.in_tmux ? through_tmux(bytes) : bytes; }
+
 bool Renderer::flush(std::string& out) {
   size_t start = out.size();
   if (picture_on_screen_ && (!picture_.valid || !picture_.bytes.empty())) {
     if (caps_.graphics == Graphics::kKitty) {
-      out += kitty_delete(image_id_);
+      out += wrap(kitty_delete(image_id_));
     } else if (!picture_.valid) {
       out_.invalidate();  // the sixel's pixels cover the cells
     }
@@ -201,7 +218,7 @@ bool Renderer::flush(std::string& out) {
   if (picture_.valid && !picture_.bytes.empty()) {
     out += "\x1b[?25l";
     out += cursor_to(picture_.col, picture_.row);
-    out += picture_.bytes;
+    out += wrap(picture_.bytes);
     picture_.bytes.clear();
     picture_on_screen_ = true;
     out_.forget_position();

@@ -45,6 +45,8 @@ class Renderer {
   void clear_cells();
   // The largest box of cells that keeps the picture's aspect.
   void picture_box(int* cols, int* rows) const;
+  // Picture commands as the terminal takes them (through tmux, wrapped).
+  std::string wrap(const std::string& bytes) const;
 
   Caps caps_;
   PngEncoder png_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/term/fake_terminal.h"
+#include "host/term/images.h"
 #include "host/term/test_frames.h"
 
 namespace host::term {
@@ -194,6 +195,38 @@ TEST(Renderer, SixelPictureLeavesNoTraceWhenTextReturns) {
   s.show(menu_frame());
   // The sixel's pixels covered the cells: every cell is written again.
   for (int r = 0; r < 25; ++r) EXPECT_EQ(s.term.at(0, r).bg, ega_colours()[1]) << "row " << r;
+}
+
+}  // namespace
+}  // namespace host::term
+
+namespace host::term {
+namespace {
+
+TEST(Renderer, PicturesInsideTmuxGoThroughPassthroughWithEveryEscDoubled) {
+  Caps caps = truecolour(Graphics::kKitty);
+  caps.in_tmux = true;
+  Renderer r(caps, fake_png);
+  r.resize(80, 25);
+  r.show(bars_frame());
+  std::string out;
+  r.flush(out);
+  size_t start = out.find("\x1bPtmux;");
+  ASSERT_NE(start, std::string::npos);
+  std::string wrapped = out.substr(start + 7);
+  ASSERT_GE(wrapped.size(), 2u);
+  EXPECT_EQ(wrapped.substr(wrapped.size() - 2), "\x1b\\");
+  wrapped.resize(wrapped.size() - 2);
+  std::string inner;
+  for (size_t i = 0; i < wrapped.size(); ++i) {
+    if (wrapped[i] == '\x1b') {
+      ASSERT_EQ(wrapped[i + 1], '\x1b') << "a lone ESC at " << i;
+      ++i;
+    }
+    inner += wrapped[i];
+  }
+  EXPECT_EQ(inner, kitty_image(fake_png(bars_frame()), 1, 67, 25).substr(0, inner.size()));
+  EXPECT_EQ(inner.rfind("\x1b_Ga=T,f=100", 0), 0u);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ class TerminalDisplay : public Display {
     tty_.enter_screen();
     if (!renderer_) {
       if (ask_terminal_) ask_terminal();
-      if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true);
+      if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true, caps_.in_tmux);
       renderer_ = std::make_unique<term::Renderer>(caps_, [](const emu::Frame& f) { return encode_png(f); });
     }
     resize();

@@ -20,13 +20,14 @@ termios g_saved;
 volatile sig_atomic_t g_have_saved = 0;
 volatile sig_atomic_t g_want_raw = 0, g_raw_on = 0;
 volatile sig_atomic_t g_want_screen = 0, g_screen_on = 0;
-volatile sig_atomic_t g_kitty = 0;
+volatile sig_atomic_t g_kitty = 0;  // 1: kitty pictures, 2: through tmux
 volatile sig_atomic_t g_resized = 0, g_resumed = 0;
 bool g_handlers = false;
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kKittyClear[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
+constexpr char kKittyClearInTmux[] = "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\";
 
 void write_raw(const char* s, size_t n) {
   while (n > 0) {
@@ -44,7 +45,8 @@ void write_raw(const char* s, size_t n) {
 void restore_now() {
   if (g_fd < 0) return;
   if (g_screen_on) {
-    if (g_kitty) write_raw(kKittyClear, sizeof kKittyClear - 1);
+    if (g_kitty == 1) write_raw(kKittyClear, sizeof kKittyClear - 1);
+    if (g_kitty == 2) write_raw(kKittyClearInTmux, sizeof kKittyClearInTmux - 1);
     write_raw(kLeaveScreen, sizeof kLeaveScreen - 1);
     g_screen_on = 0;
   }
@@ -178,7 +180,7 @@ void Tty::leave() {
 }
 
 bool Tty::in_screen() const { return g_screen_on; }
-void Tty::set_uses_kitty(bool on) { g_kitty = on; }
+void Tty::set_uses_kitty(bool on, bool through_tmux) { g_kitty = on ? (through_tmux ? 2 : 1) : 0; }
 
 void Tty::write_all(const std::string& bytes) {
   if (fd_ >= 0 && !bytes.empty()) write_raw(bytes.data(), bytes.size());

@@ -22,7 +22,7 @@ class Tty : public ByteSource {
   void leave();
   bool in_screen() const;
   /// Sends the kitty delete-all-images command when leaving the screen.
-  void set_uses_kitty(bool on);
+  void set_uses_kitty(bool on, bool through_tmux);
 
   /// Writes all of `bytes` (one write where the terminal takes it).
   void write_all(const std::string& bytes);
