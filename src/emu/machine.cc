@@ -42,7 +42,8 @@ Machine::Machine(MachineConfig config)
       bios_(std::make_unique<VideoBios>(*this, *vga_)),
       dos_(std::make_unique<Dos>(*this)),
       console_(std::make_unique<Console>(*this)),
-      ram_(conventional_size, 0) {}
+      ram_(conventional_size, 0),
+      linear_(&vga_->linear_write_window()) {}
 
 Machine::~Machine() = default;
 
@@ -174,18 +175,15 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
 
 Frame Machine::render() { return vga_->render(bios_->state().mode); }
 
-namespace {
+namespace detail {
 Machine* bound_machine = nullptr;
-}
 
-void bind(Machine* m) { bound_machine = m; }
-
-Machine& bound() {
-  if (!bound_machine) {
-    std::fputs("vtu: no emulated machine is bound to the platform interfaces\n", stderr);
-    std::abort();
-  }
-  return *bound_machine;
+void no_machine_bound() {
+  std::fputs("vtu: no emulated machine is bound to the platform interfaces\n", stderr);
+  std::abort();
 }
+}  // namespace detail
+
+void bind(Machine* m) { detail::bound_machine = m; }
 
 }  // namespace emu

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "emu/q5820.h"
 #include "platform/interrupts.h"
 
 namespace emu {
@@ -92,6 +93,18 @@ class Machine {
   void out8(uint16_t port, uint8_t value);
   void out16(uint16_t port, uint16_t value);
   uint8_t read8(uint16_t segment, uint16_t offset);
+  /// A store from the program. Stores into a linear window take a short path
+  /// (the test patterns write millions of bytes); the rest goes to write8.
+  void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    note_other_activity();
+    const LinearWindow& w = *linear_;
+    if (segment == 0xA000 && offset < w.size && w.bank + offset < w.memory->size()) {
+      full_screen_ = true;
+      (*w.memory)[w.bank + offset] = value;
+      return;
+    }
+    write8(segment, offset, value);
+  }
   void write8(uint16_t segment, uint16_t offset, uint8_t value);
   void interrupt(uint8_t vector, platform::Regs& r);
 
@@ -113,6 +126,11 @@ class Machine {
   /// does a key poll after clock readings or the other way round); on_wait
   /// is called once at the start of each wait.
   void note_activity(bool waiting_poll, WaitKind kind);
+  /// note_activity for any call that is not a waiting poll.
+  void note_other_activity() {
+    last_was_clock_ = false;
+    waiting_ = false;
+  }
 
   /// The seconds field of the clock, as the program reads it (a reading is
   /// a waiting poll; one right after another lets the real clock rest).
@@ -139,11 +157,20 @@ class Machine {
   bool waiting_ = false;
   WaitKind wait_kind_ = WaitKind::key;
   bool last_was_clock_ = false;
+  const LinearWindow* linear_ = nullptr;  // the device's linear write window
 };
 
 /// Routes the platform interfaces to `m` (nullptr unbinds).
 void bind(Machine* m);
+namespace detail {
+extern Machine* bound_machine;
+[[noreturn]] void no_machine_bound();
+}  // namespace detail
+
 /// The bound machine; aborts with a message when none is bound.
-Machine& bound();
+inline Machine& bound() {
+  if (!detail::bound_machine) detail::no_machine_bound();
+  return *detail::bound_machine;
+}
 
 }  // namespace emu

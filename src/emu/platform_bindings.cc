@@ -40,7 +40,7 @@ void out8(uint16_t port, uint8_t value) { active().out8(port, value); }
 void out16(uint16_t port, uint16_t value) { active().out16(port, value); }
 
 uint8_t peek8(uint16_t segment, uint16_t offset) { return active().read8(segment, offset); }
-void poke8(uint16_t segment, uint16_t offset, uint8_t value) { active().write8(segment, offset, value); }
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) { emu::bound().poke8(segment, offset, value); }
 uint16_t peek16(uint16_t segment, uint16_t offset) {
   emu::Machine& m = active();
   uint8_t lo = m.read8(segment, offset);

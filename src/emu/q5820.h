@@ -20,6 +20,17 @@ struct MonitorTiming {
   bool interlaced = false;
 };
 
+/// Where CPU writes to segment A000h land while the window maps video memory
+/// linearly (the packed and direct-colour modes): byte bank + offset of
+/// *memory, for offsets below size. size is 0 in the other memory models.
+/// The device keeps it current whenever a register that selects the window
+/// changes; the bus takes it as its fast path.
+struct LinearWindow {
+  std::vector<uint8_t>* memory = nullptr;
+  uint32_t bank = 0;
+  uint32_t size = 0;
+};
+
 class Q5820 {
  public:
   enum class Block { seq, gc, crtc, attr };
@@ -37,6 +48,8 @@ class Q5820 {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);  // physical address A0000h-BFFFFh
   void mem_write(uint32_t address, uint8_t value);
+  /// The linear write window; the reference stays valid for the device's life.
+  const LinearWindow& linear_write_window() const;
 
   // Direct access for the state file, vtu-pc and tests: no locks, no side effects.
   uint8_t reg(Block block, uint8_t index) const;

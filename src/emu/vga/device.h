@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "emu/q5820.h"
 
 namespace emu {
 struct MonitorTiming;
@@ -82,6 +83,7 @@ class Device {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);
   void mem_write(uint32_t address, uint8_t value);
+  const LinearWindow& linear_window() const { return linear_; }
 
   uint8_t raw(int block, uint8_t index) const;
   void set_raw(int block, uint8_t index, uint8_t value);
@@ -134,6 +136,7 @@ class Device {
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;
   Window window_;
+  LinearWindow linear_;  // window_ seen from segment A000h, when it is linear
   std::array<uint8_t, 4> latch_{};
 };
 

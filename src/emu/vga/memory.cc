@@ -34,6 +34,13 @@ void Device::update_window() {
   window_.read_bank = (gc.regs[0x11] & 0x80) ? uint32_t(gc.regs[0x11] & 0x7F) << 16 : 0;
   window_.simple_write = (gc.regs[0x05] & 0x03) == 0 && (gc.regs[0x03] & 0x1F) == 0 &&
                          (gc.regs[0x01] & 0x0F) == 0 && gc.regs[0x08] == 0xFF;
+  // Segment A000h covers the first 64 KB of the window when it starts there.
+  const bool linear = window_.kind == WindowKind::linear && window_.base == 0xA0000;
+  linear_.memory = &vram;
+  linear_.bank = window_.write_bank;
+  linear_.size = linear && window_.write_bank < vram.size()
+                     ? std::min<uint32_t>({window_.size, 0x10000u, uint32_t(vram.size() - window_.write_bank)})
+                     : 0;
 }
 
 void Device::load_latches(uint32_t planar) {
