@@ -57,6 +57,40 @@ TEST(MachineBus, ConventionalMemoryAndTheVideoWindow) {
   EXPECT_EQ(platform::peek16(0xB800, 0x0000), 0x1F41);
 }
 
+// The program's stores into a linear window (packed and direct-colour modes)
+// land where the banks and the installed memory say, like any other store.
+TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
+  Straps straps;
+  straps.memory = 2;  // 1 MB
+  MachineFixture pc(straps);
+  ASSERT_TRUE(pc.m().bios().set_mode(0x101));
+  std::vector<uint8_t>& vram = pc.m().vga().vram();
+  platform::poke8(0xA000, 0x1234, 0x5A);
+  EXPECT_EQ(vram[0x1234], 0x5A);
+  EXPECT_TRUE(pc.m().full_screen());
+
+  auto select = [](uint8_t bank) {
+    platform::out8(0x3CE, 0xFF);
+    platform::out8(0x3CF, 0x07);
+    platform::out8(0x3CE, 0x10);
+    platform::out8(0x3CF, static_cast<uint8_t>(bank | 0x80));
+  };
+  select(3);
+  platform::poke8(0xA000, 0xFFFF, 0x77);
+  EXPECT_EQ(vram[0x3FFFF], 0x77);
+  select(0x10);  // 1 MB and up: not installed, the store goes nowhere
+  const std::vector<uint8_t> before = vram;
+  platform::poke8(0xA000, 0x0000, 0x99);
+  EXPECT_EQ(vram, before);
+
+  // Outside segment A000h and in the planar modes the store takes the full path.
+  ASSERT_TRUE(pc.m().bios().set_mode(0x12));
+  platform::out16(0x3C4, 0x0402);  // Map Mask: plane 2 only
+  platform::poke8(0xA000, 0x0010, 0xFF);
+  EXPECT_EQ(vram[0x10 * 4 + 2], 0xFF);
+  EXPECT_EQ(vram[0x10 * 4 + 0], 0x00);
+}
+
 TEST(MachineInterrupts, TraceLineShowsRegistersBeforeAndAfter) {
   MachineFixture pc;
   pc.m().trace().clear();
