@@ -331,6 +331,15 @@ void test_signals(const std::string& vtu) {
     check(wait_until([&] { return p.ended(); }), "vtu did not end on the signal");
     check_terminal_restored(p, 128 + sig);
   }
+  // ^C typed at the terminal: SIGINT from the line discipline.
+  {
+    g_case = "Ctrl-C";
+    Pane p(vtu, 80, 25, "", true);
+    check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+    p.keys("C-c");
+    check(wait_until([&] { return p.ended(); }), "vtu did not end on ^C");
+    check_terminal_restored(p, 128 + SIGINT);
+  }
   // ^Z from a job-control shell: the shell gets the terminal as it was, fg
   // brings the screen back.
   g_case = "SIGTSTP";

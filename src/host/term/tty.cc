@@ -76,6 +76,9 @@ void apply_wanted() {
 }
 
 void install(int sig, void (*handler)(int)) {
+  // A signal ignored from the start (nohup, a shell's background job) stays ignored.
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
