@@ -360,10 +360,19 @@ void test_signals(const std::string& vtu) {
   check_terminal_restored(p, 0);
 }
 
-// Walks the Mode Test list down to the row of `mode` and runs its colour test.
+// The text of the highlighted menu row, or "" when none is.
+std::string highlighted_text(const Grid& g) {
+  int r = highlighted_row(g, "");
+  return r < 0 ? "" : row_text(g, static_cast<size_t>(r));
+}
+
+// Walks the Mode Test list down to the row of `mode` and runs its colour
+// test; each step waits for the highlight to move, so a slow screen is not
+// overrun.
 bool open_colour_test(const Pane& p, const std::string& mode_row) {
   for (int i = 0; i < 60; ++i) {
-    if (highlighted_row(p.cells(), mode_row) >= 0) {
+    std::string lit = highlighted_text(p.cells());
+    if (lit.find(mode_row) != std::string::npos) {
       p.keys("Enter");
       if (!p.wait_for("SHOW COLOR BAR")) return false;
       p.keys("Down");
@@ -371,7 +380,7 @@ bool open_colour_test(const Pane& p, const std::string& mode_row) {
       return wait_until([&] { return !p.shows("MODE TEST"); });
     }
     p.keys("Down");
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    if (!wait_until([&] { return highlighted_text(p.cells()) != lit; }, 3000)) return false;
   }
   return false;
 }
