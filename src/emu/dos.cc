@@ -269,8 +269,11 @@ bool Dos::read_line(int handle, char* buffer, int size) {
   auto it = files_.find(handle);
   std::string result = "fail";
   bool ok = false;
-  if (it != files_.end() && !it->second.writing && buffer && size >= 2 &&
-      !failing("read " + std::to_string(handle))) {
+  bool failed = it == files_.end() || it->second.writing || !buffer || size < 2 ||
+                failing("read " + std::to_string(handle));
+  if (failed) {
+    if (it != files_.end()) it->second.error_seen = true;
+  } else {
     File& f = it->second;
     if (f.kind != File::Kind::file || f.pos >= f.data.size()) {
       result = "EOF";
@@ -290,9 +293,15 @@ bool Dos::read_line(int handle, char* buffer, int size) {
   return ok;
 }
 
+bool Dos::error(int handle) const {
+  auto it = files_.find(handle);
+  return it == files_.end() || it->second.failed || it->second.error_seen;
+}
+
 bool Dos::write(int handle, std::string_view text) {
   auto it = files_.find(handle);
   bool ok = false;
+  if (it != files_.end() && !it->second.writing) it->second.error_seen = true;
   if (it != files_.end() && it->second.writing) {
     File& f = it->second;
     if (failing("write " + std::to_string(handle))) {

@@ -34,6 +34,9 @@ class Dos {
   /// Like fgets: at most size - 1 characters up to and with the first "\n",
   /// then a 0. False at the end of the file, on an error or a bad handle.
   bool read_line(int handle, char* buffer, int size);
+  /// True once a read or write on the handle has failed (the end of the file
+  /// is no failure); true for a handle that is not open.
+  bool error(int handle) const;
   /// Writes text, each "\n" as CR LF. False when not all of it was written.
   bool write(int handle, std::string_view text);
   /// False when the handle is not open or the data could not be written out.
@@ -79,7 +82,8 @@ class Dos {
     int fd = -1;          // host file written to
     std::string data;     // a file read: its text, CR LF turned into "\n", up to Ctrl-Z
     std::size_t pos = 0;  // next character of `data`
-    bool failed = false;  // a write failed: the close reports it
+    bool failed = false;       // a write failed: the close reports it
+    bool error_seen = false;   // a read failed, or a write to a file read: error() reports it
   };
   bool failing(const std::string& op) const;
   int new_handle() const;

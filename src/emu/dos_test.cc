@@ -200,6 +200,49 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_EQ(pc.read_file(pc.c() / "FULL.TXT"), "1234\r\n5678");
 }
 
+// A false read is the end of the file unless file_error says otherwise.
+TEST_F(DosTest, FileErrorTellsAFailedReadOrWriteFromTheEnd) {
+  char buf[80];
+  bool fail_reads = false;
+  pc.m().dos().fail_if = [&](std::string_view op) { return fail_reads && op.rfind("read", 0) == 0; };
+
+  int r = platform::file_open("c:\\autoexec.bat", "r");
+  EXPECT_FALSE(platform::file_error(r)) << "just opened";
+  EXPECT_TRUE(platform::file_read_line(r, buf, sizeof buf));
+  EXPECT_FALSE(platform::file_read_line(r, buf, sizeof buf));
+  EXPECT_FALSE(platform::file_error(r)) << "the end of the file";
+  fail_reads = true;
+  EXPECT_FALSE(platform::file_read_line(r, buf, sizeof buf));
+  EXPECT_TRUE(platform::file_error(r)) << "an injected read failure";
+  fail_reads = false;
+  EXPECT_TRUE(platform::file_read_line(r, buf, 1) == false && platform::file_error(r)) << "stays set";
+  EXPECT_TRUE(platform::file_close(r)) << "a failed read loses no written data";
+  EXPECT_TRUE(platform::file_error(r)) << "a closed handle";
+
+  r = platform::file_open("c:\\autoexec.bat", "r");
+  EXPECT_FALSE(platform::file_error(r)) << "a new handle starts clear";
+  EXPECT_FALSE(platform::file_write(r, "x"));
+  EXPECT_TRUE(platform::file_error(r)) << "a write to a file read";
+  platform::file_close(r);
+
+  int w = platform::file_open("c:\\new.txt", "w");
+  EXPECT_FALSE(platform::file_read_line(w, buf, sizeof buf));
+  EXPECT_TRUE(platform::file_error(w)) << "a read of a file written";
+  platform::file_close(w);
+  pc.m().dos().set_free_bytes(3);  // "a" CR LF
+  w = platform::file_open("c:\\new.txt", "w");
+  EXPECT_TRUE(platform::file_write(w, "a\n"));
+  EXPECT_FALSE(platform::file_error(w)) << "a write that fits";
+  EXPECT_FALSE(platform::file_write(w, "b\n"));
+  EXPECT_TRUE(platform::file_error(w)) << "the disk full";
+  EXPECT_FALSE(platform::file_close(w));
+  EXPECT_TRUE(platform::file_error(42)) << "a handle never opened";
+  EXPECT_EQ(platform::file_open("nul", "r"), 5);
+  EXPECT_FALSE(platform::file_read_line(5, buf, sizeof buf));
+  EXPECT_FALSE(platform::file_error(5)) << "the null device reads as an empty file";
+  platform::file_close(5);
+}
+
 TEST_F(DosTest, RenameReplacesAndDeleteReportsMissingFiles) {
   pc.write_file(pc.c() / "AUTOEXEC.TMP", "new\r\n");
   EXPECT_TRUE(platform::file_rename("c:\\autoexec.tmp", "c:\\autoexec.bat"));

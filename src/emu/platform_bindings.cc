@@ -66,6 +66,7 @@ FileHandle file_open(const char* name, const char* mode) {
   return active().dos().open(name, mode);
 }
 bool file_read_line(FileHandle f, char* buffer, int size) { return active().dos().read_line(f, buffer, size); }
+bool file_error(FileHandle f) { return active().dos().error(f); }
 bool file_write(FileHandle f, const char* text) { return text && active().dos().write(f, text); }
 bool file_close(FileHandle f) { return active().dos().close(f); }
 bool file_rename(const char* from, const char* to) { return from && to && active().dos().rename(from, to); }

@@ -25,7 +25,8 @@ using Lines = std::vector<std::string>;
 
 // Reads a whole text file as lines, each with its "\n" (the last one may have
 // none). A line longer than the read buffer arrives in pieces; they are
-// joined. False when the file does not open.
+// joined. False when the file does not open or a read fails: a read that
+// fails looks like the end of the file, and lines after it would be lost.
 bool read_lines(const char* name, Lines* lines) {
   platform::FileHandle f = platform::file_open(name, "r");
   if (f == platform::no_file) return false;
@@ -39,8 +40,9 @@ bool read_lines(const char* name, Lines* lines) {
     }
   }
   if (!line.empty()) lines->push_back(line);
+  bool whole = !platform::file_error(f);
   platform::file_close(f);  // nothing was written through it
-  return true;
+  return whole;
 }
 
 // Writes the lines to a new file; false when anything fails, the close included.

@@ -211,7 +211,7 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
       {"write", "open autoexec.tmp error!"},
       {"close", "open autoexec.tmp error!"},
       {"rename", "open autoexec.bat error!"},
-      {"read", "open autoexec.bat error!"},  // every read fails: no file looks empty
+      {"read", "open autoexec.vtu error!"},  // every read fails: no file looks empty
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -223,6 +223,46 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
     std::set<std::string> left = files();
     EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
     EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
+  }
+}
+
+// A disk whose reads fail after the first lines of every file: each file
+// reads short in the same way, so the backup matches AUTOEXEC.BAT, and with
+// the program's old line dropped the new file read back matched too. The
+// lines after the failure were lost. A failed read is now told from the end
+// of the file and reported for the file it hit.
+TEST_F(AutoexecTest, AReadThatFailsIsNotTakenForTheEndOfTheFile) {
+  const std::string before = "@ECHO OFF\r\n" + PROGRAM + " M3\r\nPATH C:\\DOS\r\nSET TEMP=C:\\TEMP\r\n";
+  struct Case {
+    const char* file;  // the only file whose reads fail; "" = every file
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "open autoexec.vtu error!"},
+      {"c:\\autoexec.vtu", "open autoexec.vtu error!"},
+      {"c:\\autoexec.bat", "open autoexec.bat error!"},
+      {"c:\\autoexec.tmp", "open autoexec.tmp error!"},
+      {"c:\\autoexec.new", "open autoexec.bat error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.file ? c.file : "every file");
+    pc.write_c("AUTOEXEC.BAT", before);
+    int reads = 0;
+    bool hit = false;
+    pc.machine().dos().fail_if = [&](std::string_view op) {
+      if (op.rfind("open ", 0) == 0) {
+        reads = 0;
+        hit = !*c.file || op.find(c.file) == 5;
+      }
+      return op.rfind("read ", 0) == 0 && hit && ++reads > 2;
+    };
+    EXPECT_EQ(update(4), c.message);
+    pc.machine().dos().fail_if = nullptr;
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), before);
+    std::set<std::string> left = files();
+    EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
+    EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
+    EXPECT_EQ(pc.machine().dos().open_files(), 0u);
   }
 }
 

@@ -17,6 +17,9 @@ FileHandle file_open(const char* name, const char* mode);
 /// "\n", and a terminating 0. Returns false at the end of the file or on an
 /// error, with nothing read.
 bool file_read_line(FileHandle f, char* buffer, int size);
+/// True once a read or write on f has failed (so a false file_read_line was
+/// an error, not the end of the file); true for a handle that is not open.
+bool file_error(FileHandle f);
 /// Writes a zero-terminated text like fputs. Returns false on an error (the
 /// disk full, a failed write).
 bool file_write(FileHandle f, const char* text);
