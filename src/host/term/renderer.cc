@@ -47,13 +47,14 @@ void Renderer::invalidate() {
   compose();
 }
 
-void Renderer::show(const emu::Frame& frame) {
+bool Renderer::show(const emu::Frame& frame) {
   if (have_frame_ && frame.text == frame_.text &&
       (frame.text ? same_text(frame, frame_) : same_picture(frame, frame_)))
-    return;
+    return false;
   frame_ = frame;
   have_frame_ = true;
   compose();
+  return true;
 }
 
 void Renderer::set_blink_phase(bool visible) {

@@ -24,8 +24,8 @@ class Renderer {
   void resize(int cols, int rows, int xpix = 0, int ypix = 0);
   /// Forgets what the terminal shows: the next flush repaints all.
   void invalidate();
-  /// What the emulated monitor shows now.
-  void show(const emu::Frame& frame);
+  /// What the emulated monitor shows now; false when it is what it showed.
+  bool show(const emu::Frame& frame);
   /// Blinking characters shown (true) or hidden.
   void set_blink_phase(bool visible);
   /// True when the screen has characters that blink.

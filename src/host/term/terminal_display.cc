@@ -11,6 +11,7 @@
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/renderer.h"
+#include "host/term/terminal.h"
 #include "host/term/tty.h"
 
 namespace host {
@@ -28,8 +29,8 @@ class TerminalDisplay : public Display {
       : caps_(caps), ask_terminal_(ask_terminal) {}
   ~TerminalDisplay() override { close(); }
 
-  bool open(const TerminalOptions& options, std::string* why) {
-    if (!tty_.open(why)) return false;
+  bool open(const std::string& device, const TerminalOptions& options, std::string* why) {
+    if (!tty_.open(device, why)) return false;
     if (!options.record_file.empty()) {
       record_ = std::fopen(options.record_file.c_str(), "w");
       if (!record_) {
@@ -42,10 +43,16 @@ class TerminalDisplay : public Display {
 
   void present(const emu::Frame& frame) override {
     start();
+    if (!renderer_) return;
+    if (renderer_->show(frame)) pending_ = true;
     service();
-    renderer_->show(frame);
-    pending_ = true;
-    flush(false);
+    if (pending_) {
+      // The cap: a frame too soon after the last one waits out the rest of
+      // the interval here. The program may wait by the clock alone and not
+      // come back before its screen should have been seen.
+      std::this_thread::sleep_until(last_flush_ + kFrameInterval);
+      flush(true);
+    }
   }
 
   std::optional<uint16_t> read_key(bool block) override {
@@ -198,8 +205,9 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string* why) {
-  term::Caps caps = term::caps_from_environment([](const char* name) { return std::getenv(name); });
+std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
+                                                       const Getenv& getenv, std::string* why) {
+  term::Caps caps = term::caps_from_environment(getenv);
   bool ask = options.graphics == "auto" && !caps.graphics_known;
   if (!term::apply_graphics_option(options.graphics, &caps)) {
     if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
@@ -207,8 +215,12 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
   }
   term::SymbolCanvas::set_threads(static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
   auto display = std::make_unique<TerminalDisplay>(caps, ask);
-  if (!display->open(options, why)) return nullptr;
+  if (!display->open(device, options, why)) return nullptr;
   return display;
+}
+
+std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string* why) {
+  return term::make_terminal_display_on("/dev/tty", options, [](const char* name) { return std::getenv(name); }, why);
 }
 
 }  // namespace host

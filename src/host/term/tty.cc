@@ -140,10 +140,10 @@ void install_handlers() {
 
 }  // namespace
 
-bool Tty::open(std::string* why) {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+bool Tty::open(const std::string& device, std::string* why) {
+  fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
-    if (why) *why = std::string("no terminal: /dev/tty: ") + std::strerror(errno);
+    if (why) *why = "no terminal: " + device + ": " + std::strerror(errno);
     return false;
   }
   if (tcgetattr(fd_, &g_saved) != 0) {

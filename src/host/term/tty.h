@@ -9,8 +9,8 @@ namespace host::term {
 
 class Tty : public ByteSource {
  public:
-  /// Opens /dev/tty (close-on-exec); false with the reason in *why.
-  bool open(std::string* why);
+  /// Opens the terminal device (close-on-exec); false with the reason in *why.
+  bool open(const std::string& device, std::string* why);
   ~Tty() override;
   int fd() const { return fd_; }
 

@@ -1,0 +1,223 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "host/term/fake_terminal.h"
+#include "host/term/terminal.h"
+#include "host/term/test_frames.h"
+
+namespace host::term {
+namespace {
+
+// A pseudo-terminal: the display writes to its slave side, the test reads
+// the master side as the terminal would and types into it.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = ptsname(master_);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  ~Pty() {
+    if (master_ >= 0) ::close(master_);
+  }
+  bool ok() const { return !slave_.empty(); }
+  void resize(int cols, int rows) const {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  const std::string& slave() const { return slave_; }
+  void type(const std::string& bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  // What the display sent, until it has been quiet for `quiet_ms`.
+  std::string drain(int quiet_ms = 60) const {
+    std::string out;
+    char buf[65536];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, quiet_ms) > 0) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slave_;
+};
+
+Getenv environment(std::map<std::string, std::string> env) {
+  return [env = std::move(env)](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+}
+
+emu::Frame screen(const char* text, uint8_t attr = 0x1F) {
+  emu::Frame f = text_frame(80, 25, 0x17);
+  put_text(f, 30, 12, text, attr);
+  return f;
+}
+
+class TerminalDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal here";
+    record = (std::filesystem::temp_directory_path() / ("vtu-record-" + std::to_string(getpid()) + ".txt")).string();
+  }
+  void TearDown() override { std::filesystem::remove(record); }
+  std::unique_ptr<Display> open(const TerminalOptions& options) {
+    std::string why;
+    auto d = make_terminal_display_on(pty.slave(), options,
+                                      environment({{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"},
+                                                   {"COLORTERM", "truecolor"}}),
+                                      &why);
+    EXPECT_TRUE(d) << why;
+    return d;
+  }
+  Pty pty;
+  std::string record;
+};
+
+TEST_F(TerminalDisplayTest, ShowsTheScreenInTheAlternateScreenAndSendsNothingForAHeldOne) {
+  auto d = open({});
+  ASSERT_TRUE(d);
+  d->present(screen("HELLO"));
+  std::string bytes = pty.drain();
+  EXPECT_EQ(bytes.rfind("\x1b[?1049h", 0), 0u) << "the alternate screen comes first";
+  FakeTerminal term(80, 25);
+  term.feed(bytes);
+  EXPECT_EQ(term.row_text(12).substr(30, 5), "HELLO");
+  EXPECT_EQ(term.at(30, 12).fg, ega_colours()[15]);
+  EXPECT_EQ(term.at(30, 12).bg, ega_colours()[1]);
+  EXPECT_EQ(term.controls, 0);
+  for (int i = 0; i < 3; ++i) {
+    d->present(screen("HELLO"));
+    EXPECT_FALSE(d->read_key(false).has_value());
+  }
+  EXPECT_EQ(pty.drain(), "") << "a held screen";
+  d->close();
+  std::string leave = pty.drain();
+  EXPECT_NE(leave.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(leave.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST_F(TerminalDisplayTest, FramesComeAtMostSixtyASecondAndNoneIsLost) {
+  auto d = open({});
+  ASSERT_TRUE(d);
+  d->present(screen("FIRST"));
+  auto start = std::chrono::steady_clock::now();
+  d->present(screen("SECOND"));  // within the same frame interval
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(10));
+  FakeTerminal term(80, 25);
+  term.feed(pty.drain());
+  // Shown at once, though no key is read after it: a clock wait may follow.
+  EXPECT_EQ(term.row_text(12).substr(30, 6), "SECOND");
+  // Presenting the same screen again costs no wait at all.
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) d->present(screen("SECOND"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+}
+
+TEST_F(TerminalDisplayTest, AResizeRepaintsWhileWaitingForAKey) {
+  auto d = open({});
+  ASSERT_TRUE(d);
+  d->present(screen("SIZE"));
+  pty.drain();
+  pty.resize(100, 30);  // the kernel sends SIGWINCH to the foreground group: here, us
+  raise(SIGWINCH);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    pty.type("z");
+  });
+  EXPECT_EQ(d->read_key(true), uint16_t{0x2C7A});
+  typist.join();
+  FakeTerminal term(100, 30);
+  term.feed(pty.drain());
+  // Centred in the larger terminal: 10 columns, 2 rows further.
+  EXPECT_EQ(term.row_text(14).substr(40, 4), "SIZE");
+}
+
+TEST_F(TerminalDisplayTest, RecordWritesTheTypedKeysAsAScript) {
+  TerminalOptions options;
+  options.record_file = record;
+  auto d = open(options);
+  ASSERT_TRUE(d);
+  d->present(screen("KEYS"));
+  pty.drain();
+  // Up, Enter, Esc (alone, so after the timeout), Insert (no script token:
+  // not passed on), y, F1.
+  pty.type("\x1b[A\r");
+  EXPECT_EQ(d->read_key(true), uint16_t{0x4800});
+  EXPECT_EQ(d->read_key(true), uint16_t{0x1C0D});
+  pty.type("\x1b");
+  EXPECT_EQ(d->read_key(true), uint16_t{0x011B});
+  pty.type("\x1b[2~y\x1bOP");
+  EXPECT_EQ(d->read_key(true), uint16_t{0x1579});
+  EXPECT_EQ(d->read_key(true), uint16_t{0x3B00});
+  d->close();
+  std::ifstream in(record);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "UP ENTER ESC y F1 \n");
+}
+
+TEST_F(TerminalDisplayTest, ARecordFileThatCannotBeWrittenIsReported) {
+  TerminalOptions options;
+  options.record_file = "/nonexistent-folder/keys.txt";
+  std::string why;
+  auto d = make_terminal_display_on(pty.slave(), options, environment({{"TERM", "linux"}}), &why);
+  EXPECT_FALSE(d);
+  EXPECT_NE(why.find("/nonexistent-folder/keys.txt"), std::string::npos) << why;
+  options = {};
+  options.graphics = "ascii";
+  d = make_terminal_display_on(pty.slave(), options, environment({{"TERM", "linux"}}), &why);
+  EXPECT_FALSE(d);
+  EXPECT_NE(why.find("ascii"), std::string::npos) << why;
+}
+
+TEST_F(TerminalDisplayTest, RestoresTheTerminalModesOnClose) {
+  int fd = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios before{};
+  tcgetattr(fd, &before);
+  auto d = open({});
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d->read_key(false).has_value());
+  termios raw{};
+  tcgetattr(fd, &raw);
+  EXPECT_FALSE(raw.c_lflag & ICANON);
+  EXPECT_FALSE(raw.c_lflag & ECHO);
+  EXPECT_TRUE(raw.c_lflag & ISIG);  // ^C and ^Z keep working
+  d->close();
+  termios after{};
+  tcgetattr(fd, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace host::term
