@@ -6,7 +6,9 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "host/app.h"
 #include "host/test_dir.h"
@@ -142,6 +144,41 @@ TEST(VtuEndToEnd, SnapshotsOfGraphicsScreensAtTheirOwnResolution) {
   r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M6 log 0");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(t / "shots/0006-mode-105h.png"));
+}
+
+// A whole automatic run on 2 MB with Monitor Type 7: one picture for each
+// mode the list offers, in list order, each showing a pattern (not a blank
+// screen).
+TEST(VtuEndToEnd, AutotestLeavesOnePictureForEachOfferedMode) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M7,1,2,2,1 autotest 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* const modes[] = {"00h",  "01h",  "02h",  "03h",  "04h",  "05h",  "06h",  "07h",  "0Dh",
+                               "0Eh",  "0Fh",  "10h",  "11h",  "12h",  "13h",  "50h",  "51h",  "52h",
+                               "101h", "102h", "103h", "104h", "105h", "106h", "107h", "110h", "111h",
+                               "112h", "113h", "114h", "115h", "116h", "117h"};
+  int n = 0;
+  for (const char* mode : modes) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d-mode-%s.png", ++n, mode);
+    testing::Decoded d = decode(read_file(t / "shots" / name));
+    ASSERT_TRUE(d.ok) << name;
+    EXPECT_EQ(d.mode_text, mode) << name;
+    std::set<std::vector<uint8_t>> pixels;
+    const size_t bytes = d.color_type == PNG_COLOR_TYPE_PALETTE ? 1 : 3;
+    for (const auto& row : d.rows) {
+      for (size_t x = 0; x + bytes <= row.size() && pixels.size() < 3; x += bytes) {
+        pixels.insert(std::vector<uint8_t>(row.begin() + x, row.begin() + x + bytes));
+      }
+    }
+    EXPECT_GE(pixels.size(), 2u) << name << " shows a blank screen";
+  }
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(t / "shots")) {
+    pictures += entry.path().extension() == ".png";
+  }
+  EXPECT_EQ(pictures, 33);
+  EXPECT_NE(r.err.find("vtu: 33 snapshots in shots/"), std::string::npos) << r.err;
 }
 
 TEST(VtuEndToEnd, TextSnapshotsCarryCellsAndAttributes) {
