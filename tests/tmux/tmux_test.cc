@@ -88,8 +88,10 @@ class Pane {
  public:
   // With `job_shell` vtu runs from an interactive bash with job control,
   // its commands typed at the prompt; else from a script.
-  Pane(const std::string& vtu, int cols, int rows, const std::string& options = "", bool job_shell = false)
+  Pane(const std::string& vtu, int cols, int rows, const std::string& options = "", bool job_shell = false,
+       bool truecolour = true)
       : job_shell_(job_shell) {
+    std::string colour = truecolour ? " -e COLORTERM=truecolor" : "";
     char tmpl[] = "/tmp/vtu-tmux-XXXXXX";
     dir_ = mkdtemp(tmpl);
     sock_ = "vtu-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
@@ -104,12 +106,12 @@ class Pane {
     std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
     if (job_shell) {
       tmux("-f " + dir_ + "/tmux.conf new-session -d" + size +
-           " -e COLORTERM=truecolor -e PS1='$ ' 'bash --norc --noprofile --noediting -i'");
+           colour + " -e PS1='$ ' 'bash --norc --noprofile --noediting -i'");
       type(before);
       type(command);
     } else {
       std::ofstream(dir_ + "/run.sh") << before << "\n" << command << "\n" << after_ << "\nexec sleep 600\n";
-      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size + " -e COLORTERM=truecolor 'sh " + dir_ + "/run.sh'");
+      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size + colour + " 'sh " + dir_ + "/run.sh'");
     }
   }
   /// Types a command line at the shell's prompt.
@@ -320,6 +322,27 @@ void test_menu(const std::string& vtu) {
   }
 }
 
+// Without COLORTERM the colours come from the 256-colour cube and grey
+// ramp, never from the 16 entries a terminal theme recolours.
+void test_menu_256(const std::string& vtu) {
+  g_case = "menu, 256 colours";
+  Pane p(vtu, 80, 25, "", false, false);
+  check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+  p.keys("Enter");
+  check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
+  std::set<int> indices;
+  for (const auto& row : p.cells())
+    for (const PaneCell& c : row)
+      for (const Rgb& col : c.ch == " " ? std::vector<Rgb>{c.bg} : std::vector<Rgb>{c.fg, c.bg}) {
+        if (col == Rgb{}) continue;
+        check(col.r >= 1016 && col.r < 1256, "a colour not from 16-255: " + col.str());
+        indices.insert(col.r - 1000);
+      }
+  check(indices.count(16) && indices.count(34) && indices.count(248), "black (16), green (34) or light grey (248) is missing");
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
 void test_signals(const std::string& vtu) {
   for (int sig : {SIGTERM, SIGHUP}) {
     g_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
@@ -485,7 +508,10 @@ int main(int argc, char** argv) {
     return 77;
   }
   std::string vtu = argv[1], which = argv[2];
-  if (which == "menu") test_menu(vtu);
+  if (which == "menu") {
+    test_menu(vtu);
+    test_menu_256(vtu);
+  }
   else if (which == "signals") test_signals(vtu);
   else if (which == "graphics") test_graphics(vtu);
   else return 2;
