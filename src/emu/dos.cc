@@ -64,6 +64,24 @@ bool inside(const fs::path& root, const fs::path& p) {
   return true;
 }
 
+// Where a symbolic link leads, its chain followed to the end, also when that
+// end does not exist (weakly_canonical alone stops at a dangling link and
+// gives the link's own place).
+fs::path link_target(const fs::path& link, std::error_code& ec) {
+  fs::path p = link;
+  for (int hops = 0; hops < 40; ++hops) {
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) return {};
+    if (next.is_relative()) next = p.parent_path() / next;
+    p = fs::weakly_canonical(next, ec);
+    if (ec) return {};
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+  }
+  ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return {};
+}
+
 bool is_regular(const fs::path& p) {
   struct stat st{};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -192,7 +210,7 @@ Dos::Target Dos::resolve(std::string_view name) const {
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return Target{Target::Kind::missing, {}};
     if (S_ISLNK(st.st_mode)) {
-      fs::path target = fs::weakly_canonical(p, ec);
+      fs::path target = link_target(p, ec);
       if (ec || !inside(root, target)) return refused;
       p = target;
       if (::stat(p.c_str(), &st) != 0) return last ? Target{Target::Kind::missing, p} : Target{Target::Kind::missing, {}};

@@ -98,6 +98,41 @@ TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
   EXPECT_TRUE(std::filesystem::exists(pc.c() / "AUTOEXEC.BAT"));
 }
 
+// Links that lead out only at their end, or only through another link, or to
+// nothing yet: none of them lets a write create or change a file outside.
+TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(pc.root() / "not-yet.txt", pc.c() / "DANGLING.TXT");  // outside, missing
+  fs::create_symlink(pc.c() / "OUT.TXT", pc.c() / "CHAIN.TXT");            // in, then out
+  fs::create_symlink(pc.cwd(), pc.c() / "CWD");                            // the other folder
+  fs::create_symlink(pc.c() / "AUTOEXEC.BAT", pc.cwd() / "drive.bat");     // from cwd into C:
+  const char* const names[] = {"c:\\dangling.txt", "c:\\chain.txt", "c:\\cwd\\vtu.log", "drive.bat",
+                               "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(pc.m().dos().resolve(name).kind, Kind::refused);
+    EXPECT_EQ(platform::file_open(name, "w"), platform::no_file);
+    EXPECT_EQ(platform::file_open(name, "r"), platform::no_file);
+    EXPECT_EQ(platform::run_command(("copy c:\\autoexec.bat " + std::string(name) + ">NUL").c_str()), 1);
+    EXPECT_EQ(platform::run_command(("del " + std::string(name) + ">NUL").c_str()), 1);
+    EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", name));
+    EXPECT_FALSE(platform::file_exists(name));
+  }
+  EXPECT_FALSE(fs::exists(pc.root() / "not-yet.txt"));
+  EXPECT_FALSE(fs::exists(pc.root() / "NEW.TXT"));
+  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
+  EXPECT_EQ(pc.read_file(pc.cwd() / "vtu.log"), "101,\r\n");
+  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+  // A redirection names the null device only; a file or a host path there is refused.
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>..\\secret.txt"), 1);
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>c:\\out.txt"), 1);
+  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
+  // Device names with blanks before the dot or in a subfolder are still devices.
+  EXPECT_EQ(pc.m().dos().resolve("NUL .TXT").kind, Kind::nul);
+  EXPECT_EQ(pc.m().dos().resolve("c:\\sub\\con").kind, Kind::con);
+  EXPECT_EQ(pc.m().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::prn);
+}
+
 TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {
   int h = platform::file_open("c:\\autoexec.new", "w");
   ASSERT_GE(h, 5);
