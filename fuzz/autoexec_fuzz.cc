@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "text_mode.h"
 #include "harness/runner.h"
 #include "persist/autoexec.h"
 
 namespace {
-
-std::string text_mode(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1a') break;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out += bytes[i];
-  }
-  return out;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -97,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected = path + " M" + std::to_string(type_index == 7 ? 1 : type_index + 1);
   if (type_index == 6) expected += ",0,0,0,0";
   expected += "\n";
-  for (const auto& line : lines_of(text_mode(file))) {
+  for (const auto& line : lines_of(fuzzing::text_mode(file))) {
     if (!is_program_line(line, path)) expected += line;
   }
-  if (text_mode(pc->read_c("AUTOEXEC.BAT")) != expected) fail("AUTOEXEC.BAT is not the program line and the kept lines");
+  if (fuzzing::text_mode(pc->read_c("AUTOEXEC.BAT")) != expected) fail("AUTOEXEC.BAT is not the program line and the kept lines");
   if (pc->read_c("AUTOEXEC.VTU") != file) fail("the backup is not the old file byte for byte");
   for (const char* name : {"AUTOEXEC.TMP", "AUTOEXEC.NEW"}) {
     if (std::filesystem::exists(pc->drive_c() / name)) fail("a temporary file was left on C:");

@@ -8,21 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "text_mode.h"
 #include "harness/runner.h"
 
 namespace {
 
-// The file as DOS text mode reads it: CR LF is one line end, Ctrl-Z ends it.
-std::string text_mode(const std::string& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1a') break;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out += bytes[i];
-  }
-  return out;
-}
-
+// The modes a plain reading of the digit rule finds, at most twenty.
 std::vector<uint16_t> expected_modes(const std::string& text) {
   std::vector<uint16_t> modes;
   uint16_t value = 0;
@@ -74,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& line : pc->trace()) {
     if (line.rfind("int 10 AX=00", 0) == 0 || line.rfind("int 10 AX=4F02", 0) == 0) sets.push_back(line);
   }
-  std::vector<uint16_t> modes = expected_modes(text_mode(bytes));
+  std::vector<uint16_t> modes = expected_modes(fuzzing::text_mode(bytes));
   bool ok = sets.size() == modes.size() * 2;
   for (size_t i = 0; ok && i < modes.size(); ++i) {
     ok = sets[2 * i].rfind(mode_set_line_prefix(modes[i]), 0) == 0 &&
