@@ -119,11 +119,10 @@ TEST(Concurrency, EightRunsAtOnceOnANewMachineAllGetThroughAndLeaveAWholeState) 
   eight_runs_at_once(t);
 }
 
-// Not even drive C: made yet. Fails today: every run makes the folder and
-// AUTOEXEC.BAT before it takes the lock, all through the one temporary name
-// AUTOEXEC.BAT.tmp, so the runs that lose the race to rename it end with
-// "cannot replace (No such file or directory)" and the machine status.
-TEST(Concurrency, DISABLED_EightFirstRunsOnAnEmptyDirectoryAllGetThrough) {
+// Not even drive C: made yet: every run makes the folder and AUTOEXEC.BAT
+// before it takes the lock. Regression: they once shared one temporary file
+// name, so the runs that lost the race to rename it failed.
+TEST(Concurrency, EightFirstRunsOnAnEmptyDirectoryAllGetThrough) {
   TempDir t;
   eight_runs_at_once(t);
 }

@@ -69,6 +69,56 @@ fs::path resolve_machine_dir(std::string_view option, std::string* error) {
   return {};
 }
 
+namespace {
+
+// Writes `bytes` to a new file beside `path` with a name of its own, so that
+// runs writing the same file at once never share a temporary file. Returns
+// its name, or "" with a message.
+std::string write_temporary(const fs::path& path, std::string_view bytes, std::string* error) {
+  std::string temp = path.string() + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = path.string() + ": cannot create a temporary file beside it (" + errno_text() + ")";
+    return "";
+  }
+  bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  std::string why = errno_text();
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    *error = temp + ": cannot write (" + why + ")";
+    return "";
+  }
+  return temp;
+}
+
+void sync_folder(const fs::path& path) {
+  std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// Creates `path` with `bytes` unless it exists; never replaces a file, so a
+// run that prepares a new machine cannot undo what another run wrote.
+bool create_file_once(const fs::path& path, std::string_view bytes, std::string* error) {
+  const std::string temp = write_temporary(path, bytes, error);
+  if (temp.empty()) return false;
+  const bool made = ::link(temp.c_str(), path.string().c_str()) == 0;
+  const int why = errno;
+  ::unlink(temp.c_str());
+  if (!made && why != EEXIST) {
+    *error = path.string() + ": cannot create (" + std::strerror(why) + ")";
+    return false;
+  }
+  sync_folder(path);
+  return true;
+}
+
+}  // namespace
+
 bool prepare_machine_dir(const MachineDir& dir, std::string* error) {
   std::error_code ec;
   fs::create_directories(dir.drive_c(), ec);
@@ -81,7 +131,7 @@ bool prepare_machine_dir(const MachineDir& dir, std::string* error) {
   const fs::path autoexec = dir.drive_c() / "AUTOEXEC.BAT";
   if (!fs::exists(autoexec, ec)) {
     std::string why;
-    if (!write_file_atomically(autoexec, default_autoexec, &why)) {
+    if (!create_file_once(autoexec, default_autoexec, &why)) {
       *error = why;
       return false;
     }
@@ -129,33 +179,15 @@ bool MachineLock::acquire(const MachineDir& dir, int timeout_ms, std::string* er
 
 bool write_file_atomically(const fs::path& path, std::string_view bytes, std::string* error) {
   const std::string target = path.string();
-  const std::string temp = target + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = temp + ": cannot create (" + errno_text() + ")";
-    return false;
-  }
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  std::string why = errno_text();
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    *error = temp + ": cannot write (" + why + ")";
-    return false;
-  }
+  const std::string temp = write_temporary(path, bytes, error);
+  if (temp.empty()) return false;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    why = errno_text();
+    const std::string why = errno_text();
     ::unlink(temp.c_str());
     *error = target + ": cannot replace (" + why + ")";
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  sync_folder(path);  // the rename itself reaches the disk with the folder
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "host/machine_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <stdlib.h>
 
 #include "emu/bios/video_bios.h"
@@ -128,11 +131,26 @@ TEST(MachineDir, AFailedAtomicWriteKeepsTheOldFile) {
   ASSERT_TRUE(write_file_atomically(target, "old\n", &error)) << error;
   ASSERT_TRUE(write_file_atomically(target, "new\n", &error)) << error;
   EXPECT_EQ(read_file(target), "new\n");
-  // The temporary name is taken by a folder: the write fails, the file stays.
-  std::filesystem::create_directory(t / "machine.txt.tmp");
-  EXPECT_FALSE(write_file_atomically(target, "newer\n", &error));
-  EXPECT_NE(error.find("machine.txt.tmp"), std::string::npos) << error;
+  // Files may not grow past 4 bytes: the write of the temporary file fails,
+  // the file stays as it was and no temporary file is left beside it.
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 4;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = write_file_atomically(target, "newer\n", &error);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("machine.txt."), std::string::npos) << error;
   EXPECT_EQ(read_file(target), "new\n");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(t.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 TEST(MachineDir, TheSecondRunWaitsThenFailsWhileTheFirstHoldsTheLock) {
