@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   pc->write_c("AUTOEXEC.BAT", file);
 
+  pc->machine().trace().clear();  // only this input's operations
   std::string out;
   pc->machine().on_stdout = [&out](std::string_view s) { out.append(s); };
   emu::bind(&pc->machine());
