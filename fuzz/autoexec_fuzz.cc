@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/machine.h"
+#include "emu/trace.h"
 #include "text_mode.h"
 #include "harness/runner.h"
 #include "persist/autoexec.h"
@@ -55,15 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   int16_t type_index = static_cast<int16_t>(data[0] % 8);
   std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  for (char& c : rest) {
-    if (c == '\0') c = ' ';  // a batch file is text; the line reader stops at NUL
-  }
   size_t cut = rest.find('\n');
   std::string path = cut == std::string::npos ? rest : rest.substr(0, cut);
   std::string file = cut == std::string::npos ? "" : rest.substr(cut + 1);
   if (path.size() > 70) path.resize(70);
   for (char& c : path) {
-    // DOS reports a path of printable characters only.
+    // DOS reports a path of printable characters only (and no NUL in it).
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   }
 

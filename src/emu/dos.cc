@@ -283,10 +283,10 @@ int Dos::open(std::string_view name, std::string_view mode) {
   return handle;
 }
 
-bool Dos::read_line(int handle, char* buffer, int size) {
+int Dos::read_chars(int handle, char* buffer, int size) {
   auto it = files_.find(handle);
   std::string result = "fail";
-  bool ok = false;
+  int stored = -1;
   bool failed = it == files_.end() || it->second.writing || !buffer || size < 2 ||
                 failing("read " + std::to_string(handle));
   if (failed) {
@@ -304,11 +304,11 @@ bool Dos::read_line(int handle, char* buffer, int size) {
       }
       buffer[n] = '\0';
       result = std::to_string(n);
-      ok = true;
+      stored = static_cast<int>(n);
     }
   }
   trace("dos read " + std::to_string(handle) + " -> " + result);
-  return ok;
+  return stored;
 }
 
 bool Dos::error(int handle) const {

@@ -33,7 +33,9 @@ class Dos {
   int open(std::string_view name, std::string_view mode);
   /// Like fgets: at most size - 1 characters up to and with the first "\n",
   /// then a 0. False at the end of the file, on an error or a bad handle.
-  bool read_line(int handle, char* buffer, int size);
+  bool read_line(int handle, char* buffer, int size) { return read_chars(handle, buffer, size) >= 0; }
+  /// read_line that tells how many characters it stored; -1 at the end or on an error.
+  int read_chars(int handle, char* buffer, int size);
   /// True once a read or write on the handle has failed (the end of the file
   /// is no failure); true for a handle that is not open.
   bool error(int handle) const;

@@ -173,6 +173,24 @@ TEST_F(DosTest, LongLinesComeInPiecesLikeFgets) {
   platform::file_close(h);
 }
 
+TEST_F(DosTest, CharacterCountsCarryNulBytesBothWays) {
+  using namespace std::string_literals;
+  int h = platform::file_open("c:\\zero.txt", "w");
+  const std::string text = "a\0b\nc\0"s;
+  EXPECT_TRUE(platform::file_write_chars(h, text.data(), static_cast<int>(text.size())));
+  EXPECT_TRUE(platform::file_close(h));
+  EXPECT_EQ(pc.read_file(pc.c() / "ZERO.TXT"), "a\0b\r\nc\0"s);
+  h = platform::file_open("c:\\zero.txt", "r");
+  char buf[80];
+  EXPECT_EQ(platform::file_read_chars(h, buf, sizeof buf), 4);
+  EXPECT_EQ(std::string(buf, 4), "a\0b\n"s);
+  EXPECT_EQ(platform::file_read_chars(h, buf, 3), 2);  // the rest, within the buffer
+  EXPECT_EQ(std::string(buf, 2), "c\0"s);
+  EXPECT_EQ(platform::file_read_chars(h, buf, sizeof buf), -1);
+  EXPECT_FALSE(platform::file_error(h));
+  platform::file_close(h);
+}
+
 TEST_F(DosTest, DevicesAndHandles) {
   int a = platform::file_open("nul", "w");
   int b = platform::file_open("c:\\x.txt", "w");

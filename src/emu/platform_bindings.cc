@@ -68,6 +68,10 @@ FileHandle file_open(const char* name, const char* mode) {
 bool file_read_line(FileHandle f, char* buffer, int size) { return active().dos().read_line(f, buffer, size); }
 bool file_error(FileHandle f) { return active().dos().error(f); }
 bool file_write(FileHandle f, const char* text) { return text && active().dos().write(f, text); }
+int file_read_chars(FileHandle f, char* buffer, int size) { return active().dos().read_chars(f, buffer, size); }
+bool file_write_chars(FileHandle f, const char* text, int length) {
+  return text && length >= 0 && active().dos().write(f, std::string_view(text, static_cast<size_t>(length)));
+}
 bool file_close(FileHandle f) { return active().dos().close(f); }
 bool file_rename(const char* from, const char* to) { return from && to && active().dos().rename(from, to); }
 bool file_delete(const char* name) { return name && active().dos().remove(name); }

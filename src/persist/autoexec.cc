@@ -25,15 +25,16 @@ using Lines = std::vector<std::string>;
 
 // Reads a whole text file as lines, each with its "\n" (the last one may have
 // none). A line longer than the read buffer arrives in pieces; they are
-// joined. False when the file does not open or a read fails: a read that
-// fails looks like the end of the file, and lines after it would be lost.
+// joined, and a NUL byte inside a line stays part of it. False when the file
+// does not open or a read fails: a read that fails looks like the end of the
+// file, and lines after it would be lost.
 bool read_lines(const char* name, Lines* lines) {
   platform::FileHandle f = platform::file_open(name, "r");
   if (f == platform::no_file) return false;
   char buffer[256];
   std::string line;
-  while (platform::file_read_line(f, buffer, sizeof buffer)) {
-    line += buffer;
+  for (int n; (n = platform::file_read_chars(f, buffer, sizeof buffer)) >= 0;) {
+    line.append(buffer, static_cast<size_t>(n));
     if (!line.empty() && line.back() == '\n') {
       lines->push_back(line);
       line.clear();
@@ -51,7 +52,7 @@ bool write_lines(const char* name, const Lines& lines) {
   if (f == platform::no_file) return false;
   bool ok = true;
   for (const std::string& line : lines) {
-    if (!platform::file_write(f, line.c_str())) {
+    if (!platform::file_write_chars(f, line.data(), static_cast<int>(line.size()))) {
       ok = false;
       break;
     }

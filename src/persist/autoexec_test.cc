@@ -123,6 +123,19 @@ TEST_F(AutoexecTest, LinesAtTheReadBufferBoundaryComeBackWhole) {
   }
 }
 
+// Regression: a NUL byte ended a line for the line reader, and what followed
+// it in that line was lost.
+TEST_F(AutoexecTest, LinesHoldingNulBytesComeBackWhole) {
+  using namespace std::string_literals;
+  const std::string kept = "REM a\0b\r\n"s + std::string(300, 'x') + "\0tail\r\n\0\r\n"s;
+  const std::string before = kept + "C:\\VTU\\VTU.EXE M1\0junk\r\n"s;  // the program's line goes, NUL and all
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\0'), 4);
+  pc.write_c("AUTOEXEC.BAT", before);
+  EXPECT_EQ(update(4), "");
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M5\r\n" + kept);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), before);
+}
+
 TEST_F(AutoexecTest, UpdatingAgainReplacesTheLineInsteadOfAddingOne) {
   pc.write_c("AUTOEXEC.BAT", USER);
   update(2);

@@ -23,6 +23,12 @@ bool file_error(FileHandle f);
 /// Writes a zero-terminated text like fputs. Returns false on an error (the
 /// disk full, a failed write).
 bool file_write(FileHandle f, const char* text);
+/// file_read_line for text that may hold NUL bytes: returns how many
+/// characters it stored (the terminating 0 not counted), or -1 where
+/// file_read_line returns false.
+int file_read_chars(FileHandle f, char* buffer, int size);
+/// file_write of `length` characters, NUL bytes included.
+bool file_write_chars(FileHandle f, const char* text, int length);
 /// Closes a file. Returns false when the data could not be written out.
 bool file_close(FileHandle f);
 /// Renames a file, replacing `to` if it exists, in one step. False on failure.
