@@ -10,7 +10,6 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_PARAMETER_ERROR = 2;     // "  Parameter error !!!" was printed
 constexpr int EXIT_NO_CONTROLLER = 3;       // "Q5820 does not exist!!!" was printed
 constexpr int EXIT_ALLOCATION_FAILED = 4;   // "Allocation Failed ..." ended the program
-constexpr int EXIT_NOT_BUILT = 5;           // a feature that is not built yet was asked for
 
 /// The two banner lines, each ending "\n\r".
 extern const char* const banner_text;
