@@ -24,12 +24,13 @@ Dac ega_colour(int i) {
 }
 
 // The 200-line modes (CGA graphics, 0Dh, 0Eh) address the DAC as a CGA
-// does: bits 0-2 blue, green, red, bit 4 intensity; colour 6 is brown.
+// does: bits 0-2 blue, green, red, bit 4 intensity; colour 6 is brown, its
+// bright twin stays yellow.
 Dac cga_colour(int i) {
   const uint8_t bright = (i & 0x10) ? 0x15 : 0x00;
   auto level = [&](int bit) { return static_cast<uint8_t>(((i >> bit) & 1) * 0x2A + bright); };
   Dac c = {level(2), level(1), level(0)};
-  if ((i & 0x07) == 0x06) c[1] = static_cast<uint8_t>(0x15 + bright);
+  if ((i & 0x17) == 0x06) c[1] = 0x15;
   return c;
 }
 
