@@ -34,8 +34,10 @@ void run_logged_tests() {
   int count = 0;
   uint16_t value = 0;  // a number runs on across line ends until its comma
   char piece[LOG_PIECE];
-  while (platform::file_read_line(f, piece, LOG_PIECE)) {
-    for (const char* p = piece; *p != '\0' && *p != '\n'; ++p) {
+  int length;
+  // A piece is scanned by its count: a NUL byte in it is a digit, not its end.
+  while ((length = platform::file_read_chars(f, piece, LOG_PIECE)) >= 0) {
+    for (const char* p = piece; p < piece + length && *p != '\n'; ++p) {
       if (*p == ',') {
         if (count < LOGGED_MODES_MAX) modes[count++] = value;  // further numbers are ignored
         value = 0;

@@ -260,6 +260,10 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
       {"controller number", "54,", {0x54}},
       {"last four digits", "12345,", {0x2345}},
       {"line end inside a number", "10\r\n1,", {0x101}},
+      // A NUL byte is a digit like any other character: the piece goes on to
+      // its line end (NUL then 1, 0, 3 leaves 0103h in the last four digits).
+      {"NUL byte inside a line", std::string("101,\0" "103,\r\n105,", 15), {0x101, 0x103, 0x105}},
+      {"NUL byte first in the file", std::string("\0" "0012,", 6), {0x12}},
       {"twenty at most", thirty, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"longer than a piece", long_line, std::vector<uint16_t>(20, 0x12)},
       {"empty", "", {}},
