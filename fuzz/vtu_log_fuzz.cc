@@ -47,11 +47,7 @@ std::string mode_set_line_prefix(uint16_t mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static harness::TestPc* pc = new harness::TestPc();
-  // A NUL ends a line piece for the line reader; keep the input text-like.
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (char& c : bytes) {
-    if (c == '\0') c = '0';
-  }
   {
     std::ofstream out(pc->current_dir() / "VTU.LOG", std::ios::binary | std::ios::trunc);
     out << bytes;
