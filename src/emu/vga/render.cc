@@ -115,9 +115,10 @@ void Painter::text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_he
     }
   }
   const uint8_t fg_index = dac_index(fg), bg_index = dac_index(bg);
-  // Font map: A for attribute bit 3 set, B for it clear (sequencer 03h).
+  // Font map (sequencer 03h): bits 5, 3-2 for attribute bit 3 set, bits
+  // 4, 1-0 for it clear.
   const uint8_t cm = d_.seq.regs[3];
-  const int map = (at & 0x08) ? (((cm >> 3) & 4) | (cm & 3)) : (((cm >> 2) & 4) | ((cm >> 2) & 3));
+  const int map = (at & 0x08) ? (((cm >> 3) & 4) | ((cm >> 2) & 3)) : (((cm >> 2) & 4) | (cm & 3));
   const uint32_t font = uint32_t(map & 3) * 0x4000 + uint32_t(map >> 2) * 0x2000 + ch * 32u;
   const int underline_row = d_.crtc.regs[0x14] & 0x1F;
   const bool ninth_copies = line_graphics && ch >= 0xC0 && ch <= 0xDF;

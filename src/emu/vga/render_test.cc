@@ -14,12 +14,13 @@ Rgb pixel(const Frame& f, int x, int y) {
 
 // Loads one glyph into font map 0 of plane 2 through the window, as a BIOS
 // does: planar access at A0000h, then back to odd/even text.
-void load_glyph(Q5820& v, uint8_t ch, const uint8_t (&rows)[16]) {
+// `map_offset` places it in another font map (8K steps).
+void load_glyph(Q5820& v, uint8_t ch, const uint8_t (&rows)[16], uint32_t map_offset = 0) {
   seq_out(v, 0x02, 0x04);
   seq_out(v, 0x04, 0x06);
   gc_out(v, 0x05, 0x00);
   gc_out(v, 0x06, 0x04);
-  for (int r = 0; r < 16; ++r) v.mem_write(0xA0000 + ch * 32u + r, rows[r]);
+  for (int r = 0; r < 16; ++r) v.mem_write(0xA0000 + map_offset + ch * 32u + r, rows[r]);
   seq_out(v, 0x02, 0x03);
   seq_out(v, 0x04, 0x02);
   gc_out(v, 0x05, 0x10);
@@ -112,6 +113,37 @@ TEST_F(TextScreen, BlinkBitIsBrightBackgroundWhenBlinkIsOff) {
   const Frame f = vga.render(0x03);
   EXPECT_FALSE(f.blink_enabled);
   EXPECT_EQ(pixel(f, 0, 0), (Rgb{0xFF, 0x55, 0x55}));
+}
+
+// Sequencer 03h: bits 5, 3-2 pick the font of cells with attribute bit 3
+// set, bits 4, 1-0 the font of the others; map n lies at n x 16K (n < 4) or
+// 8K + (n - 4) x 16K in plane 2.
+TEST(CharacterMaps, AttributeBit3ChoosesBetweenTheTwoSelectedFonts) {
+  struct Case {
+    uint8_t map_select;
+    uint8_t attribute;
+    uint32_t map_offset;  // where the glyph must come from
+  };
+  const Case cases[] = {
+      {0x04, 0x0F, 0x4000}, {0x04, 0x07, 0x0000}, {0x01, 0x07, 0x4000}, {0x01, 0x0F, 0x0000},
+      {0x08, 0x0F, 0x8000}, {0x02, 0x07, 0x8000}, {0x20, 0x0F, 0x2000}, {0x10, 0x07, 0x2000},
+      {0x2C, 0x0F, 0xE000}, {0x13, 0x07, 0xE000}, {0x2C, 0x07, 0x0000}, {0x13, 0x0F, 0x0000},
+  };
+  for (const Case& c : cases) {
+    Q5820 vga;
+    vga.power_on(straps());
+    set_mode(vga, mode_03h);
+    load_ega_dac(vga);
+    load_glyph(vga, 'Z', bar_glyph, c.map_offset);
+    seq_out(vga, 0x03, c.map_select);
+    vga.mem_write(0xB8000, 'Z');
+    vga.mem_write(0xB8001, c.attribute);
+    const Frame f = vga.render(0x03);
+    const Rgb fg = f.text_colours[c.attribute & 0x0F];
+    EXPECT_EQ(pixel(f, 0, 2), fg) << "sequencer 03h " << int(c.map_select) << " attribute "
+                                  << int(c.attribute);
+    EXPECT_NE(pixel(f, 2, 2), fg) << "sequencer 03h " << int(c.map_select);
+  }
 }
 
 TEST_F(TextScreen, StartAddressScrollsTheCells) {

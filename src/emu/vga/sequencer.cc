@@ -2,7 +2,7 @@
 //   00h reset          bits 0-1 (kept, no effect on the model)
 //   01h clocking mode  bit 0 8-dot characters, bit 3 dot clock / 2, bit 5 screen off
 //   02h map mask       bits 0-3 planes a CPU write reaches
-//   03h character map  bits 0,1,4 font A (attribute bit 3 set), bits 2,3,5 font B
+//   03h character map  bits 2,3,5 font A (attribute bit 3 set), bits 0,1,4 font B
 //   04h memory mode    bit 2 sequential (clear: odd/even), bit 3 chain-4
 #include "emu/vga/device.h"
 
