@@ -119,8 +119,7 @@ void run_monitor_type_screen() {
   } else {
     type_index = static_cast<int16_t>((gc_read(GC_CONFIG) >> 4) - 1);
   }
-  unlock_extended();
-  write_monitor_type(static_cast<MonitorType>(type_index + 1));
+  write_monitor_type(static_cast<MonitorType>(type_index + 1));  // opens the access itself
 
   window_shadow(window, 0);
   window_destroy(window);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chip/monitor.h"
 #include "emu/frame.h"
@@ -131,6 +132,43 @@ TEST_F(MonitorTypeScreenTest, EscWithoutAdvancedWritesBackTheHeldTypeAndItsPrese
   EXPECT_EQ(type(), 4);
   EXPECT_EQ(gc13(), 0x01);
   EXPECT_EQ(vtu::advanced_refresh->x3, 1);
+}
+
+// Leaving the list writes GC 12h, then GC 13h, then reads GC 13h back, each
+// after a single write of 03h to GC FFh; ESC reads GC 12h first through the
+// access already open. A doubled access write before GC 12h was a fault.
+TEST_F(MonitorTypeScreenTest, LeavingTheListWritesTheRegistersInOrderWithOneUnlockEach) {
+  const std::vector<std::string> unlock = {"out8 03CE FF", "out8 03CF 03"};
+  const std::vector<std::string> write_tail = {
+      "out8 03CE 12", "out8 03CF 13", "out8 03CE FF", "out8 03CF 03", "out8 03CE 13",
+      "out8 03CF 00", "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 00"};
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> head;  // what comes before the write of GC 12h
+  };
+  std::vector<std::string> enter_head = unlock;
+  enter_head.insert(enter_head.end(), {"out8 03CE 12", "in8 03CF 13"});
+  std::vector<std::string> esc_head = {"out8 03CE 12", "in8 03CF 13"};
+  esc_head.insert(esc_head.end(), enter_head.begin(), enter_head.end());
+  const Case cases[] = {
+      {"ENTER on VGA", "ENTER HOME ENTER", enter_head},
+      {"ESC without Advanced", "ENTER ESC", esc_head},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hold(1, 0x00);
+    pc.run({}, c.keys);
+    std::vector<std::string> gc;  // the graphics-controller port accesses only
+    for (const std::string& line : pc.trace())
+      if (line.find(" 03CE ") != std::string::npos || line.find(" 03CF ") != std::string::npos)
+        gc.push_back(line);
+    std::vector<std::string> expected = c.head;
+    expected.insert(expected.end(), write_tail.begin(), write_tail.end());
+    ASSERT_GE(gc.size(), expected.size());
+    std::vector<std::string> last(gc.end() - static_cast<long>(expected.size()), gc.end());
+    EXPECT_EQ(last, expected);
+  }
 }
 
 TEST_F(MonitorTypeScreenTest, TheListOpensOnTheCurrentTypeWithItsHeaderAndTitle) {
