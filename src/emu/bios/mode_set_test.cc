@@ -101,6 +101,7 @@ TEST(ModeSet, RefusesModesThatNeedMoreMemoryThanInstalled) {
   // memory strap: 0 = 256K, 1 = 512K, 2 = 1M, 3 = 2M
   const struct { uint8_t memory; uint16_t mode; bool ok; } cases[] = {
       {0, 0x03, true},  {0, 0x12, true},  {0, 0x13, true},  {0, 0x101, false}, {0, 0x50, false},
+      {0, 0x102, true}, {0, 0x56, true},  {0, 0x104, false}, {0, 0x103, false},  // 800x600x16: 240000 bytes
       {1, 0x101, true}, {1, 0x103, true}, {1, 0x104, true}, {1, 0x105, false}, {1, 0x106, false},
       {1, 0x110, false}, {1, 0x52, false}, {2, 0x105, true}, {2, 0x106, true}, {2, 0x107, false},
       {2, 0x112, true}, {2, 0x114, true}, {2, 0x115, false}, {2, 0x116, false}, {2, 0x76, false},

@@ -189,7 +189,7 @@ constexpr ModeInfo kModes[] = {
   {0x051, M::text,       1056,  350,  132,  25,  14,  1024,  264,  0x00, 0x0B, 0x0C, &kText132x25Low, nullptr},
   {0x052, M::text,       1056,  400,  132,  50,   8,  1024,  264,  0x00, 0x06, 0x07, &kText132x50,    nullptr},
   {0x101, M::packed,      640,  480,   80,  30,  16,   512,  640,  0x01, 0x0D, 0x0E, &kExtLinear,     &kRun101},
-  {0x102, M::planar,      800,  600,  100,  37,  16,   512,  100,  0x00, 0x0D, 0x0E, &kExtPlanar,     &kRun102},
+  {0x102, M::planar,      800,  600,  100,  37,  16,   256,  100,  0x00, 0x0D, 0x0E, &kExtPlanar,     &kRun102},
   {0x103, M::packed,      800,  600,  100,  37,  16,   512,  800,  0x01, 0x0D, 0x0E, &kExtLinear,     &kRun103},
   {0x104, M::planar,     1024,  768,  128,  48,  16,   512,  128,  0x08, 0x0D, 0x0E, &kExtPlanar,     &kRun104},
   {0x105, M::packed,     1024,  768,  128,  48,  16,  1024, 1024,  0x01, 0x0D, 0x0E, &kExtLinear,     &kRun105},
