@@ -188,6 +188,34 @@ TEST(ColorScreens, PlanarBarsCrossIntoTheNextBanksWhereTheWindowEnds) {
   }
 }
 
+TEST(ColorScreens, PlanarBarsStandWhereTheirArgumentsPutThem) {
+  struct Case {
+    uint16_t mode;
+    void (*screen)();
+    int width, first_pixel, bar_pixels, first_line, last_line;
+  };
+  const Case cases[] = {
+      {0x0D, color_test_0dh, 320, 32, 16, 20, 189},
+      {0x0E, color_test_0eh, 640, 64, 32, 10, 179},
+      {0x10, color_test_10h, 640, 64, 32, 20, 319},
+      {0x102, color_test_102h, 800, 16, 48, 40, 559},
+  };
+  for (const Case& c : cases) {
+    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    ASSERT_EQ(s.frame.width, c.width) << std::hex << c.mode;
+    EXPECT_TRUE(bank_writes(s.trace).empty()) << std::hex << c.mode;
+    const int mid = (c.first_line + c.last_line) / 2;
+    for (int y : {c.first_line - 1, c.first_line, mid, c.last_line, c.last_line + 1}) {
+      for (int x = 0; x < c.width; ++x) {
+        const int end = c.first_pixel + 16 * c.bar_pixels;
+        const bool inside = y >= c.first_line && y <= c.last_line && x >= c.first_pixel && x < end;
+        const int expected = s.colour(inside ? (x - c.first_pixel) / c.bar_pixels : 0);
+        ASSERT_EQ(pixel(s.frame, x, y), expected) << std::hex << c.mode << std::dec << " x " << x << " y " << y;
+      }
+    }
+  }
+}
+
 TEST(ColorScreens, Mode13hGridBandsHoldSixteenColoursEach) {
   const Shown s = show(0x13, color_test_13h, TEST_AUTO, 0);
   ASSERT_EQ(s.frame.width, 320);
@@ -266,6 +294,38 @@ TEST(ColorScreens, TwoColourHalvesSetPlaneZeroOnTheRight) {
       for (int x = 0; x < 640; x += 5) {
         const bool expected = y >= c.first_line && y <= c.last_line && x >= 320;
         ASSERT_EQ(lit(x, y), expected) << std::hex << c.mode << std::dec << " x " << x << " y " << y;
+      }
+    }
+  }
+}
+
+TEST(ColorScreens, TextBlocksFillTwoPassesOfRowsOnEveryTextScreen) {
+  struct Case {
+    uint16_t mode;
+    void (*screen)();
+    int cols, first_col, block, last_row;  // the pattern covers rows 3..last_row
+  };
+  const Case cases[] = {
+      {0x01, color_test_01h, 40, 0, 5, 22},    {0x02, color_test_02h, 80, 0, 10, 22},
+      {0x07, color_test_07h, 80, 0, 10, 22},   {0x50, color_test_50h, 132, 2, 16, 22},
+      {0x51, color_test_51h, 132, 2, 16, 22},  {0x52, color_test_52h, 132, 2, 16, 46},
+  };
+  for (const Case& c : cases) {
+    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    const emu::Frame& f = s.frame;
+    ASSERT_EQ(f.cols, c.cols) << std::hex << c.mode;
+    ASSERT_GT(f.rows, c.last_row + 1) << std::hex << c.mode;
+    const int second_pass = 3 + (c.last_row - 2) / 2;
+    for (int row = 2; row <= c.last_row + 1; ++row) {
+      for (int col = 0; col < f.cols; ++col) {
+        const uint16_t cell = f.cells[row * f.cols + col];
+        const bool inside = row >= 3 && row <= c.last_row && col >= c.first_col && col < c.first_col + 8 * c.block;
+        if (!inside) {
+          ASSERT_NE(cell & 0xFF, 0xDB) << std::hex << c.mode << std::dec << " row " << row << " col " << col;
+          continue;
+        }
+        const int attribute = (col - c.first_col) / c.block + (row >= second_pass ? 8 : 0);
+        ASSERT_EQ(cell, 0xDB | (attribute << 8)) << std::hex << c.mode << std::dec << " row " << row << " col " << col;
       }
     }
   }

@@ -263,6 +263,48 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
   reset_program_values();
 }
 
+TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
+  struct Corner {
+    int pixel;                  // of row 0
+    std::vector<uint8_t> bytes;  // as stored, lowest address first
+  };
+  struct Case {
+    uint16_t mode;
+    HueRampLayout layout;
+    uint32_t first, pixel_bytes;
+    std::vector<Corner> corners;  // yellow, green, cyan, blue, magenta, red again
+  };
+  const Case cases[] = {
+      {0x110, {640, 480, 32, 0}, 2, 2,
+       {{31, {0xE0, 0x7F}}, {62, {0xE0, 0x03}}, {93, {0xFF, 0x03}},
+        {124, {0x1F, 0x00}}, {155, {0x1F, 0x7C}}, {186, {0x00, 0x7C}}, {187, {0x20, 0x7C}}}},
+      {0x111, {640, 480, 32, 32}, 2, 2,
+       {{63, {0xE0, 0xFF}}, {94, {0xE0, 0x07}}, {125, {0xFF, 0x07}},
+        {188, {0x1F, 0x00}}, {219, {0x1F, 0xF8}}, {250, {0x00, 0xF8}}, {251, {0x20, 0xF8}}}},
+      {0x112, {682, 480, 256, 0}, 0, 3,
+       {{85, {0x00, 0xFF, 0xFF}}, {170, {0x00, 0xFF, 0x00}}, {255, {0xFF, 0xFF, 0x00}},
+        {340, {0xFF, 0x00, 0x00}}, {425, {0xFF, 0x00, 0xFF}}, {510, {0x00, 0x00, 0xFF}},
+        {511, {0x00, 0x03, 0xFF}}}},
+  };
+  for (const Case& c : cases) {
+    harness::TestPc pc;
+    emu::bind(&pc.machine());
+    reset_program_values();
+    run_options.test_kind = TEST_AUTO;
+    set_video_mode(static_cast<int16_t>(c.mode));
+    draw_hue_ramp(c.layout);
+    for (const Corner& k : c.corners) {
+      const uint32_t at = c.first + static_cast<uint32_t>(k.pixel) * c.pixel_bytes;
+      for (size_t i = 0; i < k.bytes.size(); ++i) {
+        ASSERT_EQ(linear_byte(at + i), k.bytes[i]) << "mode " << std::hex << c.mode << std::dec
+                                                   << " pixel " << k.pixel << " byte " << i;
+      }
+    }
+    emu::bind(nullptr);
+  }
+  reset_program_values();
+}
+
 TEST(DrawHueRamp, TheTwentyFourBit800RampSplitsPixel21845AcrossTheBank) {
   harness::TestPc pc;
   emu::bind(&pc.machine());
