@@ -99,6 +99,33 @@ void VideoBios::write_cursor_position() {
   crtc_write(0x0F, pos & 0xFF);
 }
 
+VideoBios::WriteLogic VideoBios::save_write_logic(bool planar) {
+  WriteLogic w;
+  w.planar = planar;
+  w.seq_index = in(0x3C4);
+  w.gc_index = in(0x3CE);
+  if (planar) {
+    w.map_mask = seq_read(0x02);
+    w.enable = gc_read(0x01);
+    w.rotate = gc_read(0x03);
+    w.gc_mode = gc_read(0x05);
+    w.bit_mask = gc_read(0x08);
+  }
+  return w;
+}
+
+void VideoBios::restore_write_logic(const WriteLogic& w) {
+  if (w.planar) {
+    seq_write(0x02, w.map_mask);
+    gc_write(0x01, w.enable);
+    gc_write(0x03, w.rotate);
+    gc_write(0x05, w.gc_mode);
+    gc_write(0x08, w.bit_mask);
+  }
+  out(0x3C4, w.seq_index);
+  out(0x3CE, w.gc_index);
+}
+
 void VideoBios::set_cursor(uint8_t col, uint8_t row) {
   state_.cursor_col = col;
   state_.cursor_row = row;
@@ -135,9 +162,7 @@ void VideoBios::put_glyph(uint8_t ch, uint8_t colour, int col, int row) {
   const Model m = mode_->model;
 
   if (m == Model::planar) {
-    const uint8_t seq_index = in(0x3C4), gc_index = in(0x3CE);
-    const uint8_t map_mask = seq_read(0x02), enable = gc_read(0x01), rotate = gc_read(0x03),
-                  gc_mode = gc_read(0x05), bit_mask = gc_read(0x08);
+    const WriteLogic saved = save_write_logic(true);
     gc_write(0x01, 0x00);
     gc_write(0x05, 0x00);
     gc_write(0x08, 0xFF);
@@ -154,13 +179,7 @@ void VideoBios::put_glyph(uint8_t ch, uint8_t colour, int col, int row) {
     };
     rows(planes, true);
     if (!xor_mode) rows(~planes & 0x0F, false);
-    seq_write(0x02, map_mask);
-    gc_write(0x01, enable);
-    gc_write(0x03, rotate);
-    gc_write(0x05, gc_mode);
-    gc_write(0x08, bit_mask);
-    out(0x3C4, seq_index);
-    out(0x3CE, gc_index);
+    restore_write_logic(saved);
     return;
   }
 
@@ -371,12 +390,7 @@ void VideoBios::scroll_graphics(int lines, bool up, uint8_t colour, int top, int
   const int bpp = bytes_per_pixel(m);
 
   begin_access();
-  const uint8_t seq_index = in(0x3C4), gc_index = in(0x3CE);
-  const uint8_t map_mask = m == Model::planar ? seq_read(0x02) : 0;
-  const uint8_t gc_mode = m == Model::planar ? gc_read(0x05) : 0;
-  const uint8_t enable = m == Model::planar ? gc_read(0x01) : 0;
-  const uint8_t bit_mask = m == Model::planar ? gc_read(0x08) : 0;
-  const uint8_t rotate = m == Model::planar ? gc_read(0x03) : 0;
+  const WriteLogic saved = save_write_logic(m == Model::planar);
   if (m == Model::planar) {
     seq_write(0x02, 0x0F);
     gc_write(0x01, 0x00);
@@ -404,15 +418,7 @@ void VideoBios::scroll_graphics(int lines, bool up, uint8_t colour, int top, int
       for (uint32_t b = first; b < last; ++b) vram_write(line_addr(y) + b, fill[bpp > 1 ? b % bpp : 0]);
     }
   }
-  if (m == Model::planar) {
-    seq_write(0x02, map_mask);
-    gc_write(0x01, enable);
-    gc_write(0x03, rotate);
-    gc_write(0x05, gc_mode);
-    gc_write(0x08, bit_mask);
-  }
-  out(0x3C4, seq_index);
-  out(0x3CE, gc_index);
+  restore_write_logic(saved);
   end_access();
 }
 

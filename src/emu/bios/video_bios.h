@@ -91,6 +91,17 @@ class VideoBios {
   void vram_write(uint32_t address, uint8_t value);
   uint32_t window_base() const;
 
+  // The program's index registers and, in the planar modes, the write logic
+  // (Map Mask, Enable Set/Reset, Data Rotate, mode, Bit Mask), saved before
+  // the BIOS draws and put back after.
+  struct WriteLogic {
+    bool planar = false;
+    uint8_t seq_index = 0, gc_index = 0;
+    uint8_t map_mask = 0, enable = 0, rotate = 0, gc_mode = 0, bit_mask = 0;
+  };
+  WriteLogic save_write_logic(bool planar);
+  void restore_write_logic(const WriteLogic& saved);
+
   // Text drawing.
   void put_glyph(uint8_t ch, uint8_t colour, int col, int row);
   void put_cell(uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
