@@ -13,6 +13,14 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+/// The scan timings the controller sends out, as a monitor measures them.
+struct MonitorTiming {
+  double pixel_clock_mhz = 0;
+  double horizontal_khz = 0;
+  double vertical_hz = 0;  // the field rate when interlaced
+  bool interlaced = false;
+};
+
 struct Frame {
   uint16_t mode = 0x03;  // the BIOS/VESA mode number the BIOS last set
   bool text = true;      // a text mode: `cells` holds the screen
@@ -39,6 +47,13 @@ struct Frame {
   int char_height = 16;                      // scan lines per character row
   bool blink_enabled = true;                 // attribute bit 7 blinks (else bright background)
   std::array<Rgb, 16> text_colours{};        // the 16 colours attributes name, as displayed
+
+  // The signal: its timings, and whether the attached monitor syncs to them.
+  // The picture above is the video output either way; a monitor out of range
+  // shows its own notice in place of it.
+  MonitorTiming timing;
+  const char* monitor = "multisync";  // the monitor's name (emu/monitor.h)
+  bool in_range = true;
 };
 
 }  // namespace emu

@@ -173,7 +173,13 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
   }
 }
 
-Frame Machine::render() { return vga_->render(bios_->state().mode); }
+Frame Machine::render() {
+  Frame f = vga_->render(bios_->state().mode);
+  const MonitorModel& monitor = monitor_model(config_.straps.monitor);
+  f.monitor = monitor.name;
+  f.in_range = syncs_to(monitor, f.timing);
+  return f;
+}
 
 namespace detail {
 Machine* bound_machine = nullptr;

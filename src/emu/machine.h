@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "platform/interrupts.h"
 
@@ -38,6 +39,7 @@ struct Straps {
   uint8_t dbcs_4b80_al = 0x00;  // "dbcs4b80": AL after int 10h AX=4B80h (AAh = present)
   uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
   std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
+  MonitorKind monitor = MonitorKind::multisync;  // "monitor": the monitor on the cable
 };
 
 enum class ClockMode { real, virtual_ };

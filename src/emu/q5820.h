@@ -12,14 +12,6 @@ namespace emu {
 
 struct Straps;
 
-/// The monitor's view of the current CRT timings.
-struct MonitorTiming {
-  double pixel_clock_mhz = 0;
-  double horizontal_khz = 0;
-  double vertical_hz = 0;
-  bool interlaced = false;
-};
-
 /// Where CPU writes to segment A000h land while the window maps video memory
 /// linearly (the packed and direct-colour modes): byte bank + offset of
 /// *memory, for offsets below size. size is 0 in the other memory models.

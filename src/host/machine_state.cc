@@ -16,7 +16,7 @@ bool operator==(const MachineState& a, const MachineState& b) {
   auto same_straps = [](const emu::Straps& x, const emu::Straps& y) {
     return x.id == y.id && x.memory == y.memory && x.gc18 == y.gc18 && x.codepage == y.codepage &&
            x.dbcs_5001_al == y.dbcs_5001_al && x.dbcs_5001_bx == y.dbcs_5001_bx &&
-           x.dbcs_4b80_al == y.dbcs_4b80_al && x.int7a_al == y.int7a_al && x.program == y.program;
+           x.dbcs_4b80_al == y.dbcs_4b80_al && x.int7a_al == y.int7a_al && x.program == y.program && x.monitor == y.monitor;
   };
   auto same_bios = [](const emu::BiosState& x, const emu::BiosState& y) {
     return x.mode == y.mode && x.columns == y.columns && x.rows == y.rows &&
@@ -31,7 +31,7 @@ bool operator==(const MachineState& a, const MachineState& b) {
 namespace {
 
 // One name of the file: how its value is written and where it lives.
-enum class Kind { hex8, hex16, decimal, codepage, path, rgb };
+enum class Kind { hex8, hex16, decimal, codepage, path, rgb, monitor };
 
 struct Field {
   std::string name;
@@ -39,6 +39,7 @@ struct Field {
   int max = 0;          // decimal: the largest value
   bool settable = false;  // vtu-pc set may change it
   std::function<void*(MachineState&)> at;
+  bool optional = false;  // files written before the name existed lack it: the default stays
 };
 
 template <typename T>
@@ -71,6 +72,8 @@ std::vector<Field> make_fields() {
   strap("dbcs4b80", Kind::hex8, 0, &emu::Straps::dbcs_4b80_al);
   strap("int7a", Kind::hex8, 0, &emu::Straps::int7a_al);
   strap("program", Kind::path, 0, &emu::Straps::program);
+  strap("monitor", Kind::monitor, 0, &emu::Straps::monitor);
+  f.back().optional = true;
   bios("mode", Kind::hex16, 0, &emu::BiosState::mode);
   bios("columns", Kind::decimal, 255, &emu::BiosState::columns);
   bios("rows", Kind::decimal, 255, &emu::BiosState::rows);
@@ -183,6 +186,14 @@ bool store(const Field& f, std::string_view text, MachineState& s, std::string* 
       *static_cast<emu::Rgb*>(p) = emu::Rgb{static_cast<uint8_t>(v >> 16),
                                             static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
       return true;
+    case Kind::monitor: {
+      *expected = "one of";
+      for (const emu::MonitorModel& m : emu::monitor_models) *expected += std::string(" ") + m.name;
+      std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(text);
+      if (!kind) return false;
+      *static_cast<emu::MonitorKind*>(p) = *kind;
+      return true;
+    }
   }
   return false;
 }
@@ -207,6 +218,8 @@ std::string show(const Field& f, MachineState& s) {
       std::snprintf(buf, sizeof buf, "%02X%02X%02X", c.r, c.g, c.b);
       return buf;
     }
+    case Kind::monitor:
+      return emu::monitor_model(*static_cast<emu::MonitorKind*>(p)).name;
   }
   return {};
 }
@@ -260,7 +273,7 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
       return fail("bad value " + quoted(value) + " for " + f.name + ": expected " + expected);
   }
   for (size_t i = 0; i < all.size(); ++i) {
-    if (!seen_on[i]) {
+    if (!seen_on[i] && !all[i].optional) {
       *error = "end of file: " + all[i].name + " is missing (the file is cut short?)";
       return false;
     }
@@ -276,7 +289,7 @@ std::string format_machine_state(const MachineState& state) {
       "# Written after every run; read before the next. Hex values unless noted.\n";
   auto section = [&](const char* title) { out += std::string("\n# ") + title + "\n"; };
   for (const Field& f : fields()) {
-    if (f.name == "id") section("straps: what the machine is built with (memory 0-3, codepage decimal)");
+    if (f.name == "id") section("straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)");
     if (f.name == "mode") section("video BIOS: mode, screen size and cursor (sizes decimal)");
     if (f.name == "misc") section("registers");
     if (f.name == "dac.00") section("DAC: RRGGBB, 8 bits a component");
@@ -324,7 +337,7 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   auto it = field_index().find(normal_name(name));
   if (it == field_index().end() || !fields()[it->second].settable) {
     *error = "unknown name " + quoted(name) +
-             " (straps: id memory gc18 codepage dbcs5001 dbcs5001bx dbcs4b80 int7a program; "
+             " (straps: id memory gc18 codepage dbcs5001 dbcs5001bx dbcs4b80 int7a program monitor; "
              "registers: seq.NN gc.NN crtc.NN attr.NN misc)";
     return false;
   }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "emu/monitor.h"
+
 namespace host {
 
 std::string mode_name(uint16_t mode) {
@@ -43,6 +45,18 @@ bool frame_has_picture(const emu::Frame& f) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame) {
+  const emu::MonitorTiming& t = frame.timing;
+  char timing[160];
+  std::snprintf(timing, sizeof timing, "%dx%d, %.2f kHz, %.2f Hz%s, %.3f MHz", frame.width,
+                frame.height, t.horizontal_khz, t.vertical_hz, t.interlaced ? " interlaced" : "",
+                t.pixel_clock_mhz);
+  return {{"Mode", mode_name(frame.mode)},
+          {"Timing", timing},
+          {"Monitor", std::string(frame.monitor) + ": " +
+                          (frame.in_range ? "in range" : emu::out_of_range_notice(t))}};
+}
+
 std::string encode_png(const emu::Frame& frame) {
   if (!frame_has_picture(frame)) return {};
   std::string out;
@@ -55,9 +69,8 @@ std::string encode_png(const emu::Frame& frame) {
   }
   // Everything libpng may jump out of lives outside this frame or is plain data.
   std::vector<png_color> palette;
-  std::string mode = mode_name(frame.mode);
-  char key[] = "Mode";
-  png_text text{};
+  std::vector<std::pair<std::string, std::string>> chunks = text_chunks(frame);
+  std::vector<png_text> texts(chunks.size());
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return {};
@@ -84,11 +97,13 @@ std::string encode_png(const emu::Frame& frame) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   }
   set_aspect(png, info, frame.pixel_aspect);
-  text.compression = PNG_TEXT_COMPRESSION_NONE;
-  text.key = key;
-  text.text = mode.data();
-  text.text_length = mode.size();
-  png_set_text(png, info, &text, 1);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = chunks[i].first.data();
+    texts[i].text = chunks[i].second.data();
+    texts[i].text_length = chunks[i].second.size();
+  }
+  png_set_text(png, info, texts.data(), static_cast<int>(texts.size()));
   png_write_info(png, info);
   for (png_uint_32 y = 0; y < h; ++y)
     png_write_row(png, const_cast<png_bytep>(pixels + y * stride));

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emu/frame.h"
 
@@ -11,9 +13,14 @@ namespace host {
 /// The mode's name as pictures and their files carry it: "03h", "105h".
 std::string mode_name(uint16_t mode);
 
+/// The tEXt chunks of a picture: "Mode" (mode_name), "Timing" ("1024x768,
+/// 48.65 kHz, 59.99 Hz, 65.000 MHz", " interlaced" after the field rate when
+/// so) and "Monitor" ("VGA: in range", or its out-of-range notice).
+std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame);
+
 /// The frame as PNG bytes at its own resolution: indexed with the hardware
-/// palette when frame.indexed, RGB otherwise; a tEXt "Mode" (mode_name) and a
-/// pHYs whose x:y pixels-per-unit ratio is frame.pixel_aspect. Empty when the
+/// palette when frame.indexed, RGB otherwise; the text_chunks and a pHYs
+/// whose x:y pixels-per-unit ratio is frame.pixel_aspect. Empty when the
 /// frame holds no picture or the encoder fails.
 std::string encode_png(const emu::Frame& frame);
 

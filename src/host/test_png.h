@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Decoded {
   int color_type = -1, bit_depth = 0;
   std::vector<emu::Rgb> palette;
   std::string mode_text;
+  std::map<std::string, std::string> texts;  // every tEXt chunk by keyword
   png_uint_32 ppu_x = 0, ppu_y = 0;
   int phys_unit = -1;
   std::vector<std::vector<uint8_t>> rows;
@@ -58,7 +60,8 @@ inline Decoded decode(const std::string& bytes) {
   png_textp text = nullptr;
   int texts = png_get_text(png, info, &text, nullptr);
   for (int i = 0; i < texts; ++i)
-    if (std::string(text[i].key) == "Mode") d.mode_text = text[i].text;
+    d.texts[text[i].key] = text[i].text;
+  d.mode_text = d.texts["Mode"];
   png_get_pHYs(png, info, &d.ppu_x, &d.ppu_y, &d.phys_unit);
   const size_t stride = png_get_rowbytes(png, info);
   d.rows.assign(d.height, std::vector<uint8_t>(stride));

@@ -13,6 +13,7 @@
 #include "host/app.h"
 #include "host/test_dir.h"
 #include "host/test_png.h"
+#include "host/test_run.h"
 
 namespace host {
 namespace {
@@ -22,23 +23,10 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs a built executable with its output in files; returns the status.
-Result run(const TempDir& t, const std::string& program, const std::string& args) {
-  const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
-  std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/" + program) +
-                    " " + args + " </dev/null >" + quote(out) + " 2>" + quote(err);
-  int raw = std::system(cmd.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-}
-
-std::string machine_arg(const TempDir& t) { return quote("--machine=" + (t / "m").string()); }
+using testing::machine_arg;
+using testing::quote;
+using testing::Result;
+using testing::run;
 
 TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
   TempDir t;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "host/app.h"
 #include "host/machine_dir.h"
@@ -22,8 +23,8 @@ const char* const pc_usage =
     "\n"
     "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
     "  set NAME=VALUE...     straps: id memory gc18 codepage dbcs5001 dbcs5001bx\n"
-    "                        dbcs4b80 int7a program; registers: seq.NN gc.NN\n"
-    "                        crtc.NN attr.NN misc (values in hex)\n"
+    "                        dbcs4b80 int7a program monitor; registers: seq.NN\n"
+    "                        gc.NN crtc.NN attr.NN misc (values in hex)\n"
     "  reset                 power the machine on again (the straps stay)\n"
     "  screenshot FILE.png   the picture the monitor shows now\n";
 
@@ -110,16 +111,21 @@ void print_status(Out& out, const MachineDir& dir, emu::Machine& m) {
       installed_vram(s.memory) / 1024, s.gc18, s.codepage);
   out("             dbcs5001=%02X dbcs5001bx=%04X dbcs4b80=%02X int7a=%02X\n", s.dbcs_5001_al,
       s.dbcs_5001_bx, s.dbcs_4b80_al, s.int7a_al);
-  out("             program=%s\n", s.program.c_str());
+  out("             program=%s monitor=%s\n", s.program.c_str(), emu::monitor_model(s.monitor).name);
   out("Mode         %s\n", mode_name(m.bios().state().mode).c_str());
   out("Misc Output  %02X\n", vga.misc());
   out("Monitor Type %d %s (GC 12h = %02Xh)\n", type, monitor_type_name(type), gc12);
   out("Refresh      GC 13h = %02Xh\n", gc13);
   for (const RefreshField& f : refresh_fields)
     out("  %s %-9s  %s\n", f.name, f.resolution, refresh_text(f, gc13).c_str());
-  emu::MonitorTiming t = vga.timing();
+  const emu::Frame frame = m.render();
+  const emu::MonitorTiming& t = frame.timing;
+  out("Resolution   %dx%d%s\n", frame.width, frame.height, t.interlaced ? " interlaced" : "");
   out("Timing       %.3f MHz pixel clock, %.2f kHz horizontal, %.2f Hz vertical%s\n",
       t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz, t.interlaced ? ", interlaced" : "");
+  const emu::MonitorModel& monitor = emu::monitor_model(s.monitor);
+  out("Monitor      %s (%s): %s\n", monitor.name, emu::describe_ranges(monitor).c_str(),
+      frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str());
   print_registers(out, "GC", vga, B::gc,
                   {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
   print_registers(out, "CRTC", vga, B::crtc,
@@ -147,7 +153,8 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
        ",\"gc18\":\"" + hex(s.gc18, 2) + "\",\"codepage\":" + std::to_string(s.codepage) +
        ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
        hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
-       "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) + "}";
+       "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
+       ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + "}";
   j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"";
   j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"";
   j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) + ",\"name\":" +
@@ -161,13 +168,17 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
     first = false;
   }
   j += "}";
-  emu::MonitorTiming t = vga.timing();
-  char timing[200];
+  const emu::Frame frame = m.render();
+  const emu::MonitorTiming& t = frame.timing;
+  char timing[300];
   std::snprintf(timing, sizeof timing,
-                ",\"timing\":{\"pixel_clock_mhz\":%.3f,\"horizontal_khz\":%.3f,"
-                "\"vertical_hz\":%.3f,\"interlaced\":%s}",
-                t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz, t.interlaced ? "true" : "false");
+                ",\"timing\":{\"width\":%d,\"height\":%d,\"pixel_clock_mhz\":%.3f,"
+                "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s}",
+                frame.width, frame.height, t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz,
+                t.interlaced ? "true" : "false");
   j += timing;
+  j += ",\"monitor\":{\"name\":" + json_string(frame.monitor) +
+       ",\"in_range\":" + (frame.in_range ? "true" : "false") + "}";
   j += ",\"gc\":" + block(B::gc);
   j += ",\"crtc\":" + block(B::crtc);
   j += "}\n";

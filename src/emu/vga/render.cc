@@ -226,6 +226,7 @@ Frame Device::render(uint16_t mode) const {
   f.width = g.width;
   f.height = g.height;
   f.pixel_aspect = (f.width > 0 && f.height > 0) ? 3.0 * f.width / (4.0 * f.height) : 1.0;
+  f.timing = timing();
   f.rgb.assign(std::size_t(f.width) * f.height * 3, 0);
   const bool direct = g.format == PixelFormat::direct555 || g.format == PixelFormat::direct565 ||
                       g.format == PixelFormat::direct24;
