@@ -42,6 +42,8 @@ Label label_of(int shift, int index) {
 }
 
 // The sets whose registers do not give their label: what they give instead.
+// (104h and 105h at "72 Hz" come out at 70.2 Hz and 107h at "85 Hz
+// interlaced" at 87.0 Hz, inside the 2.5% the others keep.)
 struct Miss {
   bool second_table;
   uint16_t mode;
@@ -72,6 +74,11 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
   for (bool second : {false, true}) {
     const auto* table = second ? vtu::mode_timings_1 : vtu::mode_timings_0;
     const int entries = second ? 10 : 14;
+    emu::Straps straps;
+    straps.memory = 3;
+    straps.gc18 = second ? 0x40 : 0x00;
+    harness::TestPc pc(straps);
+    emu::Machine& m = pc.machine();
     for (int e = 0; e < entries; ++e) {
       const vtu::ModeTimingEntry& entry = table[e];
       const Resolution* res = nullptr;
@@ -82,11 +89,7 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
         const Label label = label_of(entry.shift, index);
         SCOPED_TRACE(hex(entry.mode) + (second ? " second table" : " first table") + " set " +
                      std::to_string(index));
-        emu::Straps straps;
-        straps.memory = 3;
-        straps.gc18 = second ? 0x40 : 0x00;
-        harness::TestPc pc(straps);
-        emu::Machine& m = pc.machine();
+        m.power_on();
         m.vga().set_reg(Block::gc, 0x13, static_cast<uint8_t>(index << entry.shift));
         ASSERT_TRUE(m.bios().set_mode(entry.mode));
         emu::bind(&m);
@@ -99,9 +102,6 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
         EXPECT_EQ(f.height, res->height);
         const emu::MonitorTiming t = m.vga().timing();
         EXPECT_EQ(t.interlaced, label.interlaced);
-        std::printf("%s %s %d: %.2f kHz %.2f Hz %s (label %.0f)\n", hex(entry.mode).c_str(),
-                    second ? "T1" : "T0", index, t.horizontal_khz, t.vertical_hz,
-                    t.interlaced ? "i" : "", label.hz);
         if (const Miss* miss = miss_of(second, entry.mode, index)) {
           EXPECT_NEAR(t.horizontal_khz, miss->khz, 0.1);
           EXPECT_NEAR(t.vertical_hz, miss->hz, 0.1);

@@ -95,11 +95,13 @@ bool VideoBios::set_mode(uint16_t request) {
     const uint8_t access = gc_read(0xFF);
     gc_write(0xFF, 0x07);
     const uint8_t refresh = gc_read(0x13);
+    const bool two_bytes = gc_read(0x18) & 0x40;
     gc_write(0xFF, access == machine_.straps().id ? 0x00 : access);
-    int i = (refresh >> m->timing->shift) & 3;
-    if (i >= m->timing->count) i = m->timing->count - 1;
-    t = &m->timing->sets[i];
-    interlaced = i == 0 && m->timing->first_interlaced;
+    const TimingRun& run = two_bytes && m->timing_two_bytes ? *m->timing_two_bytes : *m->timing;
+    int i = (refresh >> run.shift) & 3;
+    if (i >= run.count) i = run.count - 1;
+    t = &run.sets[i];
+    interlaced = i == 0 && run.first_interlaced;
   }
   const uint8_t misc = t ? static_cast<uint8_t>((m->regs->misc & 0xF3) | t->clock_misc) : m->regs->misc;
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "emu/bios/test_machine.h"
+#include "emu/bios/mode_table.h"
+#include "emu/monitor.h"
 
 namespace emu {
 namespace {
@@ -407,6 +409,28 @@ TEST(Vesa, BankSwitchMovesBothWindows) {
   EXPECT_EQ(pc.int10(0x4F05, 0x0100).dx, 5);
   pc.vga().mem_write(0xA0000 + 7, 0x33);
   EXPECT_EQ(pc.frame().index[5 * 65536 + 7], 0x33);
+}
+
+
+// The BIOS's own timings of every mode, whatever the refresh choice and the
+// table strap, are ones a wide monitor syncs to: no mode comes out at half
+// its line rate because the card sends one byte a clock.
+TEST(ModeSet, EveryModeOfTheTableRunsAtRatesAMonitorTakes) {
+  for (uint8_t gc18 : {0x00, 0x40}) {
+    Straps straps;
+    straps.gc18 = gc18;
+    BiosMachine pc(straps);
+    for (uint8_t refresh : {0x00, 0x55, 0xAA, 0xFF}) {
+      for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
+        pc.vga().set_reg(Q5820::Block::gc, 0x13, refresh);
+        ASSERT_TRUE(pc.bios().set_mode(m->number));
+        const MonitorTiming t = pc.vga().timing();
+        EXPECT_TRUE(syncs_to(monitor_model(MonitorKind::multisync), t))
+            << std::hex << "mode " << m->number << " GC 13h " << int(refresh) << " GC 18h " << int(gc18) << ": "
+            << t.horizontal_khz << " kHz " << t.vertical_hz << " Hz";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ struct ModeInfo {
   uint8_t cursor_start, cursor_end;
   const RegisterSet* regs;
   const TimingRun* timing;  // extended graphics modes; null for the rest
+  // The direct-colour modes on a card strapped to send two bytes a dot clock
+  // (GC 18h bit 6): sets timed for that. Null: `timing` either way.
+  const TimingRun* timing_two_bytes = nullptr;
 };
 
 /// The mode of BIOS/VESA number `number` (the controller's own numbers 54h-77h
