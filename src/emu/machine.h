@@ -122,6 +122,8 @@ class Machine {
   /// set, a console window, a direct write to video memory).
   bool full_screen() const { return full_screen_; }
   void set_full_screen() { full_screen_ = true; }
+  /// A new run of a program starts on a screen it has not used yet.
+  void clear_full_screen() { full_screen_ = false; }
 
   /// Called by every platform entry: tells the clock and keyboard whether a
   /// wait is beginning (a poll that follows anything else starts one, and so

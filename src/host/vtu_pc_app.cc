@@ -7,6 +7,7 @@
 #include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "host/app.h"
+#include "host/boot.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
@@ -25,7 +26,8 @@ const char* const pc_usage =
     "  set NAME=VALUE...     straps: id memory gc18 codepage dbcs5001 dbcs5001bx\n"
     "                        dbcs4b80 int7a program monitor; registers: seq.NN\n"
     "                        gc.NN crtc.NN attr.NN misc (values in hex)\n"
-    "  reset                 power the machine on again (the straps stay)\n"
+    "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
+    "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
     "  screenshot FILE.png   the picture the monitor shows now\n";
 
 struct Out {
@@ -225,6 +227,9 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     if (args.empty()) return usage_error("set needs NAME=VALUE");
   } else if (command == "reset") {
     if (!args.empty()) return usage_error("reset takes no arguments");
+  } else if (command == "boot") {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--verbose"))
+      return usage_error("boot takes only --verbose");
   } else if (command == "screenshot") {
     if (args.size() != 1) return usage_error("screenshot needs one FILE.png");
   } else {
@@ -245,7 +250,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;
   std::error_code ec;
-  config.current_dir = fs::current_path(ec);
+  config.current_dir = command == "boot" ? dir.drive_c() : fs::current_path(ec);  // C:\ at boot
   bool fresh = false;
   std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
   if (!machine) {
@@ -275,6 +280,11 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   if (command == "reset") {
     machine->power_on();
     return save();
+  }
+  if (command == "boot") {
+    const int status = boot_machine(dir, *machine, !args.empty(), out_file, err_file);
+    const int saved = save();
+    return status ? status : saved;
   }
   // set: every setting is checked before any is kept.
   MachineState state = capture_machine_state(*machine);

@@ -1,0 +1,121 @@
+#include "host/boot.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "emu/keyboard.h"
+#include "harness/runner.h"
+#include "host/app.h"
+#include "host/boot_lines.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's output and boot's own lines on one stream; a line the
+// program left open is ended before boot's next message.
+struct BootOutput {
+  std::FILE* f;
+  char last = '\n';
+  void write(std::string_view text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+    last = text.back();
+  }
+  void end_line() {
+    if (last != '\n') write("\n");
+  }
+  void line(std::string_view label, std::string_view text) {
+    end_line();
+    write(std::string(label) + printable_line(text) + "\n");
+  }
+};
+
+// The hooks of the machine for the length of the boot.
+struct Hooks {
+  emu::Machine& m;
+  Hooks(emu::Machine& machine, BootOutput& out, std::FILE* err) : m(machine) {
+    m.on_stdout = [&m = m, &out](std::string_view text) {
+      if (!m.full_screen()) out.write(text);
+    };
+    m.on_bell = [err]() { std::fputs("\a", err); };
+    m.keyboard().clear();
+    m.keyboard().set_source(nullptr);  // no keys: a run that waits for one ends
+  }
+  ~Hooks() {
+    m.on_stdout = nullptr;
+    m.on_bell = nullptr;
+  }
+};
+
+bool read_bytes(const fs::path& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *bytes = std::move(s).str();
+  return !in.bad();
+}
+
+}  // namespace
+
+int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std::FILE* out,
+                 std::FILE* err) {
+  // A reader that goes away must not end the boot before the machine is saved.
+  std::signal(SIGPIPE, SIG_IGN);
+  machine.power_on();
+
+  BootOutput o{out};
+  const fs::path file = dir.drive_c() / "AUTOEXEC.BAT";
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    if (verbose) o.write("no C:\\AUTOEXEC.BAT: nothing to run\n");
+    return 0;
+  }
+  std::string bytes;
+  if (!fs::is_regular_file(file, ec) || !read_bytes(file, &bytes)) {
+    std::fprintf(err, "vtu-pc: %s: cannot read it\n", file.c_str());
+    return EXIT_FILE;
+  }
+
+  Hooks hooks(machine, o, err);
+  int status = 0;
+  const std::vector<std::string> lines = batch_lines(bytes);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const BootLine b = parse_boot_line(lines[n], machine.straps().program);
+    if (!b.runs_program) {
+      if (verbose) o.line("skipped: ", lines[n]);
+      continue;
+    }
+    if (verbose) o.line("running: ", lines[n]);
+    machine.clear_full_screen();
+    int run_status;
+    try {
+      run_status = harness::run_program(machine, b.args);
+    } catch (const std::exception& e) {
+      o.end_line();
+      std::fprintf(err, "vtu-pc: internal error: %s\n", e.what());
+      return EXIT_INTERNAL;
+    }
+    if (run_status == harness::EXIT_KEYS_EXHAUSTED) {
+      o.end_line();
+      std::fprintf(err,
+                   "vtu-pc: C:\\AUTOEXEC.BAT line %zu: the program waits for a key and boot "
+                   "gives none; that run is ended\n",
+                   n + 1);
+      status = harness::EXIT_KEYS_EXHAUSTED;
+    }
+  }
+  if (::isatty(::fileno(out))) o.end_line();
+  return status;
+}
+
+}  // namespace host
