@@ -54,25 +54,36 @@ bool extended(const std::string& mode) { return mode.size() == 4; }  // "101h"
 // timings the loader programs are ones that monitor takes. The one exception
 // is a slip of the tables: 800x600 in 16.8M colours is labelled 56 Hz but
 // runs at 37.6 kHz and 59 Hz, above what a Multi_Scan monitor takes.
-TEST(MonitorEndToEnd, EachMonitorTypeSuitsItsOwnKindOfMonitor) {
-  struct Case {
-    const char* type;
-    const char* monitor;
-    const char* refused;  // the mode out of range, if any
-  } cases[] = {{"M1", "VGA", ""},   {"M2", "8514", ""}, {"M3", "Multi_Scan", "115h"}, {"M4", "Multifrequency", ""},
-               {"M5", "VESA", ""}, {"M6", "Extended_VESA", ""}};
-  for (const Case& c : cases) {
-    std::vector<Picture> pictures = autotest(c.type, c.monitor);
-    EXPECT_GE(pictures.size(), 18u) << c.type;
-    for (const Picture& p : pictures) {
-      if (p.mode == c.refused) {
-        EXPECT_EQ(p.monitor, std::string(c.monitor) + ": Out of range  H 37.6 kHz  V 59 Hz") << c.type;
-      } else {
-        EXPECT_EQ(p.monitor, std::string(c.monitor) + ": in range") << c.type << " " << p.mode << " " << p.timing;
-      }
+struct TypeOnItsMonitor {
+  const char* type;
+  const char* monitor;
+  const char* refused;  // the mode out of range, if any
+};
+
+class MonitorTypes : public ::testing::TestWithParam<TypeOnItsMonitor> {};
+
+TEST_P(MonitorTypes, SuitTheirOwnKindOfMonitor) {
+  const TypeOnItsMonitor& c = GetParam();
+  std::vector<Picture> pictures = autotest(c.type, c.monitor);
+  EXPECT_GE(pictures.size(), 18u);
+  for (const Picture& p : pictures) {
+    if (p.mode == c.refused) {
+      EXPECT_EQ(p.monitor, std::string(c.monitor) + ": Out of range  H 37.6 kHz  V 59 Hz");
+    } else {
+      EXPECT_EQ(p.monitor, std::string(c.monitor) + ": in range") << p.mode << " " << p.timing;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MonitorEndToEnd, MonitorTypes,
+                         ::testing::Values(TypeOnItsMonitor{"M1", "VGA", ""}, TypeOnItsMonitor{"M2", "8514", ""},
+                                           TypeOnItsMonitor{"M3", "Multi_Scan", "115h"},
+                                           TypeOnItsMonitor{"M4", "Multifrequency", ""},
+                                           TypeOnItsMonitor{"M5", "VESA", ""},
+                                           TypeOnItsMonitor{"M6", "Extended_VESA", ""}),
+                         [](const ::testing::TestParamInfo<TypeOnItsMonitor>& info) {
+                           return std::string(info.param.type) + "_" + info.param.monitor;
+                         });
 
 TEST(MonitorEndToEnd, TheDefaultMonitorTakesEveryModeOfTheAdvancedAutotest) {
   std::vector<Picture> pictures = autotest("M7,1,2,2,1");
