@@ -16,6 +16,7 @@
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/test_dir.h"
+#include "host/test_run.h"
 
 namespace host {
 namespace {
@@ -25,20 +26,8 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(std::FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+using testing::Result;
+using testing::slurp;
 
 std::string machine_option(const TempDir& t) { return "--machine=" + (t / "m").string(); }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,17 @@ struct Result {
   int status;
   std::string out, err;
 };
+
+// Everything written to `f` (a tmpfile), which is closed.
+inline std::string slurp(std::FILE* f) {
+  std::string s;
+  std::rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
 
 inline std::string quote(const std::string& s) { return "'" + s + "'"; }
 

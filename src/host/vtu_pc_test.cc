@@ -6,6 +6,7 @@
 #include "host/app.h"
 #include "host/machine_dir.h"
 #include "host/test_dir.h"
+#include "host/test_run.h"
 
 namespace host {
 namespace {
@@ -14,20 +15,8 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(std::FILE* f) {
-  std::string s;
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+using testing::Result;
+using testing::slurp;
 
 Result pc(const TempDir& t, std::vector<std::string> args) {
   args.insert(args.begin(), "--machine=" + (t / "m").string());
