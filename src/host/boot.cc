@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <fstream>
@@ -80,8 +81,14 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
     if (verbose) o.write("no C:\\AUTOEXEC.BAT: nothing to run\n");
     return 0;
   }
+  // As DOS does, a link that leads out of drive C: is not followed.
+  const fs::path real = fs::canonical(file, ec);
+  const fs::path drive = fs::canonical(dir.drive_c(), ec);
+  const auto [end, unused] = std::mismatch(drive.begin(), drive.end(), real.begin(), real.end());
+  (void)unused;
   std::string bytes;
-  if (!fs::is_regular_file(file, ec) || !read_bytes(file, &bytes)) {
+  if (real.empty() || drive.empty() || end != drive.end() || !fs::is_regular_file(real, ec) ||
+      !read_bytes(real, &bytes)) {
     std::fprintf(err, "vtu-pc: %s: cannot read it\n", file.c_str());
     return EXIT_FILE;
   }

@@ -267,6 +267,17 @@ TEST(Boot, AMissingOrUnreadableAutoexec) {
   MachineState s = state_of(t);
   EXPECT_EQ(type_of(s), 0);
   EXPECT_EQ(s.gc[0x13], 0x00);
+
+  // A link out of drive C: is not followed, even to a file that holds a
+  // line of the program.
+  fs::remove(autoexec(t));
+  write_file(t / "outside.bat", "C:\\VTU\\VTU.EXE M5\r\n");
+  fs::create_symlink(t / "outside.bat", autoexec(t));
+  r = pc(t, {"boot", "--verbose"});
+  EXPECT_EQ(r.status, EXIT_FILE);
+  EXPECT_NE(r.err.find("AUTOEXEC.BAT: cannot read it"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(type_of(state_of(t)), 0);
 }
 
 // A run that waits for a key gets none: it is ended and reported, and the
