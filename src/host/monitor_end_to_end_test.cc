@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct TypeOnItsMonitor {
   const char* monitor;
   const char* refused;  // the mode out of range, if any
 };
+
+void PrintTo(const TypeOnItsMonitor& c, std::ostream* os) { *os << c.type << " on " << c.monitor; }
 
 class MonitorTypes : public ::testing::TestWithParam<TypeOnItsMonitor> {};
 
