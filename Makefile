@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test asan bench fuzz clean
+.PHONY: setup build run test asan bench fuzz package package-test install clean
 
 setup:
 	@tools/setup.sh
@@ -29,6 +29,19 @@ bench: build
 
 fuzz: setup
 	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The Debian package build/release/vtu_VERSION_ARCH.deb.
+package: build
+	cd build/release && cpack -G DEB
+
+# Builds the package and checks what it installs (CI runs it).
+package-test: setup
+	JOBS=$(JOBS) tools/package_test.sh
+
+# Installs into PREFIX (default ~/.local) without a package.
+PREFIX ?= $(HOME)/.local
+install: build
+	cmake --install build/release --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf build

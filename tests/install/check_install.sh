@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# `cmake --install` into an empty prefix puts there exactly the two
+# executables, their manual pages and the bash completion (no library, test,
+# benchmark or fuzzer), and the installed programs run from there.
+# usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
+set -uo pipefail
+cmake=$1 build=$2 source=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+files=$(cd "$prefix" && find . -type f -o -type l | sort)
+expected="./bin/vtu
+./bin/vtu-pc
+./share/bash-completion/completions/vtu
+./share/bash-completion/completions/vtu-pc
+./share/man/man1/vtu-pc.1.gz
+./share/man/man1/vtu.1.gz"
+[ "$files" = "$expected" ] || fail "installed files differ:$(printf '\n%s' "$(diff <(echo "$expected") <(echo "$files"))")"
+
+for program in vtu vtu-pc; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+  version=$("$prefix/bin/$program" --version) || fail "$program --version failed"
+  [ "$version" = "vtu 1.22 (emulated Q5820)" ] || fail "$program --version printed \"$version\""
+  cmp -s <(zcat "$prefix/share/man/man1/$program.1.gz") "$source/docs/man/$program.1" ||
+    fail "share/man/man1/$program.1.gz is not docs/man/$program.1"
+  cmp -s "$prefix/share/bash-completion/completions/$program" "$source/completion/vtu.bash" ||
+    fail "the completion for $program is not completion/vtu.bash"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failed" >&2
+  exit 1
+fi
+echo "install: $(wc -l <<<"$files") files"
