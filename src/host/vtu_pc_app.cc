@@ -28,7 +28,8 @@ const char* const pc_usage =
     "                        gc.NN crtc.NN attr.NN misc (values in hex)\n"
     "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
-    "  screenshot FILE.png   the picture the monitor shows now\n";
+    "  screenshot FILE.png   the picture the monitor shows now\n"
+    "  --help, --version     this text; the version\n";
 
 struct Out {
   std::FILE* f;

@@ -78,6 +78,10 @@ pc_commands_section=$(section "$pc_page" COMMANDS)
 for c in $pc_commands; do
   grep -qE "^ {7}$c( |$)" <<<"$pc_commands_section" || fail "vtu-pc --help lists $c, vtu-pc(1) COMMANDS does not"
 done
+# ...and every command of the COMMANDS section is in --help.
+for c in $(grep -oE '^ {7}[a-z][a-z-]*' <<<"$pc_commands_section" | sed 's/^ *//' | sort -u); do
+  grep -qx "$c" <<<"$pc_commands" || fail "vtu-pc(1) COMMANDS has $c, vtu-pc --help does not"
+done
 for o in $(long_options "$pc_help"); do
   has "$pc_page" "$o" || fail "vtu-pc --help lists $o, vtu-pc(1) does not"
 done
