@@ -1,9 +1,10 @@
 // The terminal display's costs: bytes a key press sends against a full
 // repaint (target: at most 5%), a 1024x768 picture as symbols at 160x50
-// cells (target: under 20 ms on one core), and a held screen (target: 0
-// bytes).
+// cells (target: under 20 ms on one core), the monitor's timing notice
+// coming and going over it, and a held screen (target: 0 bytes).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,9 +57,10 @@ void BM_KeyPressInModeTestList(benchmark::State& state) {
     return;
   }
   Renderer r(truecolour(), no_png);
+  r.set_notice_time({});  // the program's screen alone, without the monitor's notice
   r.resize(80, 25);
   std::string out;
-  r.show(walk[0]);
+  r.show(walk[0], Renderer::Clock::now());
   r.flush(out);
   // A full repaint of the list as it first shows.
   out.clear();
@@ -68,13 +70,13 @@ void BM_KeyPressInModeTestList(benchmark::State& state) {
   size_t bytes = 0, presses = 0, i = 1;
   for (auto _ : state) {
     out.clear();
-    r.show(walk[i]);
+    r.show(walk[i], Renderer::Clock::now());
     r.flush(out);
     bytes += out.size();
     ++presses;
     i = i + 1 < walk.size() ? i + 1 : 1;
     if (i == 1) {  // back to the top of the walk
-      r.show(walk[0]);
+      r.show(walk[0], Renderer::Clock::now());
       out.clear();
       r.flush(out);
     }
@@ -103,7 +105,7 @@ void BM_Picture1024x768AsSymbols160x50(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     out.clear();
-    r.show(flip ? a : b);  // a different picture every time: converted again
+    r.show(flip ? a : b, Renderer::Clock::now());  // a different picture every time: converted again
     r.flush(out);
     bytes += out.size();
     flip = !flip;
@@ -112,6 +114,37 @@ void BM_Picture1024x768AsSymbols160x50(benchmark::State& state) {
 }
 BENCHMARK(BM_Picture1024x768AsSymbols160x50)->Unit(benchmark::kMillisecond);
 
+// The timing notice over that picture: it comes with a new signal (the same
+// picture, another refresh rate) and goes when its time is up. Neither
+// converts the picture again; only the notice's cells are sent.
+void BM_TimingNoticeOverAPicture(benchmark::State& state) {
+  emu::Frame a = big_picture(0);
+  a.timing = {65.0, 48.4, 60.0, false};
+  emu::Frame b = a;
+  b.timing = {75.0, 56.5, 70.0, false};
+  Renderer r(truecolour(), no_png);
+  r.resize(160, 50);
+  auto now = Renderer::Clock::now();
+  std::string out;
+  r.show(a, now);
+  r.flush(out);
+  r.expire(now += std::chrono::seconds(3));
+  r.flush(out);
+  bool flip = false;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    out.clear();
+    r.show(flip ? a : b, now);
+    r.flush(out);
+    r.expire(now += std::chrono::seconds(3));
+    r.flush(out);
+    bytes += out.size();
+    flip = !flip;
+  }
+  state.counters["bytes_per_notice"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TimingNoticeOverAPicture)->Unit(benchmark::kMicrosecond);
+
 void BM_HeldScreen(benchmark::State& state) {
   std::vector<emu::Frame> walk = mode_test_walk();
   emu::Frame picture = big_picture(0);
@@ -119,12 +152,12 @@ void BM_HeldScreen(benchmark::State& state) {
   Renderer r(truecolour(), no_png);
   r.resize(160, 50);
   std::string out;
-  r.show(held);
+  r.show(held, Renderer::Clock::now());
   r.flush(out);
   size_t bytes = 0;
   for (auto _ : state) {
     out.clear();
-    r.show(held);
+    r.show(held, Renderer::Clock::now());
     r.flush(out);
     bytes += out.size();
   }

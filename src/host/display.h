@@ -24,6 +24,7 @@ class Display {
 
 }  // namespace host
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ namespace host {
 struct TerminalOptions {
   std::string graphics = "auto";  // auto, kitty, sixel, symbols
   std::string record_file;        // --record=FILE: typed keys written as a key script
+  // How long the monitor's timing notice stays after a new signal.
+  std::chrono::milliseconds notice_time{2000};
 };
 
 /// The terminal display on the controlling terminal, or nullptr with the

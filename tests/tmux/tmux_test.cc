@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|graphics
+//   vtu_tmux_test VTU menu|signals|graphics|monitor
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -87,9 +88,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
 class Pane {
  public:
   // With `job_shell` vtu runs from an interactive bash with job control,
-  // its commands typed at the prompt; else from a script.
+  // its commands typed at the prompt; else from a script, after `setup`
+  // (a command line, @DIR@ standing for the pane's directory).
   Pane(const std::string& vtu, int cols, int rows, const std::string& options = "", bool job_shell = false,
-       bool truecolour = true)
+       bool truecolour = true, const std::string& setup = "")
       : job_shell_(job_shell) {
     std::string colour = truecolour ? " -e COLORTERM=truecolor" : "";
     char tmpl[] = "/tmp/vtu-tmux-XXXXXX";
@@ -98,8 +100,9 @@ class Pane {
     std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n"
                                           "set -g escape-time 0\n";
     std::string before = "stty -a > " + dir_ + "/stty.before; echo $$ > " + dir_ + "/shell.pid";
-    std::string opts = options;
+    std::string opts = options, first = setup;
     for (size_t at; (at = opts.find("@DIR@")) != std::string::npos;) opts.replace(at, 5, dir_);
+    for (size_t at; (at = first.find("@DIR@")) != std::string::npos;) first.replace(at, 5, dir_);
     std::string command = shell_quote(vtu) + " --machine=" + dir_ + "/machine " + opts;
     after_ = "echo $? > " + dir_ + "/rc.tmp; stty -a > " + dir_ + "/stty.after; mv " + dir_ + "/rc.tmp " + dir_ +
              "/rc; echo VTU-HAS-ENDED";
@@ -110,7 +113,10 @@ class Pane {
       type(before);
       type(command);
     } else {
-      std::ofstream(dir_ + "/run.sh") << before << "\n" << command << "\n" << after_ << "\nexec sleep 600\n";
+      std::ofstream(dir_ + "/run.sh") << before << "\n"
+                                      << first << "\n"
+                                      << command << "\n"
+                                      << after_ << "\nexec sleep 600\n";
       tmux("-f " + dir_ + "/tmux.conf new-session -d" + size + colour + " 'sh " + dir_ + "/run.sh'");
     }
   }
@@ -264,6 +270,9 @@ void test_menu(const std::string& vtu) {
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   p.keys("Enter");
   check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
+  // The monitor's timing notice of the first frame lies over the frame's
+  // top right corner for its two seconds.
+  check(wait_until([&] { return !p.shows(" kHz / "); }, 4000), "the timing notice stays:\n" + p.text());
   Grid g = p.cells();
   std::string all = p.text();
   for (const char* frame : {"╔", "═", "╗", "║", "╚", "╝"})
@@ -496,11 +505,105 @@ void test_graphics(const std::string& vtu) {
   check_terminal_restored(p, 0);
 }
 
+// The screens of `autotest pause` up to the first extended mode, in order.
+const char* const kAutotestModes[] = {"00h", "01h", "02h", "03h", "04h", "05h", "06h", "07h", "0Dh", "0Eh",
+                                      "0Fh", "10h", "11h", "12h", "13h", "50h", "51h", "52h", "101h"};
+
+// Ends the run where it stands, as SIGTERM does.
+void stop(const Pane& p) {
+  int pid = p.vtu_pid();
+  if (pid > 0) kill(pid, SIGTERM);
+  check(wait_until([&] { return p.ended(); }), "vtu did not end on SIGTERM");
+  check_terminal_restored(p, 128 + SIGTERM);
+}
+
+// Whether the program has waited on the screen of `mode`: its snapshot is there.
+bool snapshot_of(const Pane& p, const std::string& mode) {
+  const std::string suffix = "-mode-" + mode + ".png";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(p.dir() + "/shots", ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Steps `autotest pause` one key a screen, each once the program waits on
+// it, calling `at` for every screen.
+bool step_through_autotest(const Pane& p, const std::function<void(const std::string&)>& at) {
+  for (const char* mode : kAutotestModes) {
+    if (mode != kAutotestModes[0]) p.keys("Space");
+    if (!wait_until([&] { return snapshot_of(p, mode); }, 5000)) {
+      fail(std::string("mode ") + mode + " did not come:\n" + p.text());
+      return false;
+    }
+    at(mode);
+  }
+  return true;
+}
+
+// The 16 bars of mode 12h: at least a dozen text colours as backgrounds.
+bool shows_bars(const Grid& g) {
+  std::set<Rgb> colours;
+  for (const auto& row : g)
+    for (const PaneCell& c : row)
+      for (const Rgb& e : kEga)
+        if (c.bg == e) colours.insert(e);
+  return colours.size() >= 12;
+}
+
+// The monitor's on-screen display: its timing notice after each mode
+// change, and a VGA monitor's "Out of range" for a signal it cannot sync to.
+void test_monitor(const std::string& vtu) {
+  const std::string vtu_pc = vtu.substr(0, vtu.rfind('/') + 1) + "vtu-pc";
+  const std::string autotest = "--snapshots=@DIR@/shots M7,1,2,2,1 autotest pause";
+  {
+    g_case = "monitor VGA";
+    Pane p(vtu, 80, 25, autotest, false, true, shell_quote(vtu_pc) + " --machine=@DIR@/machine set monitor=VGA");
+    step_through_autotest(p, [&](const std::string& mode) {
+      if (mode == "12h") {
+        check(p.wait_for("│  640x480  31.5 kHz / 60 Hz  │", 1500), "no timing notice on mode 12h:\n" + p.text());
+        check(!p.shows("Out of range"), "mode 12h is out of range:\n" + p.text());
+        check(shows_bars(p.cells()), "mode 12h shows no bars:\n" + p.text());
+      } else if (mode == "101h") {
+        const std::string box = "│  Out of range  H 37.9 kHz  V 71 Hz  │";
+        check(p.wait_for(box, 1500), "no Out of range on mode 101h:\n" + p.text());
+        Grid g = p.cells();
+        int box_row = -1, others = 0;
+        for (size_t r = 0; r < g.size(); ++r)
+          if (row_text(g, r).find(box) != std::string::npos) box_row = static_cast<int>(r);
+        // Black blanks everywhere but in the box (white on dark grey).
+        for (size_t r = 0; r < g.size(); ++r)
+          for (const PaneCell& c : g[r]) {
+            bool in_box = std::abs(static_cast<int>(r) - box_row) <= 1 && c.bg == kEga[8];
+            bool black = c.ch == " " && (c.bg == kEga[0] || c.bg == Rgb{});
+            if (!in_box && !black) ++others;
+          }
+        check(box_row == 12, "the box is on row " + std::to_string(box_row) + ", not in the middle");
+        check(others == 0, "the picture shows around the box:\n" + p.text());
+      }
+    });
+    stop(p);
+  }
+  g_case = "monitor multisync";
+  Pane p(vtu, 80, 25, autotest);
+  step_through_autotest(p, [&](const std::string& mode) {
+    // Right after the mode change, the notice: 101h's 72 Hz set as measured.
+    if (mode == "12h")
+      check(p.wait_for("│  640x480  31.5 kHz / 60 Hz  │", 1500), "no timing notice on mode 12h:\n" + p.text());
+    if (mode == "101h")
+      check(p.wait_for("│  640x480  37.9 kHz / 71 Hz  │", 1500), "no timing notice on mode 101h:\n" + p.text());
+    check(!p.shows("Out of range"), "mode " + mode + " is out of range:\n" + p.text());
+  });
+  stop(p);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -514,6 +617,7 @@ int main(int argc, char** argv) {
   }
   else if (which == "signals") test_signals(vtu);
   else if (which == "graphics") test_graphics(vtu);
+  else if (which == "monitor") test_monitor(vtu);
   else return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

@@ -56,7 +56,7 @@ std::string kitty_image(const std::string& png, uint32_t id, int cols, int rows)
     bool more = pos + n < payload.size();
     out += "\x1b_G";
     if (first) {
-      out += "a=T,f=100,t=d,q=2,C=1,i=" + std::to_string(id) + ",c=" + std::to_string(cols) +
+      out += "a=T,f=100,t=d,q=2,C=1,i=" + std::to_string(id) + ",p=1,c=" + std::to_string(cols) +
              ",r=" + std::to_string(rows) + ",";
       first = false;
     }
@@ -70,10 +70,27 @@ std::string kitty_image(const std::string& png, uint32_t id, int cols, int rows)
 
 std::string kitty_delete(uint32_t id) { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1b\\"; }
 
+std::string kitty_place(uint32_t id, uint32_t placement, const PixelRect& source, int cols, int rows) {
+  return "\x1b_Ga=p,q=2,C=1,i=" + std::to_string(id) + ",p=" + std::to_string(placement) +
+         ",x=" + std::to_string(source.x) + ",y=" + std::to_string(source.y) + ",w=" + std::to_string(source.width) +
+         ",h=" + std::to_string(source.height) + ",c=" + std::to_string(cols) + ",r=" + std::to_string(rows) +
+         "\x1b\\";
+}
+
+std::string kitty_unplace(uint32_t id, uint32_t placement) {
+  return "\x1b_Ga=d,d=i,q=2,i=" + std::to_string(id) + ",p=" + std::to_string(placement) + "\x1b\\";
+}
+
 IndexedImage resample(const emu::Frame& frame, int width, int height) {
+  return resample(frame, width, height, PixelRect{0, 0, width, height});
+}
+
+IndexedImage resample(const emu::Frame& frame, int width, int height, const PixelRect& part) {
   IndexedImage img;
-  img.width = std::max(width, 1);
-  img.height = std::max(height, 1);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  img.width = std::max(part.width, 1);
+  img.height = std::max(part.height, 1);
   img.index.resize(static_cast<size_t>(img.width) * img.height);
   bool indexed = frame.indexed && frame.palette.size() <= 256 && !frame.palette.empty() &&
                  frame.index.size() >= static_cast<size_t>(frame.width) * frame.height;
@@ -88,9 +105,9 @@ IndexedImage resample(const emu::Frame& frame, int width, int height) {
   }
   if (frame.width <= 0 || frame.height <= 0) return img;
   for (int y = 0; y < img.height; ++y) {
-    int sy = static_cast<int>(static_cast<int64_t>(y) * frame.height / img.height);
+    int sy = static_cast<int>(static_cast<int64_t>(std::clamp(part.y + y, 0, height - 1)) * frame.height / height);
     for (int x = 0; x < img.width; ++x) {
-      int sx = static_cast<int>(static_cast<int64_t>(x) * frame.width / img.width);
+      int sx = static_cast<int>(static_cast<int64_t>(std::clamp(part.x + x, 0, width - 1)) * frame.width / width);
       size_t s = static_cast<size_t>(sy) * frame.width + sx;
       uint8_t v;
       if (indexed) {

@@ -199,5 +199,21 @@ TEST(SixelImage, ResamplingDoublesPixelsAndReducesDirectColour) {
     }
 }
 
+// A sixel drawn again over part of a picture must match the rest exactly.
+TEST(SixelImage, APartOfAResamplingIsThatPartOfTheWhole) {
+  emu::Frame f = picture_frame(0x112, 13, 9, [](int x, int y) {
+    return emu::Rgb{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 28), static_cast<uint8_t>((x + y) * 11)};
+  });
+  IndexedImage whole = resample(f, 40, 30);
+  IndexedImage part = resample(f, 40, 30, PixelRect{7, 5, 20, 12});
+  ASSERT_EQ(part.width, 20);
+  ASSERT_EQ(part.height, 12);
+  EXPECT_EQ(part.palette, whole.palette);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(part.index[static_cast<size_t>(y) * 20 + x], whole.index[static_cast<size_t>(y + 5) * 40 + x + 7])
+          << x << "," << y;
+}
+
 }  // namespace
 }  // namespace host::term

@@ -1,5 +1,6 @@
 #include "host/term/output.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/term/cp437.h"
@@ -62,6 +63,18 @@ void OutputLayer::invalidate() {
   pen_known_ = false;
   cursor_known_ = false;
   first_paint_ = true;
+}
+
+void OutputLayer::redraw(int col, int row, int cols, int rows) {
+  for (int r = std::max(row, 0); r < std::min(row + rows, rows_); ++r) {
+    const int first = std::max(col, 0), last = std::min(col + cols, cols_);
+    if (first >= last) continue;
+    // No cell the layer sends holds U+0000: every one differs from this.
+    for (int c = first; c < last; ++c) shown_[static_cast<size_t>(r) * cols_ + c] = Cell{U'\0', {}, {}};
+    Damage& d = damage_[r];
+    d.first = std::min(d.first, first);
+    d.last = std::max(d.last, last);
+  }
 }
 
 void OutputLayer::move_to(std::string& out, int col, int row) {

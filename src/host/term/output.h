@@ -54,6 +54,10 @@ class OutputLayer {
   }
   const Cell& wanted(int col, int row) const { return want_[static_cast<size_t>(row) * cols_ + col]; }
   void set_cursor(const CursorState& cursor) { cursor_ = cursor; }
+  const CursorState& cursor() const { return cursor_; }
+  /// Something else drew over these cells (a picture): the next flush
+  /// writes them again, whatever the terminal was last sent.
+  void redraw(int col, int row, int cols, int rows);
   /// Something else hid the terminal's cursor and moved it (a picture was drawn).
   void forget_position() {
     at_col_ = at_row_ = -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "emu/monitor.h"
 #include "host/term/cp437.h"
 #include "host/term/images.h"
 
@@ -47,20 +48,57 @@ void Renderer::invalidate() {
   compose();
 }
 
-bool Renderer::show(const emu::Frame& frame) {
-  if (have_frame_ && frame.text == frame_.text &&
-      (frame.text ? same_text(frame, frame_) : same_picture(frame, frame_)))
-    return false;
+bool Renderer::show(const emu::Frame& frame, Clock::time_point now) {
+  const bool same = have_frame_ && frame.text == frame_.text &&
+                    (frame.text ? same_text(frame, frame_) : same_picture(frame, frame_));
+  const bool range_changed = have_frame_ && frame.in_range != frame_.in_range;
+  const bool new_signal = timing_.note(frame, now);
+  if (same && !range_changed && !new_signal) return false;
+  const bool was_shown = have_frame_;
   frame_ = frame;
   have_frame_ = true;
+  // Out of range, what the signal carries does not show.
+  if (was_shown && !frame.in_range && !range_changed && !new_signal) return false;
+  if (same && !range_changed && frame.in_range) {
+    // The same picture on a new signal: only the notice changes.
+    take_timing_down();
+    paint_timing();
+    return true;
+  }
   compose();
   return true;
+}
+
+bool Renderer::expire(Clock::time_point now) {
+  if (!timing_.expire(now)) return false;
+  const bool shown = overlay_.shown();
+  take_timing_down();
+  return shown;
 }
 
 void Renderer::set_blink_phase(bool visible) {
   if (visible == blink_visible_) return;
   blink_visible_ = visible;
-  if (have_frame_ && frame_.text && has_blink_ && !notice_) compose_text();
+  if (have_frame_ && frame_.text && has_blink_ && !notice_) {
+    overlay_.forget();  // every cell is drawn anew
+    compose_text();
+    paint_timing();
+  }
+}
+
+void Renderer::paint_timing() {
+  if (!timing_.visible() || screen_.empty()) return;
+  const std::string& text = timing_.text();
+  overlay_.paint(out_, notice_box_top_right(screen_, static_cast<int>(text.size())), text);
+}
+
+void Renderer::take_timing_down() {
+  const Box covered = overlay_.box();
+  if (!overlay_.remove(out_)) return;
+  // A sixel on the terminal lost the cells the notice took: they are drawn
+  // again from the picture. A picture not yet sent needs no piece.
+  if (caps_.graphics != Graphics::kSixel || !picture_.valid || !picture_on_screen_ || !picture_.bytes.empty()) return;
+  sixel_patch_ = enclose(sixel_patch_, intersect(covered, picture_.box()));
 }
 
 void Renderer::clear_cells() {
@@ -73,8 +111,13 @@ void Renderer::compose() {
   picture_ = Picture{};
   notice_ = false;
   has_blink_ = false;
+  overlay_.forget();  // every cell is drawn anew
+  screen_ = Box{};
+  sixel_patch_ = Box{};
   if (!have_frame_ || out_.cols() <= 0 || out_.rows() <= 0) return;
-  if (frame_.text) {
+  if (!frame_.in_range) {
+    compose_out_of_range();
+  } else if (frame_.text) {
     if (out_.cols() < frame_.cols || out_.rows() < frame_.rows) {
       compose_notice(frame_.cols, frame_.rows);
     } else {
@@ -85,6 +128,15 @@ void Renderer::compose() {
   } else {
     compose_picture();
   }
+  paint_timing();
+}
+
+// A monitor that cannot sync shows its own notice on a black screen.
+void Renderer::compose_out_of_range() {
+  clear_cells();
+  const std::string text = emu::out_of_range_notice(frame_.timing);
+  draw_notice(out_, notice_box_centred(Box{0, 0, out_.cols(), out_.rows()}, static_cast<int>(text.size())), text);
+  out_.set_cursor(CursorState{});
 }
 
 void Renderer::compose_notice(int need_cols, int need_rows) {
@@ -107,6 +159,7 @@ void Renderer::compose_notice(int need_cols, int need_rows) {
 void Renderer::compose_text() {
   const emu::Frame& f = frame_;
   const int left = (out_.cols() - f.cols) / 2, top = (out_.rows() - f.rows) / 2;
+  screen_ = Box{left, top, f.cols, f.rows};
   Cell blank{U' ', kBlack, kBlack};
   for (int r = 0; r < out_.rows(); ++r)
     for (int c = 0; c < out_.cols(); ++c)
@@ -163,6 +216,7 @@ void Renderer::compose_picture() {
   int cols, rows;
   picture_box(&cols, &rows);
   const int left = (out_.cols() - cols) / 2, top = (out_.rows() - rows) / 2;
+  screen_ = Box{left, top, cols, rows};
   out_.set_cursor(CursorState{});
   if (caps_.graphics == Graphics::kSymbols) {
     Cell blank{U' ', kBlack, kBlack};
@@ -183,8 +237,9 @@ void Renderer::compose_picture() {
   if (caps_.graphics == Graphics::kKitty) {
     picture_.bytes = kitty_image(png_(f), image_id_, cols, rows);
   } else {
-    int cw = xpix_ > 0 ? xpix_ / out_.cols() : 10, ch = ypix_ > 0 ? ypix_ / out_.rows() : 20;
-    picture_.bytes = sixel_image(resample(f, cols * cw, rows * ch));
+    cell_width_ = xpix_ > 0 ? std::max(xpix_ / out_.cols(), 1) : 10;
+    cell_height_ = ypix_ > 0 ? std::max(ypix_ / out_.rows(), 1) : 20;
+    picture_.bytes = sixel_image(resample(f, cols * cell_width_, rows * cell_height_));
   }
 }
 
@@ -205,6 +260,60 @@ std::string through_tmux(const std::string& bytes) {
 
 std::string Renderer::wrap(const std::string& bytes) const { return caps_.in_tmux ? through_tmux(bytes) : bytes; }
 
+// The kitty picture lies over the cells: while a notice shows on it, the
+// picture is placed as up to four bands around the notice's cells, parts of
+// the image already sent; afterwards as a whole again. New placements come
+// before the old ones go, so nothing flickers.
+void Renderer::place_kitty(std::string& out) {
+  const Box pic = picture_.box();
+  const Box hole = overlay_.shown() ? intersect(overlay_.box(), pic) : Box{};
+  if (hole == kitty_hole_) return;
+  const int w = frame_.width, h = frame_.height;
+  auto place = [&](uint32_t placement, int c0, int r0, int c1, int r1) {
+    if (c1 <= c0 || r1 <= r0) return false;
+    PixelRect src;
+    src.x = static_cast<int>(static_cast<int64_t>(c0) * w / pic.cols);
+    src.y = static_cast<int>(static_cast<int64_t>(r0) * h / pic.rows);
+    src.width = static_cast<int>(static_cast<int64_t>(c1) * w / pic.cols) - src.x;
+    src.height = static_cast<int>(static_cast<int64_t>(r1) * h / pic.rows) - src.y;
+    if (src.width <= 0 || src.height <= 0) return false;
+    out += cursor_to(pic.col + c0, pic.row + r0);
+    out += wrap(kitty_place(image_id_, placement, src, c1 - c0, r1 - r0));
+    return true;
+  };
+  out += "\x1b[?25l";
+  bool placed[6] = {};
+  if (hole.empty()) {
+    placed[1] = place(1, 0, 0, pic.cols, pic.rows);
+  } else {
+    const int hc0 = hole.col - pic.col, hr0 = hole.row - pic.row;
+    const int hc1 = hc0 + hole.cols, hr1 = hr0 + hole.rows;
+    placed[2] = place(2, 0, 0, pic.cols, hr0);
+    placed[3] = place(3, 0, hr1, pic.cols, pic.rows);
+    placed[4] = place(4, 0, hr0, hc0, hr1);
+    placed[5] = place(5, hc1, hr0, pic.cols, hr1);
+  }
+  for (uint32_t p = 1; p <= 5; ++p)
+    if (!placed[p]) out += wrap(kitty_unplace(image_id_, p));
+  out_.forget_position();
+  kitty_hole_ = hole;
+}
+
+// Draws the sixel's cells that a notice took again, as a small sixel of
+// that piece of the picture.
+void Renderer::patch_sixel(std::string& out) {
+  const Box pic = picture_.box();
+  const Box piece = intersect(sixel_patch_, pic);
+  sixel_patch_ = Box{};
+  if (piece.empty()) return;
+  const PixelRect part{(piece.col - pic.col) * cell_width_, (piece.row - pic.row) * cell_height_,
+                       piece.cols * cell_width_, piece.rows * cell_height_};
+  out += "\x1b[?25l";
+  out += cursor_to(piece.col, piece.row);
+  out += wrap(sixel_image(resample(frame_, pic.cols * cell_width_, pic.rows * cell_height_, part)));
+  out_.forget_position();
+}
+
 bool Renderer::flush(std::string& out) {
   size_t start = out.size();
   if (picture_on_screen_ && (!picture_.valid || !picture_.bytes.empty())) {
@@ -214,8 +323,10 @@ bool Renderer::flush(std::string& out) {
       out_.invalidate();  // the sixel's pixels cover the cells
     }
     picture_on_screen_ = false;
+    kitty_hole_ = Box{};
   }
   out_.flush(out);
+  bool drew_sixel = false;
   if (picture_.valid && !picture_.bytes.empty()) {
     out += "\x1b[?25l";
     out += cursor_to(picture_.col, picture_.row);
@@ -223,6 +334,19 @@ bool Renderer::flush(std::string& out) {
     picture_.bytes.clear();
     picture_on_screen_ = true;
     out_.forget_position();
+    drew_sixel = caps_.graphics == Graphics::kSixel;
+    sixel_patch_ = Box{};
+  }
+  if (picture_on_screen_ && caps_.graphics == Graphics::kKitty) place_kitty(out);
+  if (picture_on_screen_ && caps_.graphics == Graphics::kSixel && !sixel_patch_.empty()) {
+    patch_sixel(out);
+    drew_sixel = true;
+  }
+  if (drew_sixel && overlay_.shown()) {
+    // A sixel's pixels replace the cells under them: the notice goes on top.
+    const Box& b = overlay_.box();
+    out_.redraw(b.col, b.row, b.cols, b.rows);
+    out_.flush(out);
   }
   return out.size() != start;
 }

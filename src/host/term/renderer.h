@@ -1,7 +1,9 @@
 // Frames into terminal bytes: the text cells, the notice for a terminal too
-// small, and pictures as symbols, kitty images or sixel. Touches no device:
-// what flush() returns is what the terminal gets.
+// small, pictures as symbols, kitty images or sixel, and the monitor's own
+// notices over them. Touches no device: what flush() returns is what the
+// terminal gets.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "emu/frame.h"
 #include "host/term/caps.h"
+#include "host/term/osd.h"
 #include "host/term/output.h"
 #include "host/term/symbols.h"
 
@@ -18,14 +21,25 @@ namespace host::term {
 class Renderer {
  public:
   using PngEncoder = std::function<std::string(const emu::Frame&)>;
+  using Clock = std::chrono::steady_clock;
   Renderer(const Caps& caps, PngEncoder png);
+
+  /// How long the timing notice stays after a new signal; zero shows none.
+  void set_notice_time(Clock::duration d) { timing_.set_duration(d); }
 
   /// The terminal's size in cells and pixels (0: unknown). Repaints all.
   void resize(int cols, int rows, int xpix = 0, int ypix = 0);
   /// Forgets what the terminal shows: the next flush repaints all.
   void invalidate();
-  /// What the emulated monitor shows now; false when it is what it showed.
-  bool show(const emu::Frame& frame);
+  /// What the emulated monitor shows at `now`: the picture, the timing
+  /// notice over it after a new signal, or "Out of range" in place of it;
+  /// false when it is what it showed.
+  bool show(const emu::Frame& frame, Clock::time_point now);
+  /// Takes the timing notice down once its time is up; true when the
+  /// screen changed.
+  bool expire(Clock::time_point now);
+  /// When the timing notice goes; Clock::time_point::max() when none shows.
+  Clock::time_point notice_due() const { return timing_.due(); }
   /// Blinking characters shown (true) or hidden.
   void set_blink_phase(bool visible);
   /// True when the screen has characters that blink.
@@ -42,7 +56,15 @@ class Renderer {
   void compose_text();
   void compose_picture();
   void compose_notice(int need_cols, int need_rows);
+  void compose_out_of_range();
   void clear_cells();
+  // The timing notice over the emulated screen, when it shows.
+  void paint_timing();
+  void take_timing_down();
+  // kitty: the placements that show the picture around the notice, or all
+  // of it; sixel: the picture's piece under a notice taken down.
+  void place_kitty(std::string& out);
+  void patch_sixel(std::string& out);
   // The largest box of cells that keeps the picture's aspect.
   void picture_box(int* cols, int* rows) const;
   // Picture commands as the terminal takes them (through tmux, wrapped).
@@ -63,10 +85,18 @@ class Renderer {
     bool valid = false;
     int col = 0, row = 0, cols = 0, rows = 0;
     std::string bytes;  // sent after the cells; empty once sent
+    Box box() const { return Box{col, row, cols, rows}; }
   } picture_;
   bool picture_on_screen_ = false;  // a kitty or sixel picture is on the terminal
   uint32_t image_id_ = 1;
   bool notice_ = false;
+
+  TimingNotice timing_;
+  Overlay overlay_;
+  Box screen_;          // where the emulated screen shows (empty: a notice instead)
+  Box kitty_hole_;      // the cells the kitty placements leave free
+  Box sixel_patch_;     // the picture's cells to draw again
+  int cell_width_ = 10, cell_height_ = 20;  // pixels of a cell, for sixel
 };
 
 }  // namespace host::term

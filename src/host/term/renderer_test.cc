@@ -24,11 +24,12 @@ struct Screen {
   Renderer renderer;
   FakeTerminal term;
   std::string last;
+  Renderer::Clock::time_point now{};
   Screen(int cols, int rows, Caps caps = truecolour()) : renderer(caps, fake_png), term(cols, rows) {
     renderer.resize(cols, rows);
   }
   void show(const emu::Frame& f) {
-    renderer.show(f);
+    renderer.show(f, now);
     flush();
   }
   void flush() {
@@ -113,7 +114,7 @@ TEST(Renderer, ATerminalTooSmallShowsANoticeUntilItGrows) {
   r.resize(100, 40);
   emu::Frame f = text_frame(132, 50, 0x1F);
   put_text(f, 0, 0, "WIDE", 0x1F);
-  r.show(f);
+  r.show(f, {});
   FakeTerminal small(100, 40);
   std::string bytes;
   r.flush(bytes);
@@ -207,8 +208,9 @@ TEST(Renderer, PicturesInsideTmuxGoThroughPassthroughWithEveryEscDoubled) {
   Caps caps = truecolour(Graphics::kKitty);
   caps.in_tmux = true;
   Renderer r(caps, fake_png);
+  r.set_notice_time({});  // the picture alone, without the monitor's notice over it
   r.resize(80, 25);
-  r.show(bars_frame());
+  r.show(bars_frame(), {});
   std::string out;
   r.flush(out);
   size_t start = out.find("\x1bPtmux;");

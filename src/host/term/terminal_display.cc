@@ -25,8 +25,8 @@ constexpr milliseconds kBlinkHalfPeriod{267};  // the VGA's blink: 16 frames on,
 
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(const term::Caps& caps, bool ask_terminal)
-      : caps_(caps), ask_terminal_(ask_terminal) {}
+  TerminalDisplay(const term::Caps& caps, bool ask_terminal, milliseconds notice_time)
+      : caps_(caps), ask_terminal_(ask_terminal), notice_time_(notice_time) {}
   ~TerminalDisplay() override { close(); }
 
   bool open(const std::string& device, const TerminalOptions& options, std::string* why) {
@@ -44,7 +44,7 @@ class TerminalDisplay : public Display {
   void present(const emu::Frame& frame) override {
     start();
     if (!renderer_) return;
-    if (renderer_->show(frame)) pending_ = true;
+    if (renderer_->show(frame, Clock::now())) pending_ = true;
     service();
     if (pending_) {
       // The cap: a frame too soon after the last one waits out the rest of
@@ -116,6 +116,7 @@ class TerminalDisplay : public Display {
       if (ask_terminal_) ask_terminal();
       if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true, caps_.in_tmux);
       renderer_ = std::make_unique<term::Renderer>(caps_, [](const emu::Frame& f) { return encode_png(f); });
+      renderer_->set_notice_time(notice_time_);
     }
     resize();
   }
@@ -150,7 +151,8 @@ class TerminalDisplay : public Display {
     pending_ = true;
   }
 
-  // Signals noted since the last look, the blink timer, a frame held back.
+  // Signals noted since the last look, the blink timer, the timing notice's
+  // end, a frame held back.
   void service() {
     if (!renderer_ || closed_) return;
     if (term::Tty::take_resumed()) {
@@ -165,6 +167,7 @@ class TerminalDisplay : public Display {
       next_blink_ = now + kBlinkHalfPeriod;
       pending_ = true;
     }
+    if (renderer_->expire(now)) pending_ = true;
     flush(false);
   }
 
@@ -175,6 +178,7 @@ class TerminalDisplay : public Display {
     Clock::time_point next = Clock::time_point::max();
     if (pending_) next = last_flush_ + kFrameInterval;
     if (renderer_->has_blink()) next = std::min(next, next_blink_);
+    next = std::min(next, renderer_->notice_due());
     if (next == Clock::time_point::max()) return -1;
     auto ms = std::chrono::duration_cast<milliseconds>(next - now).count();
     return static_cast<int>(std::max<long long>(ms, 0) + 1);
@@ -193,6 +197,7 @@ class TerminalDisplay : public Display {
 
   term::Caps caps_;
   bool ask_terminal_;
+  milliseconds notice_time_;
   term::Tty tty_;
   std::unique_ptr<term::Renderer> renderer_;
   std::FILE* record_ = nullptr;
@@ -214,7 +219,7 @@ std::unique_ptr<Display> term::make_terminal_display_on(const std::string& devic
     return nullptr;
   }
   term::SymbolCanvas::set_threads(static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
-  auto display = std::make_unique<TerminalDisplay>(caps, ask);
+  auto display = std::make_unique<TerminalDisplay>(caps, ask, options.notice_time);
   if (!display->open(device, options, why)) return nullptr;
   return display;
 }

@@ -158,6 +158,33 @@ TEST_F(TerminalDisplayTest, AResizeRepaintsWhileWaitingForAKey) {
   EXPECT_EQ(term.row_text(14).substr(40, 4), "SIZE");
 }
 
+TEST_F(TerminalDisplayTest, TheTimingNoticeGoesWhileTheProgramWaitsForAKey) {
+  TerminalOptions options;
+  options.notice_time = std::chrono::milliseconds(150);
+  auto d = open(options);
+  ASSERT_TRUE(d);
+  emu::Frame f = screen("NOTICE");
+  f.timing = {28.322, 31.469, 70.087, false};
+  d->present(f);
+  FakeTerminal term(80, 25);
+  term.feed(pty.drain());
+  EXPECT_NE(term.row_text(2).find("720x400  31.5 kHz / 70 Hz"), std::string::npos) << term.row_text(2);
+  // The program waits for a key that comes long after the notice's time:
+  // the notice is gone before it.
+  std::string before_key;
+  std::thread typist([&] {
+    before_key = pty.drain(400);
+    pty.type("z");
+  });
+  EXPECT_EQ(d->read_key(true), uint16_t{0x2C7A});
+  typist.join();
+  term.feed(before_key);
+  EXPECT_EQ(term.row_text(2).find("kHz"), std::string::npos) << term.row_text(2);
+  EXPECT_EQ(term.row_text(2), std::string(80, ' '));
+  EXPECT_EQ(term.at(60, 2).bg, ega_colours()[1]);
+  EXPECT_LT(before_key.size(), 400u) << "only the notice's cells";
+}
+
 TEST_F(TerminalDisplayTest, RecordWritesTheTypedKeysAsAScript) {
   TerminalOptions options;
   options.record_file = record;
