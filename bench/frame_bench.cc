@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "harness/runner.h"

@@ -1,16 +1,8 @@
 # vtu_library(NAME FOLDER): a static library of src/FOLDER/*.cc, tests,
-# benchmarks and fuzz targets left out. "control_globals" is the one file of
-# control/ that every program layer reads (run options, screen columns).
+# benchmarks and fuzz targets left out.
 function(vtu_library name folder)
-  if(folder STREQUAL "control_globals")
-    set(sources ${PROJECT_SOURCE_DIR}/src/control/program_values.cc)
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cc)
-    list(FILTER sources EXCLUDE REGEX "(_test|_bench|_fuzz|_main)\\.cc$")
-    if(folder STREQUAL "control")
-      list(FILTER sources EXCLUDE REGEX "/program_values\\.cc$")
-    endif()
-  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cc)
+  list(FILTER sources EXCLUDE REGEX "(_test|_bench|_fuzz|_main)\\.cc$")
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   endif()

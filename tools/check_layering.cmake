@@ -1,27 +1,47 @@
-# Fails when a program layer includes an emulator, harness or host header, or
-# when the emulator includes a program header. Run by CTest as "layering".
-set(program_dirs control chip ui screens patterns drivers persist platform)
+# Fails when an include runs up the layers. Run by CTest as "layering":
+#   cmake -DSRC=<src folder> -P check_layering.cmake
+#
+# The program's own layers, bottom first. A file of a layer may include its
+# own layer and the layers before it, never one after it, and never the
+# emulator, the harness or the host. Tests (*_test.cc) run the whole program
+# and may include anything.
+set(program_layers platform common chip ui modes patterns persist drivers screens control)
+# Outside the program: the emulator implements platform/ and knows nothing of
+# the program; the harness runs the program on it; the host is on top.
+set(emu_may_include platform emu)
+set(harness_may_include ${program_layers} emu harness)
+
 set(bad "")
-foreach(dir ${program_dirs})
-  file(GLOB_RECURSE files ${SRC}/${dir}/*.h ${SRC}/${dir}/*.cc)
+function(check_folder folder allowed)
+  file(GLOB_RECURSE files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cc ${SRC}/${folder}/*.inc)
   foreach(f ${files})
     if(f MATCHES "_test\\.cc$")
       continue()
     endif()
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(emu|host|harness)/")
-    if(lines)
-      list(APPEND bad "${f}: ${lines}")
-    endif()
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")
+      if(NOT IS_DIRECTORY ${SRC}/${target})
+        continue()  # an include relative to the file's own folder
+      endif()
+      list(FIND allowed ${target} at)
+      if(at EQUAL -1)
+        file(RELATIVE_PATH rel ${SRC} ${f})
+        set(bad "${bad}${rel}: ${line} (${folder} may include only: ${allowed})\n")
+      endif()
+    endforeach()
   endforeach()
+  set(bad "${bad}" PARENT_SCOPE)
+endfunction()
+
+set(below "")
+foreach(layer ${program_layers})
+  list(APPEND below ${layer})
+  check_folder(${layer} "${below}")
 endforeach()
-file(GLOB_RECURSE files ${SRC}/emu/*.h ${SRC}/emu/*.cc)
-foreach(f ${files})
-  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(control|chip|ui|screens|patterns|drivers|persist|harness|host)/")
-  if(lines)
-    list(APPEND bad "${f}: ${lines}")
-  endif()
-endforeach()
+check_folder(emu "${emu_may_include}")
+check_folder(harness "${harness_may_include}")
+
 if(bad)
-  string(REPLACE ";" "\n" bad "${bad}")
   message(FATAL_ERROR "layering broken:\n${bad}")
 endif()

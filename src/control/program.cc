@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "chip/registers.h"
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "drivers/tests.h"
 #include "patterns/primitives.h"
 #include "platform/dos.h"

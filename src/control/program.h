@@ -2,14 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace vtu {
+#include "common/exit_status.h"
 
-// Exit statuses. DOS gave the original tool none; ours tell a script what
-// happened.
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_PARAMETER_ERROR = 2;     // "  Parameter error !!!" was printed
-constexpr int EXIT_NO_CONTROLLER = 3;       // "Q5820 does not exist!!!" was printed
-constexpr int EXIT_ALLOCATION_FAILED = 4;   // "Allocation Failed ..." ended the program
+namespace vtu {
 
 /// The two banner lines, each ending "\n\r".
 extern const char* const banner_text;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chip/monitor.h"
-#include "control/program_values.h"
+#include "chip/monitor_type.h"
+#include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "harness/runner.h"

@@ -1,6 +1,6 @@
 #include "drivers/tests.h"
+#include "modes/mode_list.h"
 #include "platform/dos.h"
-#include "screens/mode_test_screen.h"
 
 namespace vtu {
 

@@ -1,5 +1,5 @@
 #include "chip/timings.h"
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "drivers/screen_save.h"
 #include "drivers/tests.h"
 #include "patterns/color_tests.h"

@@ -1,7 +1,7 @@
 #include "drivers/screen_save.h"
 
-#include "control/program.h"
-#include "control/program_values.h"
+#include "common/exit_status.h"
+#include "common/program_values.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/heap.h"

@@ -6,7 +6,7 @@
 
 #include "control/program.h"
 #include "chip/registers.h"
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "drivers/tests.h"
 #include "emu/heap.h"
 #include "emu/keyboard.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"

@@ -1,6 +1,6 @@
 #include "patterns/color_tests.h"
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "patterns/primitives.h"
 #include "platform/dos.h"
 #include "platform/memory.h"

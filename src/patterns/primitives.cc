@@ -1,6 +1,6 @@
 #include "patterns/primitives.h"
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"

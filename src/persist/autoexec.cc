@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "platform/dos.h"
 
 namespace vtu {

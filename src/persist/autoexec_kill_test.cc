@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
 #include "harness/runner.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
 #include "harness/runner.h"

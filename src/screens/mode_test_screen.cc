@@ -1,8 +1,6 @@
 #include "screens/mode_test_screen.h"
 
-#include <cstring>
-
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "chip/registers.h"
 #include "drivers/tests.h"
 #include "platform/console.h"
@@ -12,82 +10,7 @@ namespace vtu {
 
 namespace {
 
-constexpr int TEXT_LENGTH = 46;
-constexpr int REFRESH_COLUMN = 35;  // seven characters, 35-41
-constexpr int REFRESH_WIDTH = 7;
-constexpr int FIRST_WIDE_TEXT_ROW = 15;  // 50h, 51h, 52h
-constexpr int FIRST_VESA_ROW = 18;       // 101h; mask bit 0
-constexpr int VESA_ROWS = 15;
-constexpr int ROW_115H = 30;
 constexpr uint16_t HIGHEST_CHARACTER_MODE = 0x52;
-
-struct ModeRow {
-  const char* text;
-  int16_t enabled;
-};
-
-// The texts and flags the list starts a run with.
-// clang-format off
-constexpr ModeRow initial_rows[MODE_LIST_ROWS] = {
-  {"  0   Text       16      (40x25)          512K", 1},
-  {"  1   Text       16      (40x25)          512K", 1},
-  {"  2   Text       16      (80x25)          512K", 1},
-  {"  3   Text       16      (80x25)          512K", 1},
-  {"  4  Graphic      4      320x200          512K", 1},
-  {"  5  Graphic      4      320x200          512K", 1},
-  {"  6  Graphic      2      640x200          512K", 1},
-  {"  7   Text      mono     (80x25)          512K", 1},
-  {"  D  Graphic     16      320x200          512K", 1},
-  {"  E  Graphic     16      640x200          512K", 1},
-  {"  F  Graphic    mono     640x350          512K", 1},
-  {" 10  Graphic     16      640x350          512K", 1},
-  {" 11  Graphic      2      640x480          512K", 1},
-  {" 12  Graphic     16      640x480          512K", 1},
-  {" 13  Graphic    256      320x200          512K", 1},
-  {" 50   Text       16      (132x25)           1M", 1},
-  {" 51   Text       16      (132x25)           1M", 1},
-  {" 52   Text       16      (132x50)           1M", 1},
-  {"101  Graphic    256      640x480   60Hz   512K", 1},
-  {"102  Graphic     16      800x600   56Hz   512K", 1},
-  {"103  Graphic    256      800x600   56Hz   512K", 1},
-  {"104  Graphic     16      1024x768  87iHz  512K", 1},
-  {"105  Graphic    256      1024x768  87iHz    1M", 1},
-  {"106  Graphic     16      1280x1024 85iHz    1M", 1},
-  {"107  Graphic    256      1280x1024 85iHz    2M", 1},
-  {"110  Graphic    32K      640x480            1M", 1},
-  {"111  Graphic    64K      640x480            1M", 1},
-  {"112  Graphic    16.8M    640x480            1M", 1},
-  {"113  Graphic    32K      800x600            1M", 1},
-  {"114  Graphic    64K      800x600            1M", 1},
-  {"115  Graphic    16.8M    800x600            2M", 0},
-  {"116  Graphic    32K      1024x768  87iHz    2M", 1},
-  {"117  Graphic    64K      1024x768  87iHz    2M", 1},
-};
-// clang-format on
-
-constexpr bool all_texts_have_length() {
-  for (const auto& row : initial_rows) {
-    int n = 0;
-    while (row.text[n] != '\0') ++n;
-    if (n != TEXT_LENGTH) return false;
-  }
-  return true;
-}
-static_assert(all_texts_have_length());
-
-// The rows' texts live here so that the refresh column can be rewritten.
-char mode_texts[MODE_LIST_ROWS][TEXT_LENGTH + 1];
-
-// The AdvancedRefresh field shown in each row's refresh column: 0-3 for x1-x4,
-// -1 where the row has no refresh column.
-// clang-format off
-constexpr int8_t refresh_field_of_row[MODE_LIST_ROWS] = {
-  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-   0,  1,  1,  2,  2,  3,  3,                    // 101h-107h
-  -1, -1, -1, -1, -1, -1,                        // 110h-115h
-   2,  2,                                        // 116h, 117h
-};
-// clang-format on
 
 const char* const MODE_TEST_HEADER = " MODE   TYPE     Colors   Resolution       Memory";
 
@@ -101,109 +24,19 @@ MenuItem show_bar_items[] = {
   {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
-// Before the run's record exists the columns show the texts of value 0.
-int16_t refresh_value(int field) {
-  if (!advanced_refresh) return 0;
-  switch (field) {
-    case 0: return advanced_refresh->x1;
-    case 1: return advanced_refresh->x2;
-    case 2: return advanced_refresh->x3;
-    default: return advanced_refresh->x4;
-  }
-}
-
-void write_refresh_column(int row, int field) {
-  const int16_t value = refresh_value(field);
-  const char* text = (value >= 0 && value < 3) ? refresh_column_texts[field][value] : nullptr;
-  std::memcpy(&mode_texts[row][REFRESH_COLUMN], text ? text : "       ", REFRESH_WIDTH);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;  // the blanks that push short numbers to the right
-}
-
 // Both test windows open white on green.
 void select_window_colours() {
   platform::con_text_color(15);
   platform::con_text_background(2);
 }
 
-// One row per mode, all with the same action. The texts behind the rows are
-// filled by reset_mode_list, once before main and again at every program start.
-constexpr MenuItem make_row(int row) {
-  return {mode_texts[row], nullptr, initial_rows[row].enabled, mode_row_action, nullptr, nullptr};
-}
+// The list's rows open this screen's submenu.
+struct RowActionStart {
+  RowActionStart() { set_mode_row_action(mode_row_action); }
+} row_action_start;
 
 }  // namespace
 
-// clang-format off
-const uint32_t mode_masks[3][7] = {
-  // VGA     8514    Multi   Multif  VESA    ExtVESA Advanced
-  {0x0001, 0x0009, 0x000F, 0x000F, 0x002F, 0x002F, 0x002F},  // memory code 1 (512K)
-  {0x0381, 0x0399, 0x0F0F, 0x0F9F, 0x0FBF, 0x0FBF, 0x0FBF},  // memory code 2 (1M)
-  {0x0381, 0x6399, 0x6F9F, 0x6F9F, 0x6FFF, 0x6FFF, 0x6FFF},  // memory code 3 (2M)
-};
-
-const char* const refresh_column_texts[4][3] = {
-  {"60Hz   ",  "72Hz   ", nullptr  },  // x1, 640x480
-  {"56Hz   ",  "60Hz   ", "72Hz   "},  // x2, 800x600
-  {"87iHz  ",  "60Hz   ", "72Hz   "},  // x3, 1024x768
-  {"85iHz  ",  "60Hz   ", nullptr  },  // x4, 1280x1024
-};
-// clang-format on
-
-MenuItem ModeList[MODE_LIST_ROWS + 1] = {
-    make_row(0),  make_row(1),  make_row(2),  make_row(3),  make_row(4),  make_row(5),
-    make_row(6),  make_row(7),  make_row(8),  make_row(9),  make_row(10), make_row(11),
-    make_row(12), make_row(13), make_row(14), make_row(15), make_row(16), make_row(17),
-    make_row(18), make_row(19), make_row(20), make_row(21), make_row(22), make_row(23),
-    make_row(24), make_row(25), make_row(26), make_row(27), make_row(28), make_row(29),
-    make_row(30), make_row(31), make_row(32), {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-};
-
-namespace {
-// Fills the texts before anything reads the list.
-struct ModeListStart {
-  ModeListStart() { reset_mode_list(); }
-} mode_list_start;
-}  // namespace
-
-void reset_mode_list() {
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) {
-    std::memcpy(mode_texts[row], initial_rows[row].text, TEXT_LENGTH + 1);
-    ModeList[row] = make_row(row);
-  }
-  ModeList[MODE_LIST_ROWS] = {nullptr, nullptr, 0, nullptr, nullptr, nullptr};
-}
-
-void update_mode_list(int16_t memory_code, int16_t type_index) {
-  // An unknown memory code, or a Monitor Type nibble that no type has, leaves
-  // the extended rows as they are.
-  if (memory_code >= 1 && memory_code <= 3 && type_index >= 0 && type_index <= 6) {
-    const uint32_t mask = mode_masks[memory_code - 1][type_index];
-    for (int b = 0; b < VESA_ROWS; ++b) {
-      ModeList[FIRST_VESA_ROW + b].enabled = (mask >> b) & 1 ? 1 : 0;
-    }
-  }
-  if (memory_code == 1) {
-    for (int row = FIRST_WIDE_TEXT_ROW; row < FIRST_VESA_ROW; ++row) ModeList[row].enabled = 0;
-  }
-  if ((chip_state.id_value & 0x40) && memory_code == 3 && type_index > 1) {
-    ModeList[ROW_115H].enabled = 1;
-  }
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) {
-    if (refresh_field_of_row[row] >= 0) write_refresh_column(row, refresh_field_of_row[row]);
-  }
-}
-
-uint16_t mode_of_text(const char* text) {
-  uint16_t value = 0;
-  for (int i = 0; i < 3 && text[i] != '\0'; ++i) value = static_cast<uint16_t>(value * 16 + hex_digit(text[i]));
-  return value;
-}
 
 uint16_t mode_of_row(Menu* menu, int16_t index) { return mode_of_text(menu->items[index].text); }
 

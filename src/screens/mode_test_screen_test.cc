@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "chip/registers.h"
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"

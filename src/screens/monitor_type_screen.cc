@@ -1,6 +1,6 @@
 #include "screens/monitor_type_screen.h"
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "chip/registers.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"

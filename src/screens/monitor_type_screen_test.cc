@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "emu/frame.h"
 #include "emu/heap.h"
 #include "emu/machine.h"

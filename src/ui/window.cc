@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "platform/heap.h"
 #include "platform/memory.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/heap.h"
 #include "emu/machine.h"
 #include "harness/runner.h"

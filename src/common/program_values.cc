@@ -1,4 +1,4 @@
-#include "control/program_values.h"
+#include "common/program_values.h"
 
 namespace vtu {
 

@@ -1,4 +1,4 @@
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 
 #include "chip/registers.h"
 

@@ -1,0 +1,2 @@
+// A chip file that reaches up into the screens: the check must refuse it.
+#include "screens/mode_test_screen.h"

@@ -1,0 +1,2 @@
+// The emulator must not know the program.
+#include "chip/registers.h"
