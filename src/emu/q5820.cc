@@ -33,9 +33,7 @@ uint8_t Q5820::misc() const { return s_->device.misc.output; }
 void Q5820::set_misc(uint8_t value) { s_->device.misc.output = value; }
 
 Rgb Q5820::dac(int index) const {
-  const auto& c = s_->device.dac.colour[index & 0xFF];
-  auto e = [](uint8_t six) { return uint8_t((six << 2) | (six >> 4)); };
-  return Rgb{e(c[0]), e(c[1]), e(c[2])};
+  return vga::dac_rgb(s_->device.dac.colour[index & 0xFF]);
 }
 
 void Q5820::set_dac(int index, Rgb colour) {

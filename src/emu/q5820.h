@@ -23,6 +23,9 @@ struct LinearWindow {
   uint32_t size = 0;
 };
 
+/// Bytes of video memory the memory strap (0-3) installs: 256K, 512K, 1M, 2M.
+uint32_t installed_vram_bytes(uint8_t memory_code);
+
 class Q5820 {
  public:
   enum class Block { seq, gc, crtc, attr };
