@@ -43,6 +43,9 @@ class Q5820 {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);  // physical address A0000h-BFFFFh
   void mem_write(uint32_t address, uint8_t value);
+  /// A string store of `count` bytes from `address` (rep stosb, or rep stosw
+  /// with `even` the low byte): the same as mem_write of each byte in turn.
+  void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
   /// The linear write window; the reference stays valid for the device's life.
   const LinearWindow& linear_write_window() const;
 

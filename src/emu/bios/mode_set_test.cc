@@ -262,6 +262,19 @@ TEST(ModeSet, PalettesPerMode) {
   EXPECT_EQ(pc.vga().dac(0x3F), (Rgb{0xFF, 0xFF, 0xFF}));
 }
 
+// The 256-colour and direct-colour modes load the colours the controller
+// holds at power-on: a program that draws before any mode set and one that
+// draws after see the same palette.
+TEST(ModeSet, TheFullPaletteIsThePowerOnPalette) {
+  Q5820 fresh;
+  fresh.power_on(Straps{});
+  for (uint16_t mode : {0x13, 0x101, 0x112}) {
+    BiosMachine pc;
+    ASSERT_TRUE(pc.bios().set_mode(mode));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(pc.vga().dac(i), fresh.dac(i)) << "mode " << mode << " colour " << i;
+  }
+}
+
 // The colours a monitor shows for the CGA, 200-line and monochrome modes,
 // through the attribute palette and the DAC the mode set loaded.
 TEST(ModeSet, CgaAndMonochromeModesShowTheirOwnColours) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "emu/bios/banked_memory.h"
+#include "emu/bios/bios_ports.h"
 #include "platform/interrupts.h"
 
 namespace emu {
@@ -58,17 +60,6 @@ class VideoBios {
   void set_cursor_shape(uint8_t start, uint8_t end);
 
  private:
-  // Port helpers (the BIOS's own accesses are not traced).
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
-  uint8_t gc_read(uint8_t index);
-  void gc_write(uint8_t index, uint8_t value);
-  uint8_t seq_read(uint8_t index);
-  void seq_write(uint8_t index, uint8_t value);
-  uint8_t crtc_read(uint8_t index);
-  void crtc_write(uint8_t index, uint8_t value);
-  void attr_write(uint8_t index, uint8_t value);
-  uint16_t crtc_port();
   uint32_t installed_k();
 
   // Mode set steps, in the order they run.
@@ -78,36 +69,17 @@ class VideoBios {
   void program_graphics(const ModeInfo& m);
   void program_crtc(const ModeInfo& m, uint8_t misc);
   void program_extended(const ModeInfo& m, uint8_t clock_gc15, bool interlaced, const uint8_t* ext);
-  void clear_memory(const ModeInfo& m);
+  void clear_memory();
   void load_font(const ModeInfo& m);
 
-  // The video memory of the current mode: linear byte addresses of the
-  // mode's own layout, banked through the 64 KB window where needed.
-  // begin_access opens the bank registers and saves GC FFh, 10h, 11h;
-  // end_access puts them back.
+  // The current mode's memory (banked where the mode is) from begin_access
+  // to end_access.
   void begin_access();
   void end_access();
-  uint8_t vram_read(uint32_t address);
-  void vram_write(uint32_t address, uint8_t value);
-  uint32_t window_base() const;
-
-  // The program's index registers and, in the planar modes, the write logic
-  // (Map Mask, Enable Set/Reset, Data Rotate, mode, Bit Mask), saved before
-  // the BIOS draws and put back after.
-  struct WriteLogic {
-    bool planar = false;
-    uint8_t seq_index = 0, gc_index = 0;
-    uint8_t map_mask = 0, enable = 0, rotate = 0, gc_mode = 0, bit_mask = 0;
-  };
-  WriteLogic save_write_logic(bool planar);
-  void restore_write_logic(const WriteLogic& saved);
 
   // Text drawing.
-  void put_glyph(uint8_t ch, uint8_t colour, int col, int row);
-  void put_cell(uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
-  uint16_t cell_at(int col, int row);
+  void put_char(uint8_t ch, uint8_t colour, bool attr_too, int col, int row);
   void scroll(int lines, bool up, uint8_t attr, int top, int left, int bottom, int right);
-  void scroll_graphics(int lines, bool up, uint8_t colour, int top, int left, int bottom, int right);
   void write_cursor_position();
 
   // VESA: the controller information and mode information blocks written to
@@ -118,12 +90,10 @@ class VideoBios {
 
   Machine& machine_;
   Q5820& vga_;
+  BiosPorts ports_;
+  BankedMemory memory_;
   BiosState state_;
   const ModeInfo* mode_ = nullptr;
-  // Banked access state between begin_access and end_access.
-  bool access_open_ = false;
-  uint8_t saved_gcff_ = 0, saved_gc10_ = 0, saved_gc11_ = 0;
-  int read_bank_ = -1, write_bank_ = -1;
 };
 
 }  // namespace emu

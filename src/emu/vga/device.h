@@ -10,6 +10,7 @@
 // (linear byte L) therefore both read vram[A] / vram[L] straight.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -165,6 +166,9 @@ class Device {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);
   void mem_write(uint32_t address, uint8_t value);
+  /// `count` bytes from `address` as mem_write stores them one after the
+  /// other: `even` at even addresses, `odd` at odd ones.
+  void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
   const LinearWindow& linear_window() const { return linear_; }
 
   uint8_t raw(int block, uint8_t index) const;
@@ -217,6 +221,7 @@ class Device {
   void load_latches(uint32_t planar);
   void planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask);
   uint8_t planar_read(uint32_t planar, int plane);
+  void fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second);
 
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;

@@ -143,6 +143,52 @@ void Device::mem_write(uint32_t address, uint8_t value) {
   }
 }
 
+// A string store: the byte path for each byte, or one fill where the window
+// stores bytes unchanged (linear, chain-4 and plain planar writes with every
+// plane enabled, odd/even text with the write logic passing data through).
+void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
+  const uint32_t offset = address - window_.base;
+  const bool inside = offset < window_.size && count <= window_.size - offset;
+  const uint8_t map_mask = seq.map_mask();
+  const bool all_planes = window_.simple_write && map_mask == 0x0F;
+  if (inside && (window_.kind == WindowKind::linear || (window_.kind == WindowKind::chain4 && all_planes))) {
+    fill_bytes(offset + window_.write_bank, count, (address & 1) ? odd : even, (address & 1) ? even : odd);
+    return;
+  }
+  if (inside && window_.kind == WindowKind::planar && all_planes && even == odd) {
+    const std::size_t planes = vram.size() / 4, at = std::size_t(offset) + window_.write_bank;
+    if (at < planes) std::fill_n(vram.begin() + at * 4, std::min<std::size_t>(count, planes - at) * 4, even);
+    return;
+  }
+  if (inside && window_.kind == WindowKind::odd_even && window_.simple_write) {
+    const std::size_t planes = vram.size() / 4;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t o = offset + i, at = (o & ~1u) + window_.write_bank;
+      if (at >= planes) continue;
+      const uint8_t value = ((address + i) & 1) ? odd : even;
+      const uint8_t mask = map_mask & ((o & 1) ? 0x0A : 0x05);
+      uint8_t* p = &vram[std::size_t(at) * 4];
+      for (int plane = 0; plane < 4; ++plane) {
+        if (mask & (1 << plane)) p[plane] = value;
+      }
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) mem_write(address + i, ((address + i) & 1) ? odd : even);
+}
+
+// `count` bytes of video memory from `at`, `first` and `second` in turn;
+// bytes past the installed memory are dropped.
+void Device::fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second) {
+  if (at >= vram.size()) return;
+  count = std::min(count, vram.size() - at);
+  if (first == second) {
+    std::fill_n(vram.begin() + at, count, first);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) vram[at + i] = (i & 1) ? second : first;
+}
+
 uint8_t Device::mem_read(uint32_t address) {
   const uint32_t offset = address - window_.base;
   if (offset >= window_.size) return 0xFF;
