@@ -46,6 +46,23 @@ Dac mono_colour(int i) {
 
 }  // namespace
 
+// The timings of an extended mode follow the refresh choice in GC 13h and,
+// for the direct-colour modes, the two-bytes-a-clock strap in GC 18h.
+const CrtTiming* VideoBios::chosen_timing(const ModeInfo& m, bool* interlaced) {
+  uint8_t refresh = 0;
+  bool two_bytes = false;
+  {
+    ExtendedAccess open(ports_);
+    refresh = ports_.gc_read(0x13);
+    two_bytes = ports_.gc_read(0x18) & 0x40;
+  }
+  const TimingRun& run = two_bytes && m.timing_two_bytes ? *m.timing_two_bytes : *m.timing;
+  int i = (refresh >> run.shift) & 3;
+  if (i >= run.count) i = run.count - 1;
+  *interlaced = i == 0 && run.first_interlaced;
+  return &run.sets[i];
+}
+
 bool VideoBios::set_mode(uint16_t request) {
   bool keep = false;
   uint16_t number = request;
@@ -59,23 +76,8 @@ bool VideoBios::set_mode(uint16_t request) {
   const ModeInfo* m = find_mode(number);
   if (m == nullptr || m->memory_k > installed_k()) return false;
 
-  // The timings of an extended mode follow the refresh choice in GC 13h.
-  const CrtTiming* t = nullptr;
   bool interlaced = false;
-  if (m->timing != nullptr) {
-    uint8_t refresh = 0;
-    bool two_bytes = false;
-    {
-      ExtendedAccess open(ports_);
-      refresh = ports_.gc_read(0x13);
-      two_bytes = ports_.gc_read(0x18) & 0x40;
-    }
-    const TimingRun& run = two_bytes && m->timing_two_bytes ? *m->timing_two_bytes : *m->timing;
-    int i = (refresh >> run.shift) & 3;
-    if (i >= run.count) i = run.count - 1;
-    t = &run.sets[i];
-    interlaced = i == 0 && run.first_interlaced;
-  }
+  const CrtTiming* t = m->timing ? chosen_timing(*m, &interlaced) : nullptr;
   const uint8_t misc = t ? static_cast<uint8_t>((m->regs->misc & 0xF3) | t->clock_misc) : m->regs->misc;
 
   load_palette(*m);

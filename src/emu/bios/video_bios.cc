@@ -89,28 +89,7 @@ void VideoBios::int10(platform::Regs& r) {
       if (r.al() == 0x80) r.set_al(machine_.straps().dbcs_4b80_al);
       break;
     case 0x4F:
-      switch (r.al()) {
-        case 0x02:
-          // No linear frame buffer (BX bit 14): the window is all there is.
-          r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
-          break;
-        case 0x00:
-          vesa_info(r);
-          break;
-        case 0x01:
-          vesa_mode_info(r);
-          break;
-        case 0x03:
-          r.bx = state_.mode;
-          r.ax = 0x004F;
-          break;
-        case 0x05:
-          vesa_bank(r);
-          break;
-        default:
-          r.ax = 0x014F;
-          break;
-      }
+      vesa(r);
       break;
     case 0x50:
       if (r.al() == 0x01) {
@@ -124,6 +103,32 @@ void VideoBios::int10(platform::Regs& r) {
 }
 
 // VESA --------------------------------------------------------------------------
+
+// AX=4Fxxh, dispatched on AL; AX = 004Fh for success, 014Fh for failure.
+void VideoBios::vesa(platform::Regs& r) {
+  switch (r.al()) {
+    case 0x00:
+      vesa_info(r);
+      break;
+    case 0x01:
+      vesa_mode_info(r);
+      break;
+    case 0x02:
+      // No linear frame buffer (BX bit 14): the window is all there is.
+      r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
+      break;
+    case 0x03:
+      r.bx = state_.mode;
+      r.ax = 0x004F;
+      break;
+    case 0x05:
+      vesa_bank(r);
+      break;
+    default:
+      r.ax = 0x014F;
+      break;
+  }
+}
 
 namespace {
 

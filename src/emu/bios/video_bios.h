@@ -14,6 +14,7 @@ namespace emu {
 class Q5820;
 class Machine;
 struct ModeInfo;
+struct CrtTiming;
 
 /// What the BIOS data area holds (mode at 40:49h, columns at 40:4Ah, rows at
 /// 40:84h, cursor at 40:50h, shape at 40:60h), for the state file.
@@ -62,6 +63,7 @@ class VideoBios {
  private:
   uint32_t installed_k();
 
+  const CrtTiming* chosen_timing(const ModeInfo& m, bool* interlaced);
   // Mode set steps, in the order they run.
   void load_palette(const ModeInfo& m);
   void program_attributes(const ModeInfo& m);
@@ -84,6 +86,7 @@ class VideoBios {
 
   // VESA: the controller information and mode information blocks written to
   // ES:DI, and the window bank.
+  void vesa(platform::Regs& r);
   void vesa_info(platform::Regs& r);
   void vesa_mode_info(platform::Regs& r);
   void vesa_bank(platform::Regs& r);

@@ -5,6 +5,7 @@
 // table pass at the end; the direct-colour formats write RGB.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "emu/q5820.h"
 #include "emu/vga/geometry.h"
@@ -168,22 +169,22 @@ void Painter::packed_line(uint8_t* out, uint32_t ma) {
   }
 }
 
-void Painter::direct_line(uint8_t* out, uint32_t ma) {
-  const std::size_t size = d_.vram.size(), base = std::size_t(ma) * 8;
-  const int bpp = g_.bytes_per_pixel;
-  const bool fits = base + std::size_t(g_.width) * bpp <= size;
-  const uint8_t* m = d_.vram.data();
-  for (int x = 0; x < g_.width; ++x, out += 3) {
-    const std::size_t at = base + std::size_t(x) * bpp;
-    const uint8_t b0 = m[fits ? at : at % size], b1 = m[fits ? at + 1 : (at + 1) % size];
-    if (g_.format == PixelFormat::direct24) {
-      out[0] = m[fits ? at + 2 : (at + 2) % size];
-      out[1] = b1;
-      out[2] = b0;
+// Two bytes a pixel, low byte first, as 5:5:5 or 5:6:5; or three, blue,
+// green, red. `m` and `at` wrap at the end of memory unless the line fits.
+template <PixelFormat F, bool kFits>
+void direct_pixels(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t at, int width) {
+  auto byte = [&](std::size_t i) { return kFits ? m[i] : m[i % size]; };
+  for (int x = 0; x < width; ++x, out += 3) {
+    if constexpr (F == PixelFormat::direct24) {
+      out[0] = byte(at + 2);
+      out[1] = byte(at + 1);
+      out[2] = byte(at);
+      at += 3;
       continue;
     }
-    const unsigned v = b0 | (b1 << 8);
-    if (g_.format == PixelFormat::direct555) {
+    const unsigned v = byte(at) | (byte(at + 1) << 8);
+    at += 2;
+    if constexpr (F == PixelFormat::direct555) {
       out[0] = five_to_8bit((v >> 10) & 31);
       out[1] = five_to_8bit((v >> 5) & 31);
     } else {
@@ -191,6 +192,30 @@ void Painter::direct_line(uint8_t* out, uint32_t ma) {
       out[1] = dac_to_8bit(uint8_t((v >> 5) & 63));
     }
     out[2] = five_to_8bit(v & 31);
+  }
+}
+
+template <PixelFormat F>
+void direct_line_of(uint8_t* out, const std::vector<uint8_t>& vram, std::size_t base, int width, int bpp) {
+  if (base + std::size_t(width) * bpp <= vram.size()) {
+    direct_pixels<F, true>(out, vram.data(), vram.size(), base, width);
+  } else {
+    direct_pixels<F, false>(out, vram.data(), vram.size(), base, width);
+  }
+}
+
+void Painter::direct_line(uint8_t* out, uint32_t ma) {
+  const std::size_t base = std::size_t(ma) * 8;
+  switch (g_.format) {
+    case PixelFormat::direct555:
+      direct_line_of<PixelFormat::direct555>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+      break;
+    case PixelFormat::direct565:
+      direct_line_of<PixelFormat::direct565>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+      break;
+    default:
+      direct_line_of<PixelFormat::direct24>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+      break;
   }
 }
 
