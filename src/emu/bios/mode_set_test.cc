@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,24 @@ TEST(ModeSet, ClearsMemoryUnlessAskedToKeepIt) {
   pc.vga().mem_write(0xA0000 + 5, 0x11);
   ASSERT_TRUE(pc.bios().set_mode(0x105));
   EXPECT_EQ(pc.frame().index[11 * 65536 + 5], 0);
+}
+
+// Whatever memory held before, every mode's whole picture comes out black
+// (text: blanks in light grey), to the last pixel of the last bank.
+TEST(ModeSet, EveryModeClearsItsWholePicture) {
+  for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
+    BiosMachine pc;
+    std::fill(pc.vga().vram().begin(), pc.vga().vram().end(), 0x0F);  // not black in any mode
+    ASSERT_TRUE(pc.bios().set_mode(m->number)) << m->number;
+    const Frame f = pc.frame();
+    if (f.text) {
+      const size_t blank = std::count(f.cells.begin(), f.cells.end(), 0x0720);
+      EXPECT_EQ(blank, f.cells.size()) << "mode " << std::hex << m->number;
+    } else {
+      const size_t black = std::count(f.rgb.begin(), f.rgb.end(), 0);
+      EXPECT_EQ(black, f.rgb.size()) << "mode " << std::hex << m->number;
+    }
+  }
 }
 
 TEST(ModeSet, RefreshChoiceSelectsTheTimings) {
