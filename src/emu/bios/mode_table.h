@@ -9,7 +9,8 @@
 // window base, the DAC set and the VESA layout) with its case in
 // memory_model(), its rows in kModes (mode_table.cc), and on the controller's
 // side a row of the format table (vga/geometry.cc) and the renderer's line
-// case (vga/render.cc) when it keeps pixels in a new way.
+// case (vga/render.cc) when it keeps pixels in a new way, and a window kind
+// (vga/memory.cc) when the CPU addresses them in a new way.
 #pragma once
 #include <cstdint>
 
