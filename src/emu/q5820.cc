@@ -22,6 +22,9 @@ uint8_t Q5820::io_read(uint16_t port) { return s_->device.io_read(port); }
 void Q5820::io_write(uint16_t port, uint8_t value) { s_->device.io_write(port, value); }
 uint8_t Q5820::mem_read(uint32_t address) { return s_->device.mem_read(address); }
 void Q5820::mem_write(uint32_t address, uint8_t value) { s_->device.mem_write(address, value); }
+void Q5820::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
+  s_->device.mem_fill(address, count, even, odd);
+}
 const LinearWindow& Q5820::linear_write_window() const { return s_->device.linear_window(); }
 
 uint8_t Q5820::reg(Block block, uint8_t index) const { return s_->device.raw(int(block), index); }
@@ -33,9 +36,7 @@ uint8_t Q5820::misc() const { return s_->device.misc.output; }
 void Q5820::set_misc(uint8_t value) { s_->device.misc.output = value; }
 
 Rgb Q5820::dac(int index) const {
-  const auto& c = s_->device.dac.colour[index & 0xFF];
-  auto e = [](uint8_t six) { return uint8_t((six << 2) | (six >> 4)); };
-  return Rgb{e(c[0]), e(c[1]), e(c[2])};
+  return vga::dac_rgb(s_->device.dac.colour[index & 0xFF]);
 }
 
 void Q5820::set_dac(int index, Rgb colour) {

@@ -23,6 +23,9 @@ struct LinearWindow {
   uint32_t size = 0;
 };
 
+/// Bytes of video memory the memory strap (0-3) installs: 256K, 512K, 1M, 2M.
+uint32_t installed_vram_bytes(uint8_t memory_code);
+
 class Q5820 {
  public:
   enum class Block { seq, gc, crtc, attr };
@@ -40,6 +43,9 @@ class Q5820 {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);  // physical address A0000h-BFFFFh
   void mem_write(uint32_t address, uint8_t value);
+  /// A string store of `count` bytes from `address` (rep stosb, or rep stosw
+  /// with `even` the low byte): the same as mem_write of each byte in turn.
+  void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
   /// The linear write window; the reference stays valid for the device's life.
   const LinearWindow& linear_write_window() const;
 

@@ -57,7 +57,7 @@ bool read_file(const fs::path& path, std::string* bytes, std::string* error) {
 
 }  // namespace
 
-size_t installed_vram(uint8_t memory_code) { return size_t{0x40000} << (memory_code & 3); }
+size_t installed_vram(uint8_t memory_code) { return emu::installed_vram_bytes(memory_code); }
 
 fs::path resolve_machine_dir(std::string_view option, std::string* error) {
   if (!option.empty()) return fs::path(option);

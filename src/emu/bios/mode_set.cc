@@ -5,9 +5,12 @@
 #include <array>
 
 #include "emu/bios/fonts.h"
+#include "emu/bios/memory_model.h"
 #include "emu/bios/mode_table.h"
 #include "emu/bios/video_bios.h"
+#include "emu/default_palette.h"
 #include "emu/machine.h"
+#include "emu/ports.h"
 #include "emu/q5820.h"
 
 namespace emu {
@@ -41,39 +44,24 @@ Dac mono_colour(int i) {
   return {grey, grey, grey};
 }
 
-// clang-format off
-// The standard 256-colour palette: 16 CGA colours, 16 greys, then nine rings
-// of 24 hues (three intensities by three saturations), then 8 black.
-constexpr uint8_t kGreys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
-                                0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
-// Five levels from the ring's low to its high component.
-constexpr uint8_t kRingLevels[9][5] = {
-  {0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F}, {0x2D, 0x31, 0x36, 0x3A, 0x3F},
-  {0x00, 0x07, 0x0E, 0x15, 0x1C}, {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
-  {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10}, {0x0B, 0x0C, 0x0D, 0x0F, 0x10},
-};
-// clang-format on
-
-Dac vga_colour(int i) {
-  constexpr int kCga[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-  if (i < 16) return ega_colour(kCga[i]);
-  if (i < 32) return {kGreys[i - 16], kGreys[i - 16], kGreys[i - 16]};
-  if (i >= 248) return {0, 0, 0};
-  const uint8_t* lv = kRingLevels[(i - 32) / 24];
-  const int h = (i - 32) % 24;  // blue, magenta, red, yellow, green, cyan, back to blue
-  // Each component as a level index 0-4 around the ring of 24 steps.
-  auto ramp = [](int step) {   // 0-4 up, 4 held, 4-0 down, 0 held
-    const int s = (step % 24 + 24) % 24;
-    if (s < 4) return s;
-    if (s < 12) return 4;
-    if (s < 16) return 16 - s;
-    return 0;
-  };
-  return {lv[ramp(h)], lv[ramp(h - 8)], lv[ramp(h + 8)]};
-}
-
 }  // namespace
+
+// The timings of an extended mode follow the refresh choice in GC 13h and,
+// for the direct-colour modes, the two-bytes-a-clock strap in GC 18h.
+const CrtTiming* VideoBios::chosen_timing(const ModeInfo& m, bool* interlaced) {
+  uint8_t refresh = 0;
+  bool two_bytes = false;
+  {
+    ExtendedAccess open(ports_);
+    refresh = ports_.gc_read(0x13);
+    two_bytes = ports_.gc_read(0x18) & 0x40;
+  }
+  const TimingRun& run = two_bytes && m.timing_two_bytes ? *m.timing_two_bytes : *m.timing;
+  int i = (refresh >> run.shift) & 3;
+  if (i >= run.count) i = run.count - 1;
+  *interlaced = i == 0 && run.first_interlaced;
+  return &run.sets[i];
+}
 
 bool VideoBios::set_mode(uint16_t request) {
   bool keep = false;
@@ -88,21 +76,8 @@ bool VideoBios::set_mode(uint16_t request) {
   const ModeInfo* m = find_mode(number);
   if (m == nullptr || m->memory_k > installed_k()) return false;
 
-  // The timings of an extended mode follow the refresh choice in GC 13h.
-  const CrtTiming* t = nullptr;
   bool interlaced = false;
-  if (m->timing != nullptr) {
-    const uint8_t access = gc_read(0xFF);
-    gc_write(0xFF, 0x07);
-    const uint8_t refresh = gc_read(0x13);
-    const bool two_bytes = gc_read(0x18) & 0x40;
-    gc_write(0xFF, access == machine_.straps().id ? 0x00 : access);
-    const TimingRun& run = two_bytes && m->timing_two_bytes ? *m->timing_two_bytes : *m->timing;
-    int i = (refresh >> run.shift) & 3;
-    if (i >= run.count) i = run.count - 1;
-    t = &run.sets[i];
-    interlaced = i == 0 && run.first_interlaced;
-  }
+  const CrtTiming* t = m->timing ? chosen_timing(*m, &interlaced) : nullptr;
   const uint8_t misc = t ? static_cast<uint8_t>((m->regs->misc & 0xF3) | t->clock_misc) : m->regs->misc;
 
   load_palette(*m);
@@ -111,14 +86,14 @@ bool VideoBios::set_mode(uint16_t request) {
   program_graphics(*m);
   program_crtc(*m, misc);
   if (t) {
-    for (int i = 0; i < 25; ++i) crtc_write(i, t->crtc[i]);
+    for (int i = 0; i < 25; ++i) ports_.crtc_write(i, t->crtc[i]);
   }
   static constexpr uint8_t kNoExt[3] = {0, 0, 0};
   program_extended(*m, t ? t->clock_gc15 : 0, interlaced, t ? t->ext : kNoExt);
-  out(0x3C2, misc);
+  ports_.out(ports::kMiscWrite, misc);
 
   mode_ = m;
-  if (!keep) clear_memory(*m);
+  if (!keep) clear_memory();
   if (is_text(m->model)) load_font(*m);
 
   state_.mode = number;
@@ -134,93 +109,80 @@ bool VideoBios::set_mode(uint16_t request) {
 }
 
 void VideoBios::load_palette(const ModeInfo& m) {
-  const bool full = m.model == Model::vga256 || m.model == Model::packed || bytes_per_pixel(m.model) > 1;
-  const bool mono = m.model == Model::mono_text || (m.model == Model::planar && m.number == 0x0F);
-  const bool cga = m.model == Model::cga4 || m.model == Model::cga2 ||
-                   (m.model == Model::planar && m.height == 200);
-  out(0x3C6, 0xFF);
-  out(0x3C8, 0x00);
+  const DacSet set = memory_model(m.model).dac_set(m);
+  ports_.out(ports::kDacPelMask, 0xFF);
+  ports_.out(ports::kDacWriteIndex, 0x00);
   for (int i = 0; i < 256; ++i) {
     Dac c = {0, 0, 0};
-    if (full) {
-      c = vga_colour(i);
+    if (set == DacSet::full) {
+      c = default_palette()[i];
     } else if (i < 64) {
-      c = mono ? mono_colour(i) : cga ? cga_colour(i) : ega_colour(i);
+      c = set == DacSet::mono ? mono_colour(i) : set == DacSet::cga ? cga_colour(i) : ega_colour(i);
     }
-    for (uint8_t v : c) out(0x3C9, v);
+    for (uint8_t v : c) ports_.out(ports::kDacData, v);
   }
 }
 
 void VideoBios::program_attributes(const ModeInfo& m) {
-  for (int i = 0; i < 20; ++i) attr_write(i, m.regs->attr[i]);
-  attr_write(0x14, 0x00);
-  in(0x3DA);
-  out(0x3C0, 0x20);  // the palette back to the display
+  for (int i = 0; i < 20; ++i) ports_.attr_write(i, m.regs->attr[i]);
+  ports_.attr_write(0x14, 0x00);
+  ports_.in(ports::kInputStatus1);
+  ports_.out(ports::kAttrIndex, 0x20);  // the palette back to the display
 }
 
 void VideoBios::program_sequencer(const ModeInfo& m) {
-  seq_write(0x00, 0x01);  // synchronous reset while the clocking changes
-  for (int i = 0; i < 4; ++i) seq_write(i + 1, m.regs->seq[i]);
-  seq_write(0x00, 0x03);
+  ports_.seq_write(0x00, 0x01);  // synchronous reset while the clocking changes
+  for (int i = 0; i < 4; ++i) ports_.seq_write(i + 1, m.regs->seq[i]);
+  ports_.seq_write(0x00, 0x03);
 }
 
 void VideoBios::program_graphics(const ModeInfo& m) {
-  for (int i = 0; i < 9; ++i) gc_write(i, m.regs->gc[i]);
+  for (int i = 0; i < 9; ++i) ports_.gc_write(i, m.regs->gc[i]);
 }
 
 void VideoBios::program_crtc(const ModeInfo& m, uint8_t misc) {
   // The CRTC answers at 3D4h or 3B4h by Misc bit 0: select the new mode's
   // address first (the whole Misc value follows after the CRTC).
-  const uint8_t current = in(0x3CC);
-  if ((current ^ misc) & 0x01) out(0x3C2, (current & 0xFE) | (misc & 0x01));
-  crtc_write(0x11, crtc_read(0x11) & 0x7F);  // lift the protection of 00h-07h
+  const uint8_t current = ports_.in(ports::kMiscRead);
+  if ((current ^ misc) & 0x01) ports_.out(ports::kMiscWrite, (current & 0xFE) | (misc & 0x01));
+  ports_.crtc_write(0x11, ports_.crtc_read(0x11) & 0x7F);  // lift the protection of 00h-07h
   if (m.timing == nullptr) {
-    for (int i = 0; i < 25; ++i) crtc_write(i, m.regs->crtc[i]);
+    for (int i = 0; i < 25; ++i) ports_.crtc_write(i, m.regs->crtc[i]);
   }
 }
 
 void VideoBios::program_extended(const ModeInfo& m, uint8_t clock_gc15, bool interlaced, const uint8_t* ext) {
-  const uint8_t gc_access = gc_read(0xFF);
-  const uint8_t crtc_access = crtc_read(0xFF);
-  gc_write(0xFF, 0x07);
-  crtc_write(0xFF, 0x01);
-  gc_write(0x14, m.gc14);
-  gc_write(0x15, (gc_read(0x15) & 0xF8) | clock_gc15);
+  ExtendedAccess open(ports_);
+  const uint8_t crtc_access = ports_.crtc_read(0xFF);
+  ports_.crtc_write(0xFF, 0x01);
+  ports_.gc_write(0x14, m.gc14);
+  ports_.gc_write(0x15, (ports_.gc_read(0x15) & 0xF8) | clock_gc15);
   // Bank 0 either way: 00h (banking off) for the standard modes, 80h (banking
   // on, bank 0) for the extended graphics modes.
   const uint8_t bank = m.timing ? 0x80 : 0x00;
-  gc_write(0x10, bank);
-  gc_write(0x11, bank);
-  gc_write(0x0A, (gc_read(0x0A) & 0x7F) | (interlaced ? 0x80 : 0x00));
-  for (int i = 0; i < 3; ++i) crtc_write(0x81 + i, ext[i]);
-  crtc_write(0xFF, crtc_access);
-  gc_write(0xFF, gc_access == machine_.straps().id ? 0x00 : gc_access);
+  ports_.gc_write(0x10, bank);
+  ports_.gc_write(0x11, bank);
+  ports_.gc_write(0x0A, (ports_.gc_read(0x0A) & 0x7F) | (interlaced ? 0x80 : 0x00));
+  for (int i = 0; i < 3; ++i) ports_.crtc_write(0x81 + i, ext[i]);
+  ports_.crtc_write(0xFF, crtc_access);
 }
 
-void VideoBios::clear_memory(const ModeInfo& m) {
+// Blanks in text, colour 0 in graphics, through the model's fill.
+void VideoBios::clear_memory() {
   begin_access();
-  if (is_text(m.model)) {
-    for (uint32_t a = 0; a < 0x8000; a += 2) {
-      vram_write(a, 0x20);
-      vram_write(a + 1, 0x07);
-    }
-  } else if (m.model == Model::cga4 || m.model == Model::cga2) {
-    for (uint32_t a = 0; a < 0x4000; ++a) vram_write(a, 0);
-  } else {
-    const uint32_t size = static_cast<uint32_t>(m.pitch) * m.height;
-    for (uint32_t a = 0; a < size; ++a) vram_write(a, 0);
-  }
+  DrawContext c{ports_, memory_, *mode_};
+  memory_model(mode_->model).clear(c);
   end_access();
 }
 
 // The font goes to plane 2 at 32 bytes a character, with the sequencer and
 // graphics controller set for plain plane access, then back to odd/even.
 void VideoBios::load_font(const ModeInfo& m) {
-  seq_write(0x02, 0x04);
-  seq_write(0x04, 0x07);
-  gc_write(0x04, 0x02);
-  gc_write(0x05, 0x00);
-  gc_write(0x06, 0x04);
+  ports_.seq_write(0x02, 0x04);
+  ports_.seq_write(0x04, 0x07);
+  ports_.gc_write(0x04, 0x02);
+  ports_.gc_write(0x05, 0x00);
+  ports_.gc_write(0x06, 0x04);
   const uint8_t* font = font_table(m.char_height);
   for (int code = 0; code < 256; ++code) {
     for (int row = 0; row < 32; ++row) {
@@ -228,11 +190,11 @@ void VideoBios::load_font(const ModeInfo& m) {
       vga_.mem_write(0xA0000 + code * 32 + row, bits);
     }
   }
-  seq_write(0x02, m.regs->seq[1]);
-  seq_write(0x04, m.regs->seq[3]);
-  gc_write(0x04, m.regs->gc[4]);
-  gc_write(0x05, m.regs->gc[5]);
-  gc_write(0x06, m.regs->gc[6]);
+  ports_.seq_write(0x02, m.regs->seq[1]);
+  ports_.seq_write(0x04, m.regs->seq[3]);
+  ports_.gc_write(0x04, m.regs->gc[4]);
+  ports_.gc_write(0x05, m.regs->gc[5]);
+  ports_.gc_write(0x06, m.regs->gc[6]);
 }
 
 }  // namespace emu

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,24 @@ TEST(ModeSet, ClearsMemoryUnlessAskedToKeepIt) {
   EXPECT_EQ(pc.frame().index[11 * 65536 + 5], 0);
 }
 
+// Whatever memory held before, every mode's whole picture comes out black
+// (text: blanks in light grey), to the last pixel of the last bank.
+TEST(ModeSet, EveryModeClearsItsWholePicture) {
+  for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
+    BiosMachine pc;
+    std::fill(pc.vga().vram().begin(), pc.vga().vram().end(), 0x0F);  // not black in any mode
+    ASSERT_TRUE(pc.bios().set_mode(m->number)) << m->number;
+    const Frame f = pc.frame();
+    if (f.text) {
+      const size_t blank = std::count(f.cells.begin(), f.cells.end(), 0x0720);
+      EXPECT_EQ(blank, f.cells.size()) << "mode " << std::hex << m->number;
+    } else {
+      const size_t black = std::count(f.rgb.begin(), f.rgb.end(), 0);
+      EXPECT_EQ(black, f.rgb.size()) << "mode " << std::hex << m->number;
+    }
+  }
+}
+
 TEST(ModeSet, RefreshChoiceSelectsTheTimings) {
   BiosMachine pc;
   auto set_refresh = [&](uint8_t r) {
@@ -260,6 +279,19 @@ TEST(ModeSet, PalettesPerMode) {
   EXPECT_EQ(f.text_colours[6], (Rgb{0xAA, 0x55, 0x00}));
   EXPECT_EQ(pc.vga().dac(0x14), (Rgb{0xAA, 0x55, 0x00}));
   EXPECT_EQ(pc.vga().dac(0x3F), (Rgb{0xFF, 0xFF, 0xFF}));
+}
+
+// The 256-colour and direct-colour modes load the colours the controller
+// holds at power-on: a program that draws before any mode set and one that
+// draws after see the same palette.
+TEST(ModeSet, TheFullPaletteIsThePowerOnPalette) {
+  Q5820 fresh;
+  fresh.power_on(Straps{});
+  for (uint16_t mode : {0x13, 0x101, 0x112}) {
+    BiosMachine pc;
+    ASSERT_TRUE(pc.bios().set_mode(mode));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(pc.vga().dac(i), fresh.dac(i)) << "mode " << mode << " colour " << i;
+  }
 }
 
 // The colours a monitor shows for the CGA, 200-line and monochrome modes,

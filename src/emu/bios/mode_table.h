@@ -3,6 +3,14 @@
 // register set; the extended graphics modes carry the sequencer, attribute
 // and graphics-controller values of their model and take the CRT timings from
 // their timing run, chosen by the refresh configuration in GC 13h.
+//
+// Adding a memory model: a Model value below, its operations file beside
+// memory_model.h (read, write, fill and move runs of pixels, clear; the
+// window base, the DAC set and the VESA layout) with its case in
+// memory_model(), its rows in kModes (mode_table.cc), and on the controller's
+// side a row of the format table (vga/geometry.cc) and the renderer's line
+// case (vga/render.cc) when it keeps pixels in a new way, and a window kind
+// (vga/memory.cc) when the CPU addresses them in a new way.
 #pragma once
 #include <cstdint>
 

@@ -1,62 +1,21 @@
 #include "emu/bios/video_bios.h"
 
+#include "emu/bios/memory_model.h"
 #include "emu/bios/mode_table.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
 
 namespace emu {
 
-VideoBios::VideoBios(Machine& machine, Q5820& vga) : machine_(machine), vga_(vga) {
+VideoBios::VideoBios(Machine& machine, Q5820& vga)
+    : machine_(machine), vga_(vga), ports_(vga, machine.straps().id), memory_(ports_) {
   mode_ = find_mode(state_.mode);
 }
 
-// Ports -----------------------------------------------------------------------
-
-uint8_t VideoBios::in(uint16_t port) { return vga_.io_read(port); }
-void VideoBios::out(uint16_t port, uint8_t value) { vga_.io_write(port, value); }
-
-uint8_t VideoBios::gc_read(uint8_t index) {
-  out(0x3CE, index);
-  return in(0x3CF);
-}
-void VideoBios::gc_write(uint8_t index, uint8_t value) {
-  out(0x3CE, index);
-  out(0x3CF, value);
-}
-uint8_t VideoBios::seq_read(uint8_t index) {
-  out(0x3C4, index);
-  return in(0x3C5);
-}
-void VideoBios::seq_write(uint8_t index, uint8_t value) {
-  out(0x3C4, index);
-  out(0x3C5, value);
-}
-uint16_t VideoBios::crtc_port() { return (in(0x3CC) & 0x01) ? 0x3D4 : 0x3B4; }
-uint8_t VideoBios::crtc_read(uint8_t index) {
-  const uint16_t port = crtc_port();
-  out(port, index);
-  return in(port + 1);
-}
-void VideoBios::crtc_write(uint8_t index, uint8_t value) {
-  const uint16_t port = crtc_port();
-  out(port, index);
-  out(port + 1, value);
-}
-void VideoBios::attr_write(uint8_t index, uint8_t value) {
-  in(0x3DA);  // the flip-flop to the index state
-  out(0x3C0, index);
-  out(0x3C0, value);
-}
-
-// The memory-size strap in GC 12h bits 0-1: 256K, 512K, 1M, 2M.
+// The memory-size strap in GC 12h bits 0-1.
 uint32_t VideoBios::installed_k() {
-  const uint8_t access = gc_read(0xFF);
-  gc_write(0xFF, 0x07);
-  const uint8_t code = gc_read(0x12) & 0x03;
-  // After 00h was written GC FFh reads the identification value; writing
-  // 00h back gives the same reads and keeps the registers locked.
-  gc_write(0xFF, access == machine_.straps().id ? 0x00 : access);
-  return 256u << code;
+  ExtendedAccess open(ports_);
+  return installed_vram_bytes(ports_.gc_read(0x12) & 0x03) / 1024;
 }
 
 // State -------------------------------------------------------------------------
@@ -130,28 +89,7 @@ void VideoBios::int10(platform::Regs& r) {
       if (r.al() == 0x80) r.set_al(machine_.straps().dbcs_4b80_al);
       break;
     case 0x4F:
-      switch (r.al()) {
-        case 0x02:
-          // No linear frame buffer (BX bit 14): the window is all there is.
-          r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
-          break;
-        case 0x00:
-          vesa_info(r);
-          break;
-        case 0x01:
-          vesa_mode_info(r);
-          break;
-        case 0x03:
-          r.bx = state_.mode;
-          r.ax = 0x004F;
-          break;
-        case 0x05:
-          vesa_bank(r);
-          break;
-        default:
-          r.ax = 0x014F;
-          break;
-      }
+      vesa(r);
       break;
     case 0x50:
       if (r.al() == 0x01) {
@@ -165,6 +103,32 @@ void VideoBios::int10(platform::Regs& r) {
 }
 
 // VESA --------------------------------------------------------------------------
+
+// AX=4Fxxh, dispatched on AL; AX = 004Fh for success, 014Fh for failure.
+void VideoBios::vesa(platform::Regs& r) {
+  switch (r.al()) {
+    case 0x00:
+      vesa_info(r);
+      break;
+    case 0x01:
+      vesa_mode_info(r);
+      break;
+    case 0x02:
+      // No linear frame buffer (BX bit 14): the window is all there is.
+      r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
+      break;
+    case 0x03:
+      r.bx = state_.mode;
+      r.ax = 0x004F;
+      break;
+    case 0x05:
+      vesa_bank(r);
+      break;
+    default:
+      r.ax = 0x014F;
+      break;
+  }
+}
 
 namespace {
 
@@ -229,20 +193,15 @@ void VideoBios::vesa_mode_info(platform::Regs& r) {
   put16(0x14, m->height);
   put8(0x16, 8);
   put8(0x17, m->char_height);
-  const int bpp = bytes_per_pixel(m->model);
-  const bool planar = m->model == Model::planar;
-  put8(0x18, planar ? 4 : 1);
-  put8(0x19, planar ? 4 : m->model == Model::direct15 ? 15 : bpp * 8);
+  const VesaLayout layout = memory_model(m->model).vesa_layout();
+  put8(0x18, layout.planes);
+  put8(0x19, layout.bits_per_pixel);
   put8(0x1A, 1);
-  put8(0x1B, planar ? 3 : bpp > 1 ? 6 : 4);  // planar, packed pixel, direct colour
+  put8(0x1B, layout.memory_model);
   put8(0x1D, 0);
   put8(0x1E, 1);
-  if (bpp > 1) {
-    // mask sizes and positions: red, green, blue, reserved
-    const uint8_t f15[8] = {5, 10, 5, 5, 5, 0, 1, 15}, f16[8] = {5, 11, 6, 5, 5, 0, 0, 0},
-                  f24[8] = {8, 16, 8, 8, 8, 0, 0, 0};
-    const uint8_t* f = m->model == Model::direct15 ? f15 : m->model == Model::direct16 ? f16 : f24;
-    for (unsigned i = 0; i < 8; ++i) put8(0x1F + i, f[i]);
+  if (layout.memory_model == 6) {
+    for (unsigned i = 0; i < 8; ++i) put8(0x1F + i, layout.masks[i]);
   }
   r.ax = 0x004F;
 }
@@ -254,15 +213,15 @@ void VideoBios::vesa_bank(platform::Regs& r) {
     r.ax = 0x014F;
     return;
   }
-  const uint8_t access = gc_read(0xFF);
-  gc_write(0xFF, 0x07);
-  if (r.bh() == 0) {
-    gc_write(0x10, 0x80 | r.dx);
-    gc_write(0x11, 0x80 | r.dx);
-  } else {
-    r.dx = gc_read(0x10) & 0x7F;
+  {
+    ExtendedAccess open(ports_);
+    if (r.bh() == 0) {
+      ports_.gc_write(0x10, 0x80 | r.dx);
+      ports_.gc_write(0x11, 0x80 | r.dx);
+    } else {
+      r.dx = ports_.gc_read(0x10) & 0x7F;
+    }
   }
-  gc_write(0xFF, access == machine_.straps().id ? 0x00 : access);
   r.ax = 0x004F;
 }
 

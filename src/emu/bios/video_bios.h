@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "emu/bios/banked_memory.h"
+#include "emu/bios/bios_ports.h"
 #include "platform/interrupts.h"
 
 namespace emu {
@@ -12,6 +14,7 @@ namespace emu {
 class Q5820;
 class Machine;
 struct ModeInfo;
+struct CrtTiming;
 
 /// What the BIOS data area holds (mode at 40:49h, columns at 40:4Ah, rows at
 /// 40:84h, cursor at 40:50h, shape at 40:60h), for the state file.
@@ -58,19 +61,9 @@ class VideoBios {
   void set_cursor_shape(uint8_t start, uint8_t end);
 
  private:
-  // Port helpers (the BIOS's own accesses are not traced).
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
-  uint8_t gc_read(uint8_t index);
-  void gc_write(uint8_t index, uint8_t value);
-  uint8_t seq_read(uint8_t index);
-  void seq_write(uint8_t index, uint8_t value);
-  uint8_t crtc_read(uint8_t index);
-  void crtc_write(uint8_t index, uint8_t value);
-  void attr_write(uint8_t index, uint8_t value);
-  uint16_t crtc_port();
   uint32_t installed_k();
 
+  const CrtTiming* chosen_timing(const ModeInfo& m, bool* interlaced);
   // Mode set steps, in the order they run.
   void load_palette(const ModeInfo& m);
   void program_attributes(const ModeInfo& m);
@@ -78,52 +71,32 @@ class VideoBios {
   void program_graphics(const ModeInfo& m);
   void program_crtc(const ModeInfo& m, uint8_t misc);
   void program_extended(const ModeInfo& m, uint8_t clock_gc15, bool interlaced, const uint8_t* ext);
-  void clear_memory(const ModeInfo& m);
+  void clear_memory();
   void load_font(const ModeInfo& m);
 
-  // The video memory of the current mode: linear byte addresses of the
-  // mode's own layout, banked through the 64 KB window where needed.
-  // begin_access opens the bank registers and saves GC FFh, 10h, 11h;
-  // end_access puts them back.
+  // The current mode's memory (banked where the mode is) from begin_access
+  // to end_access.
   void begin_access();
   void end_access();
-  uint8_t vram_read(uint32_t address);
-  void vram_write(uint32_t address, uint8_t value);
-  uint32_t window_base() const;
-
-  // The program's index registers and, in the planar modes, the write logic
-  // (Map Mask, Enable Set/Reset, Data Rotate, mode, Bit Mask), saved before
-  // the BIOS draws and put back after.
-  struct WriteLogic {
-    bool planar = false;
-    uint8_t seq_index = 0, gc_index = 0;
-    uint8_t map_mask = 0, enable = 0, rotate = 0, gc_mode = 0, bit_mask = 0;
-  };
-  WriteLogic save_write_logic(bool planar);
-  void restore_write_logic(const WriteLogic& saved);
 
   // Text drawing.
-  void put_glyph(uint8_t ch, uint8_t colour, int col, int row);
-  void put_cell(uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
-  uint16_t cell_at(int col, int row);
+  void put_char(uint8_t ch, uint8_t colour, bool attr_too, int col, int row);
   void scroll(int lines, bool up, uint8_t attr, int top, int left, int bottom, int right);
-  void scroll_graphics(int lines, bool up, uint8_t colour, int top, int left, int bottom, int right);
   void write_cursor_position();
 
   // VESA: the controller information and mode information blocks written to
   // ES:DI, and the window bank.
+  void vesa(platform::Regs& r);
   void vesa_info(platform::Regs& r);
   void vesa_mode_info(platform::Regs& r);
   void vesa_bank(platform::Regs& r);
 
   Machine& machine_;
   Q5820& vga_;
+  BiosPorts ports_;
+  BankedMemory memory_;
   BiosState state_;
   const ModeInfo* mode_ = nullptr;
-  // Banked access state between begin_access and end_access.
-  bool access_open_ = false;
-  uint8_t saved_gcff_ = 0, saved_gc10_ = 0, saved_gc11_ = 0;
-  int read_bank_ = -1, write_bank_ = -1;
 };
 
 }  // namespace emu

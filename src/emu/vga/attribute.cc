@@ -31,4 +31,11 @@ void Device::attr_write(uint8_t value) {
   }
 }
 
+uint8_t Device::dac_index(uint8_t colour) const {
+  uint8_t p = attr.regs[colour & attr.colour_plane_enable()] & 0x3F;
+  if (attr.palette_bits_54_from_select()) p = uint8_t((p & 0x0F) | ((attr.colour_select() & 0x03) << 4));
+  p = uint8_t((p & 0x3F) | ((attr.colour_select() & 0x0C) << 4));
+  return p & dac.pel_mask;
+}
+
 }  // namespace emu::vga

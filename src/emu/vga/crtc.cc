@@ -22,7 +22,7 @@ uint8_t Device::crtc_read() const {
 
 void Device::crtc_write(uint8_t value) {
   const uint8_t i = crtc.index;
-  const bool protect = crtc.regs[0x11] & 0x80;
+  const bool protect = crtc.protected_timings();
   if (i <= 0x06) {
     if (!protect) crtc.regs[i] = value;
     return;

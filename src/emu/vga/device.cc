@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "emu/default_palette.h"
+
 namespace emu::vga {
 
 namespace {
@@ -41,8 +43,8 @@ void Device::power_on(uint8_t id, uint8_t memory, uint8_t gc18) {
   gc.regs[0x13] = 0x00;
   gc.regs[0x18] = gc18;
   gc.regs[0xFF] = 0x00;
-  dac.colour = default_dac();
-  vram.assign(installed_bytes(memory_code_), 0);
+  dac.colour = default_palette();
+  vram.assign(installed_vram_bytes(memory_code_), 0);
   latch_ = {};
   update_window();
 }

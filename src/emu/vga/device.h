@@ -10,6 +10,7 @@
 // (linear byte L) therefore both read vram[A] / vram[L] straight.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,30 +26,112 @@ namespace emu::vga {
 // Extended display mode, GC 14h bits 0-2.
 enum class ExtMode : uint8_t { standard = 0, packed8 = 1, direct555 = 2, direct565 = 3, direct24 = 4 };
 
+// The register blocks keep their registers in arrays by index, as the state
+// file stores them; the named views below are the fields the window, the
+// geometry and the renderer read.
 struct MiscState {
   uint8_t output = 0x67;  // 3C2h write / 3CCh read: bit 0 CRTC at 3Dxh, bits 2-3 clock select
   uint8_t status = 0x00;  // 3DAh: bits 0 and 3 toggle on each read
+
+  bool colour_addresses() const { return output & 0x01; }
+  int clock_select() const { return (output >> 2) & 3; }
 };
 
 struct SequencerState {
   uint8_t index = 0;
   std::array<uint8_t, 5> regs{0x03, 0x00, 0x0F, 0x00, 0x02};  // 00h reset .. 04h memory mode
+
+  bool eight_dot_chars() const { return regs[1] & 0x01; }    // 01h bit 0
+  bool dot_clock_halved() const { return regs[1] & 0x08; }   // 01h bit 3
+  bool screen_off() const { return regs[1] & 0x20; }         // 01h bit 5
+  uint8_t map_mask() const { return regs[2] & 0x0F; }        // 02h
+  uint8_t char_map_select() const { return regs[3]; }        // 03h
+  bool sequential() const { return regs[4] & 0x04; }         // 04h bit 2 (clear: odd/even)
+  bool chain4() const { return regs[4] & 0x08; }             // 04h bit 3
 };
 
 struct GraphicsState {
   uint8_t index = 0;
   std::array<uint8_t, 256> regs{};  // 00h-08h VGA; 0Ah, 10h-18h, FFh extensions
+
+  uint8_t set_reset() const { return regs[0x00]; }
+  uint8_t enable_set_reset() const { return regs[0x01]; }
+  uint8_t colour_compare() const { return regs[0x02]; }
+  int rotate_count() const { return regs[0x03] & 0x07; }
+  int logic_function() const { return (regs[0x03] >> 3) & 3; }  // copy, AND, OR, XOR
+  int read_map() const { return regs[0x04] & 0x03; }
+  int write_mode() const { return regs[0x05] & 0x03; }
+  bool read_mode_compare() const { return regs[0x05] & 0x08; }
+  bool odd_even_reads() const { return regs[0x05] & 0x10; }
+  bool cga_shift() const { return regs[0x05] & 0x20; }
+  bool shift_256() const { return regs[0x05] & 0x40; }
+  int memory_map() const { return (regs[0x06] >> 2) & 3; }
+  uint8_t colour_dont_care() const { return regs[0x07]; }
+  uint8_t bit_mask() const { return regs[0x08]; }
+  bool interlace() const { return regs[0x0A] & 0x80; }
+  // 10h/11h: bit 7 enables the bank, bits 0-6 count 64 KB.
+  uint32_t write_bank() const { return (regs[0x10] & 0x80) ? uint32_t(regs[0x10] & 0x7F) << 16 : 0; }
+  uint32_t read_bank() const { return (regs[0x11] & 0x80) ? uint32_t(regs[0x11] & 0x7F) << 16 : 0; }
+  int ext_mode_bits() const { return regs[0x14] & 0x07; }
+  bool sixteen_dot_clock() const { return regs[0x14] & 0x08; }
+  int clock_select() const { return regs[0x15] & 0x07; }
+  bool two_bytes_a_clock() const { return regs[0x18] & 0x40; }
+  uint8_t access() const { return regs[0xFF]; }
 };
 
 struct CrtcState {
   uint8_t index = 0;
   std::array<uint8_t, 256> regs{};  // 00h-18h VGA; 81h-83h, FFh extensions
+
+  // 00h + 5, bit 8 in 82h bit 0: character clocks a line lasts.
+  int horizontal_total() const { return regs[0x00] + ((regs[0x82] & 0x01) ? 0x100 : 0) + 5; }
+  // 01h + 1, bit 8 in 82h bit 1: character clocks a line displays.
+  int display_end_chars() const { return regs[0x01] + ((regs[0x82] & 0x02) ? 0x100 : 0) + 1; }
+  // 06h + 2, bits 8-9 in 07h bits 0 and 5, bit 10 in 83h bit 0.
+  int vertical_total() const {
+    return regs[0x06] + ((regs[0x07] & 0x01) ? 0x100 : 0) + ((regs[0x07] & 0x20) ? 0x200 : 0) +
+           ((regs[0x83] & 0x01) ? 0x400 : 0) + 2;
+  }
+  // 12h + 1, bits 8-9 in 07h bits 1 and 6.
+  int display_end_lines() const {
+    return regs[0x12] + ((regs[0x07] & 0x02) ? 0x100 : 0) + ((regs[0x07] & 0x40) ? 0x200 : 0) + 1;
+  }
+  int scan_lines_a_row() const { return (regs[0x09] & 0x1F) + 1; }
+  bool double_scan() const { return regs[0x09] & 0x80; }
+  int cursor_start() const { return regs[0x0A] & 0x1F; }
+  bool cursor_off() const { return regs[0x0A] & 0x20; }
+  int cursor_end() const { return regs[0x0B] & 0x1F; }
+  uint32_t start_address() const { return (uint32_t(regs[0x0C]) << 8) | regs[0x0D]; }
+  uint32_t cursor_address() const { return (uint32_t(regs[0x0E]) << 8) | regs[0x0F]; }
+  bool protected_timings() const { return regs[0x11] & 0x80; }
+  // 13h, bit 8 in 81h bit 0.
+  uint32_t offset() const { return regs[0x13] + ((regs[0x81] & 0x01) ? 0x100u : 0u); }
+  int underline_row() const { return regs[0x14] & 0x1F; }
+  bool dword_mode() const { return regs[0x14] & 0x40; }
+  // 17h: bit 0 clear puts the row scan counter bit 0 into address bit 13,
+  // bit 1 clear bit 1 into address bit 14, bit 5 wraps word mode at bit 15
+  // (else 13), bit 6 byte mode (else word mode).
+  bool scan_into_a13() const { return !(regs[0x17] & 0x01); }
+  bool scan_into_a14() const { return !(regs[0x17] & 0x02); }
+  int word_wrap_bit() const { return (regs[0x17] & 0x20) ? 15 : 13; }
+  bool byte_mode() const { return regs[0x17] & 0x40; }
+  bool two_pixels_a_clock() const { return regs[0x83] & 0x20; }
+  uint8_t access() const { return regs[0xFF]; }
 };
 
 struct AttributeState {
   uint8_t index = 0x20;    // bits 0-4 register, bit 5 palette address source
   bool data_next = false;  // the 3C0h flip-flop: false = the next write is an index
   std::array<uint8_t, 0x15> regs{};
+
+  bool palette_to_display() const { return index & 0x20; }
+  bool graphics() const { return regs[0x10] & 0x01; }
+  bool mono_attributes() const { return regs[0x10] & 0x02; }
+  bool line_graphics() const { return regs[0x10] & 0x04; }
+  bool blink() const { return regs[0x10] & 0x08; }
+  bool palette_bits_54_from_select() const { return regs[0x10] & 0x80; }
+  uint8_t colour_plane_enable() const { return regs[0x12] & 0x0F; }
+  uint8_t colour_select() const { return regs[0x14]; }
 };
 
 struct DacState {
@@ -83,6 +166,9 @@ class Device {
   void io_write(uint16_t port, uint8_t value);
   uint8_t mem_read(uint32_t address);
   void mem_write(uint32_t address, uint8_t value);
+  /// `count` bytes from `address` as mem_write stores them one after the
+  /// other: `even` at even addresses, `odd` at odd ones.
+  void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
   const LinearWindow& linear_window() const { return linear_; }
 
   uint8_t raw(int block, uint8_t index) const;
@@ -94,6 +180,9 @@ class Device {
   // The controller answers the probe with bit 7 set and bit 3 clear.
   bool present() const { return (id_ & 0x80) && !(id_ & 0x08); }
   ExtMode ext_mode() const;
+  /// A 4-bit colour through the colour plane enable, the palette registers,
+  /// the colour select and the pel mask to the DAC index it shows.
+  uint8_t dac_index(uint8_t colour) const;
 
   MiscState misc;
   SequencerState seq;
@@ -132,6 +221,7 @@ class Device {
   void load_latches(uint32_t planar);
   void planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask);
   uint8_t planar_read(uint32_t planar, int plane);
+  void fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second);
 
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;
@@ -140,10 +230,8 @@ class Device {
   std::array<uint8_t, 4> latch_{};
 };
 
-/// Bytes of video memory the memory strap installs (0-3: 256K, 512K, 1M, 2M).
-uint32_t installed_bytes(uint8_t memory_code);
-
-/// The 6-bit DAC contents at power-on (the VGA's default 256-colour set).
-std::array<std::array<uint8_t, 3>, 256> default_dac();
+/// A 6-bit DAC component as 8 bits: the top bits repeat into the bottom.
+inline uint8_t dac_to_8bit(uint8_t six) { return uint8_t((six << 2) | (six >> 4)); }
+inline Rgb dac_rgb(const std::array<uint8_t, 3>& c) { return Rgb{dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])}; }
 
 }  // namespace emu::vga

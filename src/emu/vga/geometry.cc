@@ -18,51 +18,55 @@ namespace emu::vga {
 
 namespace {
 
-int display_end_chars(const Device& d) {
-  return d.crtc.regs[0x01] + ((d.crtc.regs[0x82] & 0x02) ? 256 : 0) + 1;
-}
-
-int display_end_lines(const Device& d) {
-  const uint8_t ov = d.crtc.regs[0x07];
-  return d.crtc.regs[0x12] + ((ov & 0x02) ? 0x100 : 0) + ((ov & 0x40) ? 0x200 : 0) + 1;
-}
+// clang-format off
+constexpr FormatTraits kFormats[] = {
+  // format                 char_width bytes/pixel indexed clock
+  {PixelFormat::text,       8,         1,          true,   CharClock::dots},
+  {PixelFormat::planar4,    8,         1,          true,   CharClock::dots},
+  {PixelFormat::cga2,       8,         1,          true,   CharClock::dots},
+  {PixelFormat::chain256,   4,         1,          true,   CharClock::dots},
+  {PixelFormat::packed8,    8,         1,          true,   CharClock::eight},
+  {PixelFormat::direct555,  8,         2,          false,  CharClock::eight_or_four},
+  {PixelFormat::direct565,  8,         2,          false,  CharClock::eight_or_four},
+  {PixelFormat::direct24,   8,         3,          false,  CharClock::eight_or_four},
+};
+// The linear formats by GC 14h bits 0-2 (ExtMode).
+constexpr PixelFormat kExtFormats[] = {
+  PixelFormat::planar4, PixelFormat::packed8, PixelFormat::direct555, PixelFormat::direct565, PixelFormat::direct24,
+};
+// clang-format on
 
 PixelFormat format_of(const Device& d) {
-  if (!(d.attr.regs[0x10] & 0x01)) return PixelFormat::text;
-  switch (d.ext_mode()) {
-    case ExtMode::packed8: return PixelFormat::packed8;
-    case ExtMode::direct555: return PixelFormat::direct555;
-    case ExtMode::direct565: return PixelFormat::direct565;
-    case ExtMode::direct24: return PixelFormat::direct24;
-    case ExtMode::standard: break;
-  }
-  if (d.gc.regs[0x05] & 0x40) return PixelFormat::chain256;
-  if (d.gc.regs[0x05] & 0x20) return PixelFormat::cga2;
+  if (!d.attr.graphics()) return PixelFormat::text;
+  if (d.ext_mode() != ExtMode::standard) return kExtFormats[int(d.ext_mode())];
+  if (d.gc.shift_256()) return PixelFormat::chain256;
+  if (d.gc.cga_shift()) return PixelFormat::cga2;
   return PixelFormat::planar4;
 }
 
 }  // namespace
 
+const FormatTraits& traits_of(PixelFormat format) { return kFormats[int(format)]; }
+
 Geometry Geometry::of(const Device& d) {
   Geometry g;
   g.format = format_of(d);
-  g.chars = display_end_chars(d);
-  g.interlaced = d.present() && (d.gc.regs[0x0A] & 0x80);
-  g.start = (uint32_t(d.crtc.regs[0x0C]) << 8) | d.crtc.regs[0x0D];
-  const uint32_t offset = d.crtc.regs[0x13] + ((d.crtc.regs[0x81] & 0x01) ? 0x100 : 0);
-  g.step = offset * 2;
+  g.chars = d.crtc.display_end_chars();
+  g.interlaced = d.present() && d.gc.interlace();
+  g.start = d.crtc.start_address();
+  g.step = d.crtc.offset() * 2;
   if (g.interlaced) g.step /= 2;
-  if (d.crtc.regs[0x14] & 0x40) {
+  if (d.crtc.dword_mode()) {
     g.address_shift = 2;
-  } else if (!(d.crtc.regs[0x17] & 0x40)) {
+  } else if (!d.crtc.byte_mode()) {
     g.address_shift = 1;
   }
-  g.scan_per_row = (d.crtc.regs[0x09] & 0x1F) + 1;
-  const int doubling = (d.crtc.regs[0x09] & 0x80) ? 2 : 1;
-  const int lines = display_end_lines(d) * (g.interlaced ? 2 : 1) / doubling;
+  g.scan_per_row = d.crtc.scan_lines_a_row();
+  const int doubling = d.crtc.double_scan() ? 2 : 1;
+  const int lines = d.crtc.display_end_lines() * (g.interlaced ? 2 : 1) / doubling;
 
   if (g.format == PixelFormat::text) {
-    g.dots = (d.seq.regs[1] & 0x01) ? 8 : 9;
+    g.dots = d.seq.eight_dot_chars() ? 8 : 9;
     g.cols = g.chars;
     g.rows = lines / g.scan_per_row;
     g.width = g.cols * g.dots;
@@ -71,42 +75,29 @@ Geometry Geometry::of(const Device& d) {
   }
   // Rows of several scan lines repeat their memory unless CRTC 17h bits 0-1
   // put the scan line into address bits 13-14 (the CGA interleave).
-  int variants = ((d.crtc.regs[0x17] & 0x01) ? 1 : 2) * ((d.crtc.regs[0x17] & 0x02) ? 1 : 2);
+  int variants = (d.crtc.scan_into_a13() ? 2 : 1) * (d.crtc.scan_into_a14() ? 2 : 1);
   if (variants > g.scan_per_row) variants = g.scan_per_row;
   g.repeat = g.scan_per_row / variants;
   g.height = lines / g.repeat;
-  switch (g.format) {
-    case PixelFormat::planar4:
-    case PixelFormat::cga2:
-      g.bytes_per_char = (d.gc.regs[0x14] & 0x08) ? 2 : 1;
-      g.width = g.chars * 8 * g.bytes_per_char;
-      break;
-    case PixelFormat::chain256: g.width = g.chars * 4; break;
-    case PixelFormat::packed8: g.width = g.chars * 8; break;
-    case PixelFormat::direct555:
-    case PixelFormat::direct565:
-      g.bytes_per_pixel = 2;
-      g.width = g.chars * 8 / 2;
-      break;
-    case PixelFormat::direct24:
-      g.bytes_per_pixel = 3;
-      g.width = g.chars * 8 / 3;
-      break;
-    case PixelFormat::text: break;
-  }
+  const FormatTraits& t = traits_of(g.format);
+  // The planar formats fetch a byte of each plane a character clock, two
+  // with the 16-dot clock.
+  const bool planar = g.format == PixelFormat::planar4 || g.format == PixelFormat::cga2;
+  if (planar && d.gc.sixteen_dot_clock()) g.bytes_per_char = 2;
+  g.bytes_per_pixel = t.bytes_per_pixel;
+  g.width = g.chars * t.char_width * g.bytes_per_char / t.bytes_per_pixel;
   return g;
 }
 
 uint32_t Geometry::address(const Device& d, uint32_t ma, int scan) const {
   uint32_t a = ma;
   if (address_shift == 1) {  // word mode: bit 13 or 15 of the counter into bit 0
-    const int wrap_bit = (d.crtc.regs[0x17] & 0x20) ? 15 : 13;
-    a = ((ma << 1) & 0xFFFF) | ((ma >> wrap_bit) & 1) | ((ma << 1) & ~0xFFFFu);
+    a = ((ma << 1) & 0xFFFF) | ((ma >> d.crtc.word_wrap_bit()) & 1) | ((ma << 1) & ~0xFFFFu);
   }
   // The chained mode keeps its four pixels at one planar address (see
   // device.h), so dword mode counts planar addresses as they are.
-  if (!(d.crtc.regs[0x17] & 0x01)) a = (a & ~0x2000u) | (uint32_t(scan & 1) << 13);
-  if (!(d.crtc.regs[0x17] & 0x02)) a = (a & ~0x4000u) | (uint32_t((scan >> 1) & 1) << 14);
+  if (d.crtc.scan_into_a13()) a = (a & ~0x2000u) | (uint32_t(scan & 1) << 13);
+  if (d.crtc.scan_into_a14()) a = (a & ~0x4000u) | (uint32_t((scan >> 1) & 1) << 14);
   return a;
 }
 
@@ -119,47 +110,36 @@ static constexpr double extended_clocks[2][8] = {
 };
 // clang-format on
 
-}  // namespace emu::vga
-
-namespace emu::vga {
-
 MonitorTiming Device::timing() const {
   MonitorTiming t;
-  const int select = (misc.output >> 2) & 3;
-  const int gc15 = present() ? (gc.regs[0x15] & 7) : 0;
+  const int gc15 = present() ? gc.clock_select() : 0;
   double vclk = 0;
-  switch (select) {
+  switch (misc.clock_select()) {
     case 0: vclk = 25.175; break;
     case 1: vclk = 28.322; break;
     case 2: vclk = extended_clocks[0][gc15]; break;
     case 3: vclk = extended_clocks[1][gc15]; break;
   }
-  const bool two_per_clock = present() && (crtc.regs[0x83] & 0x20);
+  const bool two_per_clock = present() && crtc.two_pixels_a_clock();
   const Geometry g = Geometry::of(*this);
   // Dot clocks a character clock lasts.
   double k = 8;
-  switch (g.format) {
-    case PixelFormat::packed8: k = 8; break;
-    case PixelFormat::direct555:
-    case PixelFormat::direct565:
-    case PixelFormat::direct24: k = (gc.regs[0x18] & 0x40) ? 4 : 8; break;
-    default:
-      if (present() && (gc.regs[0x14] & 0x08)) {
+  switch (traits_of(g.format).clock) {
+    case CharClock::eight: k = 8; break;
+    case CharClock::eight_or_four: k = gc.two_bytes_a_clock() ? 4 : 8; break;
+    case CharClock::dots:
+      if (present() && gc.sixteen_dot_clock()) {
         k = 16;
       } else {
-        k = (seq.regs[1] & 0x01) ? 8 : 9;
-        if (seq.regs[1] & 0x08) k *= 2;
+        k = seq.eight_dot_chars() ? 8 : 9;
+        if (seq.dot_clock_halved()) k *= 2;
       }
       break;
   }
   if (two_per_clock) k /= 2;
-  const int htotal = crtc.regs[0x00] + ((crtc.regs[0x82] & 0x01) ? 0x100 : 0) + 5;
-  const uint8_t ov = crtc.regs[0x07];
-  const int vtotal = crtc.regs[0x06] + ((ov & 0x01) ? 0x100 : 0) + ((ov & 0x20) ? 0x200 : 0) +
-                     ((crtc.regs[0x83] & 0x01) ? 0x400 : 0) + 2;
   t.pixel_clock_mhz = vclk * (two_per_clock ? 2 : 1);
-  t.horizontal_khz = vclk * 1000.0 / (htotal * k);
-  t.vertical_hz = t.horizontal_khz * 1000.0 / vtotal;
+  t.horizontal_khz = vclk * 1000.0 / (crtc.horizontal_total() * k);
+  t.vertical_hz = t.horizontal_khz * 1000.0 / crtc.vertical_total();
   t.interlaced = g.interlaced;
   return t;
 }

@@ -7,8 +7,28 @@
 
 namespace emu::vga {
 
-// How the bytes of a display line become pixels.
+// How the bytes of a display line become pixels. A new format gets a row in
+// the format table of geometry.cc and a case in the renderer's line fetch.
 enum class PixelFormat { text, planar4, cga2, chain256, packed8, direct555, direct565, direct24 };
+
+// How many dot clocks a character clock lasts.
+enum class CharClock : uint8_t {
+  dots,           // 8 or 9 dots (sequencer 01h), doubled by 01h bit 3; 16 with GC 14h bit 3
+  eight,          // 8
+  eight_or_four,  // 8, or 4 on a card strapped for two bytes a dot clock (GC 18h bit 6)
+};
+
+/// What differs between the pixel formats.
+struct FormatTraits {
+  PixelFormat format;
+  int char_width;       // pixels of one byte a pixel that a character clock shows
+  int bytes_per_pixel;  // 2 and 3 in the direct-colour formats
+  bool indexed;         // pixels are palette indices (else RGB)
+  CharClock clock;
+};
+
+/// The row of `format` in the format table.
+const FormatTraits& traits_of(PixelFormat format);
 
 struct Geometry {
   PixelFormat format = PixelFormat::text;

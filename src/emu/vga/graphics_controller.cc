@@ -21,8 +21,8 @@
 
 namespace emu::vga {
 
-bool Device::gc_level3() const { return gc.regs[0xFF] == 0x03 || gc.regs[0xFF] == 0x07; }
-bool Device::gc_level7() const { return gc.regs[0xFF] == 0x07; }
+bool Device::gc_level3() const { return gc.access() == 0x03 || gc.access() == 0x07; }
+bool Device::gc_level7() const { return gc.access() == 0x07; }
 
 uint8_t Device::gc_read() const {
   const uint8_t i = gc.index;
@@ -79,7 +79,7 @@ void Device::gc_write(uint8_t value) {
 }
 
 ExtMode Device::ext_mode() const {
-  const uint8_t m = gc.regs[0x14] & 0x07;
+  const int m = gc.ext_mode_bits();
   return m <= 4 ? ExtMode(m) : ExtMode::standard;
 }
 

@@ -8,32 +8,35 @@
 
 #include "emu/vga/device.h"
 
-namespace emu::vga {
+namespace emu {
 
-uint32_t installed_bytes(uint8_t memory_code) { return 0x40000u << (memory_code & 3); }
+uint32_t installed_vram_bytes(uint8_t memory_code) { return 0x40000u << (memory_code & 3); }
+
+}  // namespace emu
+
+namespace emu::vga {
 
 void Device::update_window() {
   // GC 06h bits 2-3: 128K at A0000h, 64K at A0000h, 32K at B0000h, 32K at B8000h.
   static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
   static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-  const int map = (gc.regs[0x06] >> 2) & 3;
+  const int map = gc.memory_map();
   window_.base = bases[map];
   window_.size = sizes[map];
   if (ext_mode() != ExtMode::standard) {
     window_.kind = WindowKind::linear;
-  } else if (seq.regs[4] & 0x08) {
+  } else if (seq.chain4()) {
     window_.kind = WindowKind::chain4;
-  } else if (!(seq.regs[4] & 0x04)) {
+  } else if (!seq.sequential()) {
     window_.kind = WindowKind::odd_even;
   } else {
     window_.kind = WindowKind::planar;
   }
-  // GC 10h/11h: bit 7 enables the bank, bits 0-6 count 64 KB (of each plane
-  // in the planar models).
-  window_.write_bank = (gc.regs[0x10] & 0x80) ? uint32_t(gc.regs[0x10] & 0x7F) << 16 : 0;
-  window_.read_bank = (gc.regs[0x11] & 0x80) ? uint32_t(gc.regs[0x11] & 0x7F) << 16 : 0;
-  window_.simple_write = (gc.regs[0x05] & 0x03) == 0 && (gc.regs[0x03] & 0x1F) == 0 &&
-                         (gc.regs[0x01] & 0x0F) == 0 && gc.regs[0x08] == 0xFF;
+  // The banks count 64 KB of each plane in the planar models.
+  window_.write_bank = gc.write_bank();
+  window_.read_bank = gc.read_bank();
+  window_.simple_write = gc.write_mode() == 0 && gc.rotate_count() == 0 && gc.logic_function() == 0 &&
+                         (gc.enable_set_reset() & 0x0F) == 0 && gc.bit_mask() == 0xFF;
   // Segment A000h covers the first 64 KB of the window when it starts there.
   const bool linear = window_.kind == WindowKind::linear && window_.base == 0xA0000;
   linear_.memory = &vram;
@@ -50,25 +53,25 @@ void Device::load_latches(uint32_t planar) {
 
 uint8_t Device::planar_read(uint32_t planar, int plane) {
   load_latches(planar);
-  if (!(gc.regs[0x05] & 0x08)) return latch_[plane];
+  if (!gc.read_mode_compare()) return latch_[plane];
   // Read mode 1: a bit is set where every plane not in Colour Don't Care
   // matches the Colour Compare colour.
   uint8_t result = 0xFF;
   for (int i = 0; i < 4; ++i) {
-    if (!(gc.regs[0x07] & (1 << i))) continue;
-    const uint8_t want = (gc.regs[0x02] & (1 << i)) ? 0xFF : 0x00;
+    if (!(gc.colour_dont_care() & (1 << i))) continue;
+    const uint8_t want = (gc.colour_compare() & (1 << i)) ? 0xFF : 0x00;
     result &= uint8_t(~(latch_[i] ^ want));
   }
   return result;
 }
 
 void Device::planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask) {
-  const uint8_t set_reset = gc.regs[0x00], enable = gc.regs[0x01];
-  const int rotate = gc.regs[0x03] & 7, function = (gc.regs[0x03] >> 3) & 3;
+  const uint8_t set_reset = gc.set_reset(), enable = gc.enable_set_reset();
+  const int rotate = gc.rotate_count(), function = gc.logic_function();
   const uint8_t rotated = uint8_t((value >> rotate) | (value << ((8 - rotate) & 7)));
-  uint8_t mask = gc.regs[0x08];
+  uint8_t mask = gc.bit_mask();
   std::array<uint8_t, 4> data{};
-  const int write_mode = gc.regs[0x05] & 3;
+  const int write_mode = gc.write_mode();
   for (int i = 0; i < 4; ++i) {
     const uint8_t sr = (set_reset & (1 << i)) ? 0xFF : 0x00;
     switch (write_mode) {
@@ -99,7 +102,7 @@ void Device::planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask) {
 void Device::mem_write(uint32_t address, uint8_t value) {
   const uint32_t offset = address - window_.base;
   if (offset >= window_.size) return;
-  const uint8_t map_mask = seq.regs[2] & 0x0F;
+  const uint8_t map_mask = seq.map_mask();
   switch (window_.kind) {
     case WindowKind::linear: {
       const uint32_t at = offset + window_.write_bank;
@@ -140,6 +143,52 @@ void Device::mem_write(uint32_t address, uint8_t value) {
   }
 }
 
+// A string store: the byte path for each byte, or one fill where the window
+// stores bytes unchanged (linear, chain-4 and plain planar writes with every
+// plane enabled, odd/even text with the write logic passing data through).
+void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
+  const uint32_t offset = address - window_.base;
+  const bool inside = offset < window_.size && count <= window_.size - offset;
+  const uint8_t map_mask = seq.map_mask();
+  const bool all_planes = window_.simple_write && map_mask == 0x0F;
+  if (inside && (window_.kind == WindowKind::linear || (window_.kind == WindowKind::chain4 && all_planes))) {
+    fill_bytes(offset + window_.write_bank, count, (address & 1) ? odd : even, (address & 1) ? even : odd);
+    return;
+  }
+  if (inside && window_.kind == WindowKind::planar && all_planes && even == odd) {
+    const std::size_t planes = vram.size() / 4, at = std::size_t(offset) + window_.write_bank;
+    if (at < planes) std::fill_n(vram.begin() + at * 4, std::min<std::size_t>(count, planes - at) * 4, even);
+    return;
+  }
+  if (inside && window_.kind == WindowKind::odd_even && window_.simple_write) {
+    const std::size_t planes = vram.size() / 4;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t o = offset + i, at = (o & ~1u) + window_.write_bank;
+      if (at >= planes) continue;
+      const uint8_t value = ((address + i) & 1) ? odd : even;
+      const uint8_t mask = map_mask & ((o & 1) ? 0x0A : 0x05);
+      uint8_t* p = &vram[std::size_t(at) * 4];
+      for (int plane = 0; plane < 4; ++plane) {
+        if (mask & (1 << plane)) p[plane] = value;
+      }
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) mem_write(address + i, ((address + i) & 1) ? odd : even);
+}
+
+// `count` bytes of video memory from `at`, `first` and `second` in turn;
+// bytes past the installed memory are dropped.
+void Device::fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second) {
+  if (at >= vram.size()) return;
+  count = std::min(count, vram.size() - at);
+  if (first == second) {
+    std::fill_n(vram.begin() + at, count, first);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) vram[at + i] = (i & 1) ? second : first;
+}
+
 uint8_t Device::mem_read(uint32_t address) {
   const uint32_t offset = address - window_.base;
   if (offset >= window_.size) return 0xFF;
@@ -156,12 +205,12 @@ uint8_t Device::mem_read(uint32_t address) {
     case WindowKind::planar: {
       const uint32_t at = offset + window_.read_bank;
       if (at >= vram.size() / 4) return 0xFF;
-      return planar_read(at, gc.regs[0x04] & 3);
+      return planar_read(at, gc.read_map());
     }
     case WindowKind::odd_even: {
       const uint32_t at = (offset & ~1u) + window_.read_bank;
       if (at >= vram.size() / 4) return 0xFF;
-      return planar_read(at, int((offset & 1) | (gc.regs[0x04] & 2)));
+      return planar_read(at, int((offset & 1) | (gc.read_map() & 2)));
     }
   }
   return 0xFF;

@@ -5,13 +5,15 @@
 // The CRTC answers at 3D4h/3D5h always and at 3B4h/3B5h while Misc bit 0
 // is clear, so a mode set may program the CRTC before it writes Misc.
 // Ports the controller does not decode read FFh.
+#include "emu/ports.h"
 #include "emu/vga/device.h"
 
 namespace emu::vga {
 
 bool Device::crtc_port(uint16_t port) const {
-  if ((port & 0xFFF0) == 0x3D0) return true;
-  return (port & 0xFFF0) == 0x3B0 && !(misc.output & 0x01);
+  constexpr uint16_t colour = ports::kCrtcIndex & 0xFFF0, mono = colour - ports::kMonoOffset;
+  if ((port & 0xFFF0) == colour) return true;
+  return (port & 0xFFF0) == mono && !misc.colour_addresses();
 }
 
 uint8_t Device::input_status_1() {
@@ -23,22 +25,22 @@ uint8_t Device::input_status_1() {
 uint8_t Device::io_read(uint16_t port) {
   if (crtc_port(port)) {
     switch (port & 0x0F) {
-      case 0x4: return crtc.index;
-      case 0x5: return crtc_read();
-      case 0xA: return input_status_1();
+      case ports::kCrtcIndex & 0x0F: return crtc.index;
+      case ports::kCrtcData & 0x0F: return crtc_read();
+      case ports::kInputStatus1 & 0x0F: return input_status_1();
       default: return 0xFF;
     }
   }
   switch (port) {
-    case 0x3C0: return attr_read_index();
-    case 0x3C1: return attr_read_data();
-    case 0x3C2: return 0x10;  // input status 0: switch sense
-    case 0x3C4: return seq.index;
-    case 0x3C5: return seq_read();
-    case 0x3C6: case 0x3C7: case 0x3C8: case 0x3C9: return dac_read(port);
-    case 0x3CC: return misc.output;
-    case 0x3CE: return gc.index;
-    case 0x3CF: return gc_read();
+    case ports::kAttrIndex: return attr_read_index();
+    case ports::kAttrData: return attr_read_data();
+    case ports::kMiscWrite: return 0x10;  // input status 0: switch sense
+    case ports::kSeqIndex: return seq.index;
+    case ports::kSeqData: return seq_read();
+    case ports::kDacPelMask: case ports::kDacReadIndex: case ports::kDacWriteIndex: case ports::kDacData: return dac_read(port);
+    case ports::kMiscRead: return misc.output;
+    case ports::kGcIndex: return gc.index;
+    case ports::kGcData: return gc_read();
     default: return 0xFF;
   }
 }
@@ -46,20 +48,20 @@ uint8_t Device::io_read(uint16_t port) {
 void Device::io_write(uint16_t port, uint8_t value) {
   if (crtc_port(port)) {
     switch (port & 0x0F) {
-      case 0x4: crtc.index = value; break;
-      case 0x5: crtc_write(value); break;
+      case ports::kCrtcIndex & 0x0F: crtc.index = value; break;
+      case ports::kCrtcData & 0x0F: crtc_write(value); break;
       default: break;  // feature control and the rest
     }
     return;
   }
   switch (port) {
-    case 0x3C0: attr_write(value); break;
-    case 0x3C2: misc.output = value; break;
-    case 0x3C4: seq.index = value; break;
-    case 0x3C5: seq_write(value); break;
-    case 0x3C6: case 0x3C7: case 0x3C8: case 0x3C9: dac_write(port, value); break;
-    case 0x3CE: gc.index = value; break;
-    case 0x3CF: gc_write(value); break;
+    case ports::kAttrIndex: attr_write(value); break;
+    case ports::kMiscWrite: misc.output = value; break;
+    case ports::kSeqIndex: seq.index = value; break;
+    case ports::kSeqData: seq_write(value); break;
+    case ports::kDacPelMask: case ports::kDacReadIndex: case ports::kDacWriteIndex: case ports::kDacData: dac_write(port, value); break;
+    case ports::kGcIndex: gc.index = value; break;
+    case ports::kGcData: gc_write(value); break;
     default: break;
   }
 }

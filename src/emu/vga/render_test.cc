@@ -289,5 +289,41 @@ TEST(Linear, PackedAndDirectPixelsAcrossBanks) {
   EXPECT_EQ(pixel(vga.render(0x110), 1, 0), (Rgb{0xF7, 0x00, 0x00}));
 }
 
+// A display line that runs past the end of installed memory goes on from
+// its start, in each linear format, even inside a pixel.
+TEST(Linear, LinesPastTheEndOfMemoryGoOnFromItsStart) {
+  Q5820 vga;
+  vga.power_on(straps(0xC0, 0));  // 256K
+  set_mode(vga, mode_13h, 0x01);
+  const uint8_t set_101h[30] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40,
+                                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28,
+                                0x00, 0xE7, 0x04, 0xE3, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
+  load_timing(vga, set_101h);
+  crtc_out(vga, 0x0C, 0x7F);  // the first line starts 8 bytes before the end
+  crtc_out(vga, 0x0D, 0xFF);
+  std::vector<uint8_t>& m = vga.vram();
+  ASSERT_EQ(m.size(), 0x40000u);
+  m[0x3FFFF] = 0x21;
+  m[0x00000] = 0x22;
+  Frame f = vga.render(0x101);
+  EXPECT_EQ(f.index[7], 0x21);
+  EXPECT_EQ(f.index[8], 0x22);
+
+  gc_out(vga, 0x14, 0x03);  // 5:6:5: pixel 3 is the last two bytes, pixel 4 the first two
+  m[0x3FFFE] = 0x00;
+  m[0x3FFFF] = 0xF8;
+  m[0x00000] = 0x1F;
+  m[0x00001] = 0x00;
+  f = vga.render(0x111);
+  EXPECT_EQ(pixel(f, 3, 0), (Rgb{0xFF, 0x00, 0x00}));
+  EXPECT_EQ(pixel(f, 4, 0), (Rgb{0x00, 0x00, 0xFF}));
+
+  gc_out(vga, 0x14, 0x04);  // 24 bits: pixel 2 is blue and green at the end, red at the start
+  m[0x3FFFE] = 0x11;
+  m[0x3FFFF] = 0x22;
+  m[0x00000] = 0x33;
+  EXPECT_EQ(pixel(vga.render(0x112), 2, 0), (Rgb{0x33, 0x22, 0x11}));
+}
+
 }  // namespace
 }  // namespace emu::vga::testing
