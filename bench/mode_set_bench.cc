@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
