@@ -9,6 +9,11 @@ namespace vtu {
 
 namespace {
 
+// The controller's BIOS carries timings of its own for the same modes, on
+// purpose a copy of these (emu/bios/mode_table.cc; a test holds the two to
+// each other): the program does not rely on them and programs each mode's
+// timings itself after the BIOS has set it, from these tables.
+//
 // One TimingSet per refresh choice, in the order of the GC 13h field values:
 //   CRTC 00h-18h | CRTC 81h-83h | Misc Output clock bits 2-3 | GC 15h clock bits 0-2
 // tN_ sets belong to the table used when GC 18h bit 6 is N.

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <iterator>
+
+#include "emu/bios/mode_table.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
@@ -230,3 +234,55 @@ TEST_F(LoadModeTimings, ReadsOnlyTheRegistersItModifies) {
 }
 
 }  // namespace
+
+// The card's BIOS times its extended modes from tables of its own; a mode
+// set through the BIOS alone (`vtu mode105`) and one followed by the
+// program's loader must agree set for set. A row edited in one table and not
+// the other shows here, with the mode and the set. The BIOS has a second
+// table only for the direct-colour modes: the program's second table also
+// retimes 106h and 107h, which the BIOS sets from its one table, the first.
+TEST(TimingTables, TheBiosCarriesTheSameSetsAsTheProgram) {
+  auto first_table_entry = [](uint16_t mode) -> const vtu::ModeTimingEntry* {
+    for (const vtu::ModeTimingEntry& e : vtu::mode_timings_0)
+      if (e.mode == mode) return &e;
+    return nullptr;
+  };
+  struct Table {
+    const vtu::ModeTimingEntry* entries;
+    size_t count;
+    bool two_bytes;  // the second table: cards strapped with GC 18h bit 6
+  };
+  const Table tables[] = {{vtu::mode_timings_0, std::size(vtu::mode_timings_0), false},
+                          {vtu::mode_timings_1, std::size(vtu::mode_timings_1), true}};
+  for (const Table& t : tables) {
+    for (size_t i = 0; i < t.count; ++i) {
+      const vtu::ModeTimingEntry& e = t.entries[i];
+      const emu::ModeInfo* mode = emu::find_mode(e.mode);
+      ASSERT_NE(mode, nullptr) << std::hex << e.mode;
+      const emu::TimingRun* run = t.two_bytes && mode->timing_two_bytes ? mode->timing_two_bytes : mode->timing;
+      ASSERT_NE(run, nullptr) << std::hex << e.mode;
+      if (t.two_bytes && !mode->timing_two_bytes) {
+        // The program's retimed sets: the BIOS keeps the first table's.
+        const vtu::ModeTimingEntry* first = first_table_entry(e.mode);
+        ASSERT_NE(first, nullptr) << std::hex << e.mode;
+        EXPECT_TRUE(e.mode == 0x106 || e.mode == 0x107) << std::hex << e.mode;
+        for (int set = 0; set <= first->highest_index; ++set) {
+          const emu::CrtTiming& bios = run->sets[std::min<int>(set, run->count - 1)];
+          EXPECT_TRUE(std::equal(std::begin(first->sets[set].crtc), std::end(first->sets[set].crtc), std::begin(bios.crtc)))
+              << std::hex << e.mode << " set " << set;
+        }
+        continue;
+      }
+      EXPECT_EQ(run->shift, e.shift) << std::hex << e.mode;
+      for (int set = 0; set <= e.highest_index; ++set) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << e.mode << "h, table " << t.two_bytes << ", set " << set);
+        const vtu::TimingSet& program = e.sets[set];
+        const emu::CrtTiming& bios = run->sets[std::min<int>(set, run->count - 1)];
+        EXPECT_TRUE(std::equal(std::begin(program.crtc), std::end(program.crtc), std::begin(bios.crtc)));
+        EXPECT_TRUE(std::equal(std::begin(program.crtc_ext), std::end(program.crtc_ext), std::begin(bios.ext)));
+        EXPECT_EQ(program.misc_clock, bios.clock_misc);
+        EXPECT_EQ(program.gc15_clock, bios.clock_gc15);
+      }
+    }
+  }
+}

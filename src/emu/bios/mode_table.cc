@@ -80,6 +80,16 @@ constexpr RegisterSet kExtLinear = {0xE3, {0x01, 0x0F, 0x00, 0x0E}, {},
   {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00},
   {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF}};
 
+// These rows repeat the program's own timing tables (chip/timings.cc) on
+// purpose: the card's BIOS and the program each carry the timings, as the
+// real ones did. A mode set without the program's loader (`vtu mode105`)
+// must come out timed as the card would time it, and the program's loader
+// must be checked against a BIOS that does not share its data. The
+// direct-colour modes' second runs repeat the program's second table; its
+// retimed 106h and 107h for cards strapped with GC 18h bit 6 are the
+// program's alone. TimingTables in chip/timings_test.cc holds the two to
+// each other.
+//
 // CRT timings of the extended modes: CRTC 00h-18h, CRTC 81h-83h, Misc clock
 // bits, GC 15h clock bits. Set i answers the refresh choice i of the mode's
 // resolution in GC 13h: 640x480 60/72 Hz; 800x600 56/60/72 Hz; 1024x768
