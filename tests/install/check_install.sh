@@ -26,7 +26,10 @@ expected="./bin/vtu
 for program in vtu vtu-pc; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
   version=$("$prefix/bin/$program" --version) || fail "$program --version failed"
-  [ "$version" = "vtu 1.22 (emulated Q5820)" ] || fail "$program --version printed \"$version\""
+  # The GNU form: "PROGRAM (PACKAGE) VERSION", then the copyright and the licence.
+  [ "$(sed -n 1p <<<"$version")" = "$program (vtu) 1.22" ] || fail "$program --version printed \"$version\""
+  grep -q '^Copyright (C) [0-9]' <<<"$version" || fail "$program --version has no copyright line"
+  grep -q '^License MIT' <<<"$version" || fail "$program --version has no licence line"
   cmp -s <(zcat "$prefix/share/man/man1/$program.1.gz") "$source/docs/man/$program.1" ||
     fail "share/man/man1/$program.1.gz is not docs/man/$program.1"
   cmp -s "$prefix/share/bash-completion/completions/$program" "$source/completion/vtu.bash" ||
