@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix: the two executables, their
-# manual pages (gzipped, as Debian keeps them) and the bash completion, one
-# file installed under both command names. Libraries, tests, benchmarks and
+# manual pages (gzipped, as Debian keeps them), the copyright file, and the
+# completion for bash (one file installed under both command names). Libraries, tests, benchmarks and
 # fuzzers stay in the build tree.
 include(GNUInstallDirs)
 
@@ -26,3 +26,5 @@ install(FILES ${vtu_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(vtu_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/vtu.bash DESTINATION ${vtu_completions} RENAME vtu)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/vtu.bash DESTINATION ${vtu_completions} RENAME vtu-pc)
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

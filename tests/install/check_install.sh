@@ -19,6 +19,7 @@ expected="./bin/vtu
 ./bin/vtu-pc
 ./share/bash-completion/completions/vtu
 ./share/bash-completion/completions/vtu-pc
+./share/doc/vtu/copyright
 ./share/man/man1/vtu-pc.1.gz
 ./share/man/man1/vtu.1.gz"
 [ "$files" = "$expected" ] || fail "installed files differ:$(printf '\n%s' "$(diff <(echo "$expected") <(echo "$files"))")"
