@@ -72,9 +72,12 @@ expected="./usr/bin/vtu
 ./usr/share/bash-completion/completions/vtu-pc
 ./usr/share/doc/vtu/changelog.gz
 ./usr/share/doc/vtu/copyright
+./usr/share/fish/vendor_completions.d/vtu-pc.fish
+./usr/share/fish/vendor_completions.d/vtu.fish
 ./usr/share/lintian/overrides/vtu
 ./usr/share/man/man1/vtu-pc.1.gz
-./usr/share/man/man1/vtu.1.gz"
+./usr/share/man/man1/vtu.1.gz
+./usr/share/zsh/vendor-completions/_vtu"
 check "the package holds exactly the executables, pages, completion and documents; it holds:
 $listing" test "$listing" = "$expected"
 
@@ -156,7 +159,12 @@ for page in vtu vtu-pc; do
   check "the completion file $page registers vtu and vtu-pc" \
     bash -c '. "$1" && complete -p vtu && complete -p vtu-pc' _ \
     "$root/usr/share/bash-completion/completions/$page" >/dev/null
+  check "the fish completion $page.fish offers the commands' words" \
+    bash -c 'fish --no-config -c "source \$argv[1]; complete -C\"$2 --h\"" "$1" | grep -q "^--help"' _ \
+    "$root/usr/share/fish/vendor_completions.d/$page.fish" "$page"
 done
+check "the zsh completion _vtu is for both commands" \
+  grep -qx '#compdef vtu vtu-pc' "$root/usr/share/zsh/vendor-completions/_vtu"
 
 echo "package $(basename "$deb"): $depends"
 echo "package: $passed passed, $failed failed"
