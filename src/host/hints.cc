@@ -1,5 +1,7 @@
 #include "host/hints.h"
 
+#include <sysexits.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -48,6 +50,9 @@ std::string quoted(std::string_view w) { return "\"" + std::string(w) + "\""; }
 std::vector<std::string> command_line_hints(const std::vector<std::string>& args, int status) {
   std::vector<std::string> hints;
   const size_t n = args.size();
+  // Without the controller the program reads no more than its help word; a
+  // host failure (64 and up) may have come before the program ran at all.
+  if (status == vtu::EXIT_NO_CONTROLLER || status >= EX__BASE) return hints;
   if (n >= 4 && status == vtu::EXIT_PARAMETER_ERROR) {
     hints.push_back("the program takes at most three words (" + std::to_string(n) +
                     " given), so nothing was written; \"vtu /?\" lists the words");
