@@ -1,7 +1,12 @@
 // vtu-pc in-process on a machine directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <future>
 
 #include "host/app.h"
 #include "host/machine_dir.h"
@@ -185,6 +190,27 @@ TEST(VtuPc, UsageErrors) {
     EXPECT_NE(e.find("usage: vtu-pc"), std::string::npos);
     slurp(out);
   }
+}
+
+// Both commands, when another run holds the machine past the wait: 75, and
+// nothing of the machine is touched.
+TEST(VtuPc, AMachineHeldByAnotherRunIsATemporaryFailure) {
+  TempDir t;
+  ASSERT_EQ(pc(t, {"set", "gc.12=53"}).status, 0);
+  const std::string before = read_file(t / "m/machine.txt");
+  int fd = ::open((t / "m/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  auto vtu = std::async(std::launch::async, [&] { return testing::run(t, "vtu", testing::machine_arg(t) + " --display=none M3"); });
+  Result r = pc(t, {"set", "gc.12=33"});
+  Result v = vtu.get();
+  ::close(fd);
+  EXPECT_EQ(r.status, EX_TEMPFAIL) << r.err;
+  EXPECT_NE(r.err.find("is in use by another run"), std::string::npos) << r.err;
+  EXPECT_EQ(v.status, EX_TEMPFAIL) << v.err;
+  EXPECT_NE(v.err.find("is in use by another run"), std::string::npos) << v.err;
+  EXPECT_EQ(v.out, "") << "the program did not run";
+  EXPECT_EQ(read_file(t / "m/machine.txt"), before);
 }
 
 TEST(VtuPc, ADamagedStateFileIsReportedWithItsLine) {
