@@ -11,7 +11,10 @@ build: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+# Builds only the two programs, not the tests and benchmarks.
+run: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target vtu vtu-pc
 	./build/release/vtu $(ARGS)
 
 test: setup

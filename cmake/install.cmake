@@ -1,6 +1,8 @@
 # What `cmake --install` puts under the prefix: the two executables, their
-# manual pages (gzipped, as Debian keeps them) and the bash completion, one
-# file installed under both command names. Libraries, tests, benchmarks and
+# manual pages (gzipped, as Debian keeps them), the copyright file, and the
+# completion for bash (one file installed under both command names), zsh
+# (one file for both) and fish (one file each), in the directories where
+# these shells look for completion that packages install. Libraries, tests, benchmarks and
 # fuzzers stay in the build tree.
 include(GNUInstallDirs)
 
@@ -26,3 +28,8 @@ install(FILES ${vtu_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(vtu_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/vtu.bash DESTINATION ${vtu_completions} RENAME vtu)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/vtu.bash DESTINATION ${vtu_completions} RENAME vtu-pc)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_vtu DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/vtu.fish ${PROJECT_SOURCE_DIR}/completion/vtu-pc.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -93,31 +93,45 @@ _vtu_paths() {
   fi
 }
 
-_vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --record= --snapshots=
+_vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
                    --trace= --clock= --help --version --)
+# The host options whose value may also be the next word ("--machine DIR").
+_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --clock)
+
+# _vtu_takes_value WORD: WORD is a host option whose value is the next word.
+_vtu_takes_value() {
+  local o
+  for o in "${_vtu_value_options[@]}"; do [[ $1 == "$o" ]] && return 0; done
+  return 1
+}
 _vtu_key_tokens=(ESC ENTER UP DOWN LEFT RIGHT HOME END PGUP PGDN TAB SPACE BKSP
                  F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 KP0 KP1 KP2 KP3 KP4 KP5 KP6 KP7 KP8 KP9)
 # The modes the Mode Test list offers, for "ModeXXX".
 _vtu_modes=(0 1 2 3 4 5 6 7 D E F 10 11 12 13 50 51 52 101 102 103 104 105 106 107
             110 111 112 113 114 115 116 117)
 
-# _vtu_host_value: the values of the host option in the current word.
+# _vtu_host_value [NAME]: the values of the host option in the current word
+# ("--display=..."), or of NAME when the current word is its value alone.
 _vtu_host_value() {
-  local name=${_vtu_cur%%=*}
-  local value=${_vtu_cur#*=}
+  local name value prefix
+  if (($#)); then
+    name=$1 value=$_vtu_cur prefix=
+  else
+    name=${_vtu_cur%%=*} value=${_vtu_cur#*=} prefix=${_vtu_cur%%=*}=
+  fi
   case $name in
-    --machine | --snapshots) _vtu_paths "$name=" d ;;
-    --trace | --record) _vtu_paths "$name=" f ;;
+    --machine | --snapshots) _vtu_paths "$prefix" d ;;
+    --trace | --record) _vtu_paths "$prefix" f ;;
     --keys)
       if [[ $value == @* ]]; then
-        _vtu_paths "--keys=@" f
+        _vtu_paths "$prefix@" f
       else
-        _vtu_offer --keys=@ "${_vtu_key_tokens[@]/#/--keys=}"
+        _vtu_offer "$prefix@" "${_vtu_key_tokens[@]/#/$prefix}"
       fi
       ;;
-    --display) _vtu_offer --display=auto --display=terminal --display=none ;;
-    --graphics) _vtu_offer --graphics=auto --graphics=kitty --graphics=sixel --graphics=symbols ;;
-    --clock) _vtu_offer --clock=real --clock=virtual --clock=virtual: ;;
+    --display) _vtu_offer "$prefix"{auto,terminal,none} ;;
+    --graphics) _vtu_offer "$prefix"{auto,kitty,sixel,symbols} ;;
+    --clock) _vtu_offer "$prefix"{real,virtual,virtual:} ;;
   esac
 }
 
@@ -145,18 +159,26 @@ _vtu_advanced() {
 _vtu() {
   COMPREPLY=()
   _vtu_split
-  local w program=() host_done=0
+  local w program=() host_done=0 value_of=
   for w in "${_vtu_words[@]:1}"; do
-    if ((host_done)); then
+    if [[ -n $value_of ]]; then
+      value_of=
+    elif ((host_done)); then
       program+=("$w")
     elif [[ $w == -- ]]; then
       host_done=1
+    elif _vtu_takes_value "$w"; then
+      value_of=$w
     elif [[ $w != --* ]]; then
       host_done=1
       program+=("$w")
     fi
   done
   local cur=$_vtu_cur
+  if [[ -n $value_of ]]; then
+    _vtu_host_value "$value_of"
+    return 0
+  fi
   if ((!host_done)) && [[ $cur == --*=* ]]; then
     _vtu_host_value
     return 0
@@ -219,20 +241,26 @@ _vtu_pc_setting() {
 _vtu_pc() {
   COMPREPLY=()
   _vtu_split
-  local w command= args=0
+  local w command= args=0 machine_value=0
   for w in "${_vtu_words[@]:1}"; do
-    if [[ -n $command ]]; then
+    if ((machine_value)); then
+      machine_value=0
+    elif [[ -n $command ]]; then
       ((args++))
-    elif [[ $w != --* ]]; then
+    elif [[ $w == --machine ]]; then
+      machine_value=1
+    elif [[ $w != -* ]]; then
       command=$w
     fi
   done
   local cur=$_vtu_cur
   if [[ -z $command ]]; then
-    if [[ $cur == --machine=* ]]; then
+    if ((machine_value)); then
+      _vtu_paths "" d
+    elif [[ $cur == --machine=* ]]; then
       _vtu_paths --machine= d
     elif [[ $cur == -* ]]; then
-      _vtu_offer --machine= --help --version
+      _vtu_offer --machine= --help --version -h -V
     else
       _vtu_offer status set reset screenshot boot
     fi
@@ -240,7 +268,7 @@ _vtu_pc() {
   fi
   case $command in
     status) ((args == 0)) && _vtu_offer --json ;;
-    boot) ((args == 0)) && _vtu_offer --verbose ;;
+    boot) ((args < 2)) && _vtu_offer --verbose --dos-output ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;
     set) _vtu_pc_setting ;;
   esac

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are
 # missing. As root it runs apt-get; otherwise it uses sudo when that works
-# without a password, else it prints the exact command to run.
+# without a password, else it prints the exact command to run. Another apt
+# or dpkg at work holds the package lock: this one waits for it.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
           libpng-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
-          man-db groff-base bsdextrautils dpkg-dev)
+          man-db groff-base bsdextrautils dpkg-dev lintian zsh fish)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 line="apt-get install -y ${missing[*]}"
+# apt-get waits this long for the dpkg locks; "update" waits for the lock of
+# the package lists, which that setting does not cover, by trying again.
+wait=(-o DPkg::Lock::Timeout=900)
+update() {
+  for _ in $(seq 90); do
+    "$@" apt-get "${wait[@]}" update -qq && return 0
+    echo "setup.sh: apt-get update failed (another apt running?); trying again in 10 s" >&2
+    sleep 10
+  done
+  return 1
+}
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+  update env && apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-  sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  update sudo && sudo DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 else
   echo "vtu needs these Debian packages. Please run:" >&2
   echo "  sudo apt-get update && sudo $line" >&2

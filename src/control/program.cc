@@ -203,13 +203,15 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
   return error;
 }
 
-void run_automatic_test() {
+// False when the log keyword found no vtu.log.
+bool run_automatic_test() {
+  bool log_read = true;
   switch (run_options.test_kind) {
     case TEST_AUTO:
       run_graphics_tests(chip_state.memory_code, type_index);
       break;
     case TEST_LOG:
-      run_logged_tests();
+      log_read = run_logged_tests();
       platform::run_command("cls");
       break;
     case TEST_CHAR:
@@ -218,6 +220,7 @@ void run_automatic_test() {
     default:
       break;
   }
+  return log_read;
 }
 
 void reset_run() {
@@ -270,9 +273,11 @@ int program_main(int argc, char** argv) {
     parameter_error = parse_command_line(n, argv, mode_set);
   }
 
-  run_automatic_test();
+  const bool log_read = run_automatic_test();
   end_run();
-  return parameter_error ? EXIT_PARAMETER_ERROR : EXIT_OK;
+  // A parameter error is the first thing that went wrong and is told first.
+  if (parameter_error) return EXIT_PARAMETER_ERROR;
+  return log_read ? EXIT_OK : EXIT_LOG_MISSING;
 }
 
 uint16_t detect_dbcs_environment() {

@@ -235,16 +235,16 @@ TEST(CommandLine, KeywordAndDelay) {
   struct Case {
     std::vector<std::string> args;
     int16_t test_kind, delay;
-    int status;
+    int status;  // no vtu.log here: the log keyword tests nothing
   } cases[] = {
-      {{"M3", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_OK},
-      {{"M3", "LOG", "PAUSE"}, vtu::TEST_LOG, 999, vtu::EXIT_OK},
-      {{"M3", "log", "999"}, vtu::TEST_LOG, 999, vtu::EXIT_OK},
-      {{"M3", "log", "0"}, vtu::TEST_LOG, 0, vtu::EXIT_OK},
-      {{"M3", "log", "soon"}, vtu::TEST_LOG, 0, vtu::EXIT_OK},
-      {{"M3", "log", " \t+12s"}, vtu::TEST_LOG, 12, vtu::EXIT_OK},
-      {{"M3", "log", "70000"}, vtu::TEST_LOG, 4464, vtu::EXIT_OK},
-      {{"M3", "log", "-3"}, vtu::TEST_LOG, -3, vtu::EXIT_OK},
+      {{"M3", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_LOG_MISSING},
+      {{"M3", "LOG", "PAUSE"}, vtu::TEST_LOG, 999, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", "999"}, vtu::TEST_LOG, 999, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", "0"}, vtu::TEST_LOG, 0, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", "soon"}, vtu::TEST_LOG, 0, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", " \t+12s"}, vtu::TEST_LOG, 12, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", "70000"}, vtu::TEST_LOG, 4464, vtu::EXIT_LOG_MISSING},
+      {{"M3", "log", "-3"}, vtu::TEST_LOG, -3, vtu::EXIT_LOG_MISSING},
       {{"xyz", "log", "2"}, vtu::TEST_LOG, 2, vtu::EXIT_PARAMETER_ERROR},
       {{"M7,2,0,0,0", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_PARAMETER_ERROR},
       {{"M3", "foo", "3"}, vtu::TEST_NONE, 3, vtu::EXIT_OK},

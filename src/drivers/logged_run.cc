@@ -24,11 +24,11 @@ uint16_t add_digit(uint16_t value, unsigned char c) {
 
 }  // namespace
 
-void run_logged_tests() {
+bool run_logged_tests() {
   platform::FileHandle f = platform::file_open("vtu.log", "r");
   if (f == platform::no_file) {
     platform::std_write("open vtu.log error!!");
-    return;
+    return false;
   }
   uint16_t modes[LOGGED_MODES_MAX];
   int count = 0;
@@ -48,6 +48,7 @@ void run_logged_tests() {
   }
   platform::file_close(f);
   for (int i = 0; i < count; ++i) test_graphics_mode(modes[i]);
+  return true;
 }
 
 }  // namespace vtu

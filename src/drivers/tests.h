@@ -12,8 +12,8 @@ void test_graphics_mode(uint16_t mode);
 void test_character_mode(int16_t mode);
 /// The 18 standard modes' character screens, then "cls".
 void run_character_tests();
-/// The modes listed in vtu.log.
-void run_logged_tests();
+/// The modes listed in vtu.log; false when vtu.log cannot be opened.
+bool run_logged_tests();
 /// Every ModeList row that the memory and the Monitor Type allow, then "cls".
 void run_graphics_tests(int16_t memory_code, int16_t type_index);
 

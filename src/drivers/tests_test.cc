@@ -288,7 +288,7 @@ TEST_F(LoggedTest, ControllerNumber54hShowsThe101hScreen) {
 
 TEST_F(LoggedTest, MissingFileTestsNothing) {
   run_options.test_kind = TEST_LOG;
-  run_logged_tests();
+  EXPECT_FALSE(run_logged_tests());
   EXPECT_EQ(out, "open vtu.log error!!");
   EXPECT_TRUE(modes_set(pc.trace()).empty());
 }
@@ -322,10 +322,22 @@ TEST(LoggedProgram, LogKeywordTestsTheListedModesWithTheDelay) {
   }
 }
 
-TEST(LoggedProgram, MissingFileIsReported) {
-  harness::TestPc pc;
-  pc.run({"M6", "log"});
-  EXPECT_NE(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
+TEST(LoggedProgram, MissingFileIsReportedWithItsOwnStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"M6", "log"}, EXIT_LOG_MISSING},
+      {{"M3", "LOG", "0"}, EXIT_LOG_MISSING},
+      // The parameter error came first: its status wins; the log test still ran.
+      {{"chartest", "log", "0"}, EXIT_PARAMETER_ERROR},
+  };
+  for (const Case& c : cases) {
+    harness::TestPc pc;
+    EXPECT_EQ(pc.run(c.args), c.status) << c.args[0];
+    EXPECT_NE(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
+  }
 }
 
 using AutoTest = Driver;

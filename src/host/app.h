@@ -1,22 +1,31 @@
 // The two host commands as functions, so tests run them in-process; the
 // *_main.cc files only hand them argv.
 #pragma once
+#include <sysexits.h>
+
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
-// Exit statuses of the host itself, beside the program's own (0-6, see
-// control/program.h and harness/runner.h).
-constexpr int EXIT_USAGE = 64;        // a malformed host option or command; nothing ran
-constexpr int EXIT_MACHINE = 65;      // the machine directory or its state cannot be used
-constexpr int EXIT_FILE = 66;         // a file a host option names cannot be read or written
-constexpr int EXIT_NO_TERMINAL = 69;  // --display=terminal without a usable terminal
-constexpr int EXIT_INTERNAL = 70;     // an internal error of the emulated PC
+// Exit statuses of the host itself are those of <sysexits.h>, beside the
+// program's own (0-6, see control/program.h and harness/runner.h):
+//   EX_USAGE (64)       a malformed host option or command; nothing ran
+//   EX_DATAERR (65)     the machine directory or its state cannot be used
+//   EX_NOINPUT (66)     an input file a host option names cannot be read
+//   EX_UNAVAILABLE (69) no usable display (--display=terminal without a terminal)
+//   EX_SOFTWARE (70)    an internal error of the emulated PC
+//   EX_CANTCREAT (73)   an output file cannot be created
+//   EX_IOERR (74)       writing an output file failed
+//   EX_TEMPFAIL (75)    the machine is in use by another run
 
-/// The version line of both commands.
-extern const char* const version_text;
+/// The --version text of `program` ("vtu" or "vtu-pc").
+std::string version_text(const char* program);
+
+/// True when `name` ends in ".png" (in any case) after a file name.
+bool png_file_name(std::string_view name);
 
 /// `vtu WORDS...` (words = argv[1..]). Returns the exit status.
 int run_vtu(const std::vector<std::string>& words);

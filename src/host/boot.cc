@@ -13,6 +13,7 @@
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/boot_lines.h"
+#include "host/program_output.h"
 
 namespace host {
 
@@ -20,30 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's output and boot's own lines on one stream; a line the
-// program left open is ended before boot's next message.
-struct BootOutput {
-  std::FILE* f;
-  char last = '\n';
-  void write(std::string_view text) {
-    if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fflush(f);
-    last = text.back();
-  }
-  void end_line() {
-    if (last != '\n') write("\n");
-  }
-  void line(std::string_view label, std::string_view text) {
-    end_line();
-    write(std::string(label) + printable_line(text) + "\n");
-  }
-};
+// Boot's own line on the stream of the program's output; a line the
+// program left open is ended first.
+void say(ProgramOutput& out, std::string_view label, std::string_view text) {
+  out.end_line();
+  out.write(std::string(label) + printable_line(text) + "\n");
+}
 
 // The hooks of the machine for the length of the boot.
 struct Hooks {
   emu::Machine& m;
-  Hooks(emu::Machine& machine, BootOutput& out, std::FILE* err) : m(machine) {
+  Hooks(emu::Machine& machine, ProgramOutput& out, std::FILE* err) : m(machine) {
     m.on_stdout = [&m = m, &out](std::string_view text) {
       if (!m.full_screen()) out.write(text);
     };
@@ -68,13 +56,13 @@ bool read_bytes(const fs::path& path, std::string* bytes) {
 
 }  // namespace
 
-int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std::FILE* out,
-                 std::FILE* err) {
+int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output,
+                 std::FILE* out, std::FILE* err) {
   // A reader that goes away must not end the boot before the machine is saved.
   std::signal(SIGPIPE, SIG_IGN);
   machine.power_on();
 
-  BootOutput o{out};
+  ProgramOutput o(out, ProgramOutput::translates(out, dos_output));
   const fs::path file = dir.drive_c() / "AUTOEXEC.BAT";
   std::error_code ec;
   if (!fs::exists(file, ec)) {
@@ -90,7 +78,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
   if (real.empty() || drive.empty() || end != drive.end() || !fs::is_regular_file(real, ec) ||
       !read_bytes(real, &bytes)) {
     std::fprintf(err, "vtu-pc: %s: cannot read it\n", file.c_str());
-    return EXIT_FILE;
+    return EX_NOINPUT;
   }
 
   Hooks hooks(machine, o, err);
@@ -99,10 +87,10 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
   for (size_t n = 0; n < lines.size(); ++n) {
     const BootLine b = parse_boot_line(lines[n], machine.straps().program);
     if (!b.runs_program) {
-      if (verbose) o.line("skipped: ", lines[n]);
+      if (verbose) say(o, "skipped: ", lines[n]);
       continue;
     }
-    if (verbose) o.line("running: ", lines[n]);
+    if (verbose) say(o, "running: ", lines[n]);
     machine.clear_full_screen();
     int run_status;
     try {
@@ -110,7 +98,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
     } catch (const std::exception& e) {
       o.end_line();
       std::fprintf(err, "vtu-pc: internal error: %s\n", e.what());
-      return EXIT_INTERNAL;
+      return EX_SOFTWARE;
     }
     if (run_status == harness::EXIT_KEYS_EXHAUSTED) {
       o.end_line();
@@ -121,7 +109,10 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
       status = harness::EXIT_KEYS_EXHAUSTED;
     }
   }
-  if (::isatty(::fileno(out))) o.end_line();
+  if (::isatty(::fileno(out)))
+    o.end_line();
+  else
+    o.finish();
   return status;
 }
 

@@ -72,7 +72,12 @@ fs::path autoexec(const TempDir& t) { return t / "m" / "c" / "AUTOEXEC.BAT"; }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
 
-std::string type_lines(const std::string& type_text) { return std::string(vtu::banner_text) + type_text; }
+// The banner and a type's line as a file receives them: host line ends.
+std::string type_lines(const std::string& type_text) {
+  return "               Norvane Mode Test Utility V 1.22\n"
+         "                (C) Copyright Norvane Corporation. All rights reserved.\n" +
+         type_text;
+}
 
 // The full story: a type picked in the Monitor Type list and kept with "y",
 // a reset that forgets it, and a boot that brings it back from AUTOEXEC.BAT.
@@ -181,6 +186,12 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, type_lines("Monitor Type (2) IBM 8514 compatible\n") +
                        type_lines("Monitor Type (4) Multi_Sync compatible\n"));
+
+  // --dos-output: the program's bytes as DOS wrote them.
+  r = pc(t, {"boot", "--dos-output"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string(vtu::banner_text) + "Monitor Type (2) IBM 8514 compatible\n" +
+                       vtu::banner_text + "Monitor Type (4) Multi_Sync compatible\n");
 }
 
 // Whatever a line holds after the program's name reaches the program as its
@@ -262,7 +273,7 @@ TEST(Boot, AMissingOrUnreadableAutoexec) {
   fs::remove(autoexec(t));
   fs::create_directory(autoexec(t));
   r = pc(t, {"boot"});
-  EXPECT_EQ(r.status, EXIT_FILE);
+  EXPECT_EQ(r.status, EX_NOINPUT);
   EXPECT_NE(r.err.find("AUTOEXEC.BAT: cannot read it"), std::string::npos) << r.err;
   MachineState s = state_of(t);
   EXPECT_EQ(type_of(s), 0);
@@ -274,7 +285,7 @@ TEST(Boot, AMissingOrUnreadableAutoexec) {
   write_file(t / "outside.bat", "C:\\VTU\\VTU.EXE M5\r\n");
   fs::create_symlink(t / "outside.bat", autoexec(t));
   r = pc(t, {"boot", "--verbose"});
-  EXPECT_EQ(r.status, EXIT_FILE);
+  EXPECT_EQ(r.status, EX_NOINPUT);
   EXPECT_NE(r.err.find("AUTOEXEC.BAT: cannot read it"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(type_of(state_of(t)), 0);
@@ -306,7 +317,7 @@ TEST(Boot, UsageErrors) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"boot", "now"}, {"boot", "--verbose", "--verbose"}, {"boot", "-v"}}) {
     Result r = pc(t, args);
-    EXPECT_EQ(r.status, EXIT_USAGE) << args[1];
+    EXPECT_EQ(r.status, EX_USAGE) << args[1];
     EXPECT_NE(r.err.find("boot takes only --verbose"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(t / "m")) << "nothing runs after a usage error";

@@ -81,7 +81,7 @@ void eight_runs_at_once(const TempDir& t) {
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status) << "\n" << err;
     // A run that waited longer than the lock allows ends with the machine
     // status and says so; eight short runs are expected to get through.
-    if (WEXITSTATUS(r.status) == EXIT_MACHINE) {
+    if (WEXITSTATUS(r.status) == EX_TEMPFAIL) {
       EXPECT_NE(err.find("is in use by another run"), std::string::npos) << err;
     }
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << err;

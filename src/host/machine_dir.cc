@@ -151,6 +151,7 @@ void MachineLock::release() {
 
 bool MachineLock::acquire(const MachineDir& dir, int timeout_ms, std::string* error) {
   release();
+  in_use_elsewhere_ = false;
   const std::string path = dir.lock_file().string();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -172,6 +173,7 @@ bool MachineLock::acquire(const MachineDir& dir, int timeout_ms, std::string* er
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::close(fd);
+  in_use_elsewhere_ = true;
   *error = "the machine " + dir.root.string() + " is in use by another run (waited " +
            std::to_string(timeout_ms / 1000.0).substr(0, 3) + " s for " + path + ")";
   return false;

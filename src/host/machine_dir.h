@@ -45,9 +45,12 @@ class MachineLock {
   bool acquire(const MachineDir& dir, int timeout_ms, std::string* error);
   void release();
   bool held() const { return fd_ >= 0; }
+  /// After a failed acquire: another run held the lock (not an error of the file).
+  bool in_use_elsewhere() const { return in_use_elsewhere_; }
 
  private:
   int fd_ = -1;
+  bool in_use_elsewhere_ = false;
 };
 
 /// How long a second run waits for the first.

@@ -346,6 +346,7 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   std::string expected;
   if (!store(f, value, changed, &expected)) {
     *error = "bad value " + quoted(value) + " for " + f.name + ": expected " + expected;
+    if (f.name == "memory") *error += " (0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB)";
     return false;
   }
   // The memory size is wired to GC 12h bits 0-1; the GC 18h strap is its

@@ -10,7 +10,8 @@ const char* const host_usage =
     "\n"
     "Runs the Q5820 utility on the emulated PC of a machine directory. Host\n"
     "options come first; every other word is the program's own command line\n"
-    "(\"vtu /?\" shows it).\n"
+    "(\"vtu /?\" shows it). A value follows its option after \"=\" or as the next\n"
+    "word, and any unambiguous beginning of an option's name will do.\n"
     "\n"
     "  --machine=DIR        the machine directory (default $VTU_MACHINE, else\n"
     "                       $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
@@ -20,6 +21,8 @@ const char* const host_usage =
     "  --display=MODE       auto (terminal when stdin and stdout are terminals),\n"
     "                       terminal, or none\n"
     "  --graphics=KIND      auto, kitty, sixel or symbols (terminal display)\n"
+    "  --dos-output         the program's text with its DOS line ends (CR LF) also\n"
+    "                       when standard output is not a terminal\n"
     "  --record=FILE        write the keys typed as a key script\n"
     "  --snapshots=DIR      save the screen as PNG (and text) at every wait\n"
     "  --trace=FILE         write every port access and service call to FILE\n"
@@ -49,7 +52,7 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   } else if (v.starts_with("virtual:")) {
     rest = v.substr(8);
   } else {
-    *error = "--clock: expected real or virtual[:START[:STEP_MS]], found \"" + std::string(v) + "\"";
+    *error = "expected real or virtual[:START[:STEP_MS]], found \"" + std::string(v) + "\"";
     return false;
   }
   out->clock = emu::ClockMode::virtual_;
@@ -57,104 +60,94 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   size_t colon = rest.find(':');
   std::string_view start = rest.substr(0, colon);
   if (!parse_int(start, 0, 59, &out->clock_start)) {
-    *error = "--clock: START must be a second 0-59, found \"" + std::string(start) + "\"";
+    *error = "START must be a second 0-59, found \"" + std::string(start) + "\"";
     return false;
   }
   if (colon != std::string_view::npos) {
     std::string_view step = rest.substr(colon + 1);
     if (!parse_int(step, 1, 3600000, &out->clock_step_ms)) {
-      *error = "--clock: STEP_MS must be 1-3600000 milliseconds, found \"" + std::string(step) + "\"";
+      *error = "STEP_MS must be 1-3600000 milliseconds, found \"" + std::string(step) + "\"";
       return false;
     }
   }
   return true;
 }
 
-bool one_of(std::string_view v, std::initializer_list<std::string_view> choices) {
-  for (auto c : choices)
-    if (v == c) return true;
-  return false;
+constexpr Choice<DisplayKind> display_names[] = {
+    {"auto", DisplayKind::automatic},
+    {"terminal", DisplayKind::terminal},
+    {"none", DisplayKind::none},
+};
+constexpr Choice<GraphicsKind> graphics_names[] = {
+    {"auto", GraphicsKind::automatic},
+    {"kitty", GraphicsKind::kitty},
+    {"sixel", GraphicsKind::sixel},
+    {"symbols", GraphicsKind::symbols},
+};
+
+// A value that names something (a directory, a file): not empty.
+bool store_name(std::string* field, std::string_view v, std::string* error) {
+  if (v.empty()) {
+    *error = "needs a value";
+    return false;
+  }
+  *field = v;
+  return true;
 }
 
+bool store_keys(HostOptions& o, std::string_view v, std::string* error) {
+  // An empty script is allowed: the program finds no key at all.
+  o.keys_given = true;
+  if (v.starts_with("@")) {
+    if (v.size() == 1) {
+      *error = "@ needs a file name";
+      return false;
+    }
+    o.keys_file = v.substr(1);
+  } else {
+    o.keys = v;
+    o.keys_file.clear();
+  }
+  return true;
+}
+
+using Option = LongOption<HostOptions>;
+const Option host_options[] = {
+    {"machine", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.machine, v, e); }},
+    {"keys", true, 0, store_keys},
+    {"display", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
+       return choose(display_choices(), v, &o.display, e);
+     }},
+    {"graphics", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
+       return choose(graphics_choices(), v, &o.graphics, e);
+     }},
+    {"dos-output", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.dos_output = true; }},
+    {"record", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.record, v, e); }},
+    {"snapshots", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.snapshots, v, e); }},
+    {"trace", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.trace, v, e); }},
+    {"clock", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return parse_clock(v, &o, e); }},
+    {"help", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.help = true; }},
+    {"version", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.version = true; }},
+};
+
 }  // namespace
+
+std::span<const Choice<DisplayKind>> display_choices() { return display_names; }
+std::span<const Choice<GraphicsKind>> graphics_choices() { return graphics_names; }
+
+const char* graphics_name(GraphicsKind kind) {
+  for (const auto& c : graphics_names)
+    if (c.value == kind) return c.name;
+  return "auto";
+}
 
 bool parse_host_options(const std::vector<std::string>& words, HostOptions* out, std::string* error) {
   HostOptions o;
   size_t i = 0;
-  for (; i < words.size(); ++i) {
-    std::string_view w = words[i];
-    if (w == "--") {
-      ++i;
-      break;
-    }
-    if (!w.starts_with("--")) break;
-    size_t eq = w.find('=');
-    std::string_view name = w.substr(0, eq);
-    bool has_value = eq != std::string_view::npos;
-    std::string_view value = has_value ? w.substr(eq + 1) : std::string_view{};
-    auto need_value = [&]() {
-      if (has_value && !value.empty()) return true;
-      *error = std::string(name) + " needs a value: " + std::string(name) + "=...";
-      return false;
-    };
-    auto no_value = [&]() {
-      if (!has_value) return true;
-      *error = std::string(name) + " takes no value";
-      return false;
-    };
-    if (name == "--help") {
-      if (!no_value()) return false;
-      o.help = true;
-    } else if (name == "--version") {
-      if (!no_value()) return false;
-      o.version = true;
-    } else if (name == "--machine") {
-      if (!need_value()) return false;
-      o.machine = value;
-    } else if (name == "--keys") {
-      // An empty script is allowed: the program finds no key at all.
-      if (!has_value) return need_value();
-      o.keys_given = true;
-      if (value.starts_with("@")) {
-        if (value.size() == 1) {
-          *error = "--keys=@ needs a file name";
-          return false;
-        }
-        o.keys_file = value.substr(1);
-      } else {
-        o.keys = value;
-        o.keys_file.clear();
-      }
-    } else if (name == "--display") {
-      if (!need_value()) return false;
-      if (!one_of(value, {"auto", "terminal", "none"})) {
-        *error = "--display: expected auto, terminal or none, found \"" + std::string(value) + "\"";
-        return false;
-      }
-      o.display = value;
-    } else if (name == "--graphics") {
-      if (!need_value()) return false;
-      if (!one_of(value, {"auto", "kitty", "sixel", "symbols"})) {
-        *error = "--graphics: expected auto, kitty, sixel or symbols, found \"" + std::string(value) + "\"";
-        return false;
-      }
-      o.graphics = value;
-    } else if (name == "--record") {
-      if (!need_value()) return false;
-      o.record = value;
-    } else if (name == "--snapshots") {
-      if (!need_value()) return false;
-      o.snapshots = value;
-    } else if (name == "--trace") {
-      if (!need_value()) return false;
-      o.trace = value;
-    } else if (name == "--clock") {
-      if (!need_value() || !parse_clock(value, &o, error)) return false;
-    } else {
-      *error = "unknown host option \"" + std::string(name) + "\" (vtu --help lists them; put \"--\" "
-               "before program words that start with \"--\")";
-      return false;
-    }
+  if (!parse_long_options<HostOptions>(host_options, words, &i, o, error)) {
+    if (error->starts_with("unrecognized"))
+      *error += " (vtu --help lists them; put \"--\" before program words that start with \"--\")";
+    return false;
   }
   o.program_args.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
   *out = std::move(o);

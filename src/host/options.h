@@ -1,20 +1,32 @@
 // The host options of `vtu`: the words starting with "--" before the
 // program's own command line.
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
 #include "emu/machine.h"
+#include "host/long_options.h"
 
 namespace host {
+
+enum class DisplayKind { automatic, terminal, none };
+enum class GraphicsKind { automatic, kitty, sixel, symbols };
+
+/// The names of --display and --graphics, in the order the help lists them.
+std::span<const Choice<DisplayKind>> display_choices();
+std::span<const Choice<GraphicsKind>> graphics_choices();
+/// The name of a --graphics value ("auto" for automatic).
+const char* graphics_name(GraphicsKind kind);
 
 struct HostOptions {
   std::string machine;        // --machine=DIR (empty: the default machine)
   bool keys_given = false;
   std::string keys;           // --keys=SCRIPT, or the contents of --keys=@FILE
   std::string keys_file;      // the FILE of --keys=@FILE (read by the caller)
-  std::string display = "auto";   // auto, terminal, none
-  std::string graphics = "auto";  // auto, kitty, sixel, symbols
+  DisplayKind display = DisplayKind::automatic;
+  GraphicsKind graphics = GraphicsKind::automatic;
+  bool dos_output = false;    // --dos-output: the program's bytes as they are, in pipes too
   std::string record;         // --record=FILE
   std::string snapshots;      // --snapshots=DIR
   std::string trace;          // --trace=FILE
@@ -27,9 +39,10 @@ struct HostOptions {
 };
 
 /// Splits argv[1..] into host options and the program's words: host options
-/// come first; the first word not starting with "--", or everything after a
-/// lone "--", belongs to the program. False with a message on a malformed
-/// host option.
+/// come first ("--name=VALUE", "--name VALUE" or an unambiguous prefix of the
+/// name); the first word not starting with "--", or everything after a lone
+/// "--", belongs to the program. False with a message on a malformed host
+/// option.
 bool parse_host_options(const std::vector<std::string>& words, HostOptions* out, std::string* error);
 
 /// The usage text of `vtu --help`.

@@ -15,20 +15,30 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
   struct Case {
     std::vector<std::string> words;
     std::string program;  // the program's words, bracketed
-    std::string machine, display, snapshots;
+    std::string machine;
+    DisplayKind display;
+    std::string snapshots;
   };
   const Case cases[] = {
-      {{}, "", "", "auto", ""},
-      {{"/?"}, "[/?]", "", "auto", ""},
-      {{"-?"}, "[-?]", "", "auto", ""},
-      {{"a", "b", "c", "d"}, "[a][b][c][d]", "", "auto", ""},
-      {{"--machine=m", "M7,1,2,2,1"}, "[M7,1,2,2,1]", "m", "auto", ""},
-      {{"--display=none", "--snapshots=shots", "M6", "log", "0"}, "[M6][log][0]", "", "none", "shots"},
+      {{}, "", "", DisplayKind::automatic, ""},
+      {{"/?"}, "[/?]", "", DisplayKind::automatic, ""},
+      {{"-?"}, "[-?]", "", DisplayKind::automatic, ""},
+      {{"a", "b", "c", "d"}, "[a][b][c][d]", "", DisplayKind::automatic, ""},
+      {{"--machine=m", "M7,1,2,2,1"}, "[M7,1,2,2,1]", "m", DisplayKind::automatic, ""},
+      {{"--display=none", "--snapshots=shots", "M6", "log", "0"}, "[M6][log][0]", "", DisplayKind::none, "shots"},
       // After the first program word everything is the program's, "--" words too.
-      {{"M3", "--display=none"}, "[M3][--display=none]", "", "auto", ""},
-      {{"--", "--help"}, "[--help]", "", "auto", ""},
-      {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", "auto", ""},
-      {{"--display=terminal", "--"}, "", "", "terminal", ""},
+      {{"M3", "--display=none"}, "[M3][--display=none]", "", DisplayKind::automatic, ""},
+      {{"--", "--help"}, "[--help]", "", DisplayKind::automatic, ""},
+      {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", DisplayKind::automatic, ""},
+      {{"--display=terminal", "--"}, "", "", DisplayKind::terminal, ""},
+      // A value as the next word, and names cut short where only one fits.
+      {{"--machine", "dir", "M5"}, "[M5]", "dir", DisplayKind::automatic, ""},
+      {{"--mach=dir", "--disp", "none", "M5"}, "[M5]", "dir", DisplayKind::none, ""},
+      {{"--machine", "--display=none"}, "", "--display=none", DisplayKind::automatic, ""},
+      {{"--snap", "s", "--", "-h"}, "[-h]", "", DisplayKind::automatic, "s"},
+      // vtu's single-dash words are the program's own.
+      {{"-h"}, "[-h]", "", DisplayKind::automatic, ""},
+      {{"--display=none", "-V"}, "[-V]", "", DisplayKind::none, ""},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -54,7 +64,8 @@ TEST(HostOptions, ReadsKeysClockAndFlags) {
   EXPECT_EQ(o.clock, emu::ClockMode::virtual_);
   EXPECT_EQ(o.clock_start, 30);
   EXPECT_EQ(o.clock_step_ms, 100);
-  EXPECT_EQ(o.graphics, "sixel");
+  EXPECT_EQ(o.graphics, GraphicsKind::sixel);
+  EXPECT_FALSE(o.dos_output);
   EXPECT_EQ(o.trace, "t.txt");
   EXPECT_EQ(o.record, "r.txt");
   EXPECT_TRUE(o.help);
@@ -71,7 +82,9 @@ TEST(HostOptions, ReadsKeysClockAndFlags) {
   EXPECT_TRUE(o.keys_given) << "an empty script is a script with no keys";
   EXPECT_EQ(o.keys, "");
 
-  ASSERT_TRUE(parse_host_options({"--clock=real"}, &o, &error)) << error;
+  ASSERT_TRUE(parse_host_options({"--dos", "--keys", "ESC", "--clock", "real"}, &o, &error)) << error;
+  EXPECT_TRUE(o.dos_output);
+  EXPECT_EQ(o.keys, "ESC");
   EXPECT_EQ(o.clock, emu::ClockMode::real);
 }
 
@@ -97,6 +110,11 @@ TEST(HostOptions, RejectsMalformedOptionsNamingThem) {
       {{"--version=2"}, "--version"},
       {{"--snapshots="}, "--snapshots"},
       {{"--display=none", "--trace"}, "--trace"},
+      {{"--display"}, "requires a value"},
+      {{"--display=term"}, "expected auto, terminal or none"},
+      {{"--d=none"}, "ambiguous; possibilities: '--display' '--dos-output'"},
+      {{"--dos-output=yes"}, "'--dos-output' takes no value"},
+      {{"--machines=x"}, "unrecognized option '--machines'"},
   };
   for (const Case& c : cases) {
     HostOptions o;

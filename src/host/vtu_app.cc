@@ -13,11 +13,14 @@
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
+#include "control/program.h"
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/display.h"
+#include "host/hints.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
+#include "host/program_output.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -25,7 +28,13 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-const char* const version_text = "vtu 1.22 (emulated Q5820)\n";
+std::string version_text(const char* program) {
+  return std::string(program) + " (vtu) 1.22\n"
+         "Copyright (C) 2026 the vtu developers.\n"
+         "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 namespace {
 
@@ -50,24 +59,8 @@ struct RunResources {
   }
 };
 
-// The program's standard output goes out as it comes, so a pipe or a file
-// sees each text at once; the last byte tells whether a line is open.
-struct StdoutPass {
-  char last = '\n';
-  void write(std::string_view text) {
-    if (text.empty()) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    last = text.back();
-  }
-  // Ends an open line on a terminal before the host's own messages follow.
-  void end_line() {
-    if (last != '\n' && ::isatty(1)) write("\n");
-  }
-};
-
-// The keys taken, as a script that --keys reads back.
-bool write_key_record(const std::string& path, const std::vector<uint16_t>& keys) {
+// The keys taken, as a script that --keys reads back: 0, EX_CANTCREAT or EX_IOERR.
+int write_key_record(const std::string& path, const std::vector<uint16_t>& keys) {
   std::string script;
   for (uint16_t k : keys) {
     if (!script.empty()) script += ' ';
@@ -75,9 +68,9 @@ bool write_key_record(const std::string& path, const std::vector<uint16_t>& keys
   }
   script += '\n';
   std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
+  if (!f) return EX_CANTCREAT;
   bool ok = std::fwrite(script.data(), 1, script.size(), f) == script.size();
-  return std::fclose(f) == 0 && ok;
+  return std::fclose(f) == 0 && ok ? 0 : EX_IOERR;
 }
 
 std::string folder_for_message(const std::string& dir) {
@@ -94,14 +87,14 @@ int run_vtu(const std::vector<std::string>& words) {
   std::string error;
   if (!parse_host_options(words, &opt, &error)) {
     complain(error);
-    return EXIT_USAGE;
+    return EX_USAGE;
   }
   if (opt.help) {
     std::fputs(host_usage, stdout);
     return 0;
   }
   if (opt.version) {
-    std::fputs(version_text, stdout);
+    std::fputs(version_text("vtu").c_str(), stdout);
     return 0;
   }
 
@@ -110,27 +103,27 @@ int run_vtu(const std::vector<std::string>& words) {
   if (opt.keys_given) {
     if (!opt.keys_file.empty() && !read_text_file(opt.keys_file, &opt.keys)) {
       complain(opt.keys_file + ": cannot read the key script");
-      return EXIT_FILE;
+      return EX_NOINPUT;
     }
     if (!emu::parse_key_script(opt.keys, &script, &error)) {
       complain("--keys: " + error);
-      return EXIT_USAGE;
+      return EX_USAGE;
     }
   }
 
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty()) {
     complain(error);
-    return EXIT_MACHINE;
+    return EX_DATAERR;
   }
   if (!prepare_machine_dir(dir, &error)) {
     complain(error);
-    return EXIT_MACHINE;
+    return EX_DATAERR;
   }
   MachineLock lock;
   if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
     complain(error);
-    return EXIT_MACHINE;
+    return lock.in_use_elsewhere() ? EX_TEMPFAIL : EX_DATAERR;
   }
 
   emu::MachineConfig config;
@@ -143,7 +136,7 @@ int run_vtu(const std::vector<std::string>& words) {
   std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
   if (!machine) {
     complain(error);
-    return EXIT_MACHINE;
+    return EX_DATAERR;
   }
 
   RunResources res;
@@ -151,7 +144,7 @@ int run_vtu(const std::vector<std::string>& words) {
     res.trace = std::fopen(opt.trace.c_str(), "w");
     if (!res.trace) {
       complain(opt.trace + ": cannot create the trace file");
-      return EXIT_FILE;
+      return EX_CANTCREAT;
     }
     machine->trace().set_file(res.trace);
   }
@@ -159,20 +152,20 @@ int run_vtu(const std::vector<std::string>& words) {
   bool snapshotting = !opt.snapshots.empty();
   if (snapshotting && !snapshots.open(opt.snapshots, &error)) {
     complain(error);
-    return EXIT_FILE;
+    return EX_CANTCREAT;
   }
 
-  bool want_terminal = opt.display == "terminal" ||
-                       (opt.display == "auto" && ::isatty(0) && ::isatty(1));
+  bool want_terminal = opt.display == DisplayKind::terminal ||
+                       (opt.display == DisplayKind::automatic && ::isatty(0) && ::isatty(1));
   if (want_terminal) {
     TerminalOptions topt;
-    topt.graphics = opt.graphics;
+    topt.graphics = graphics_name(opt.graphics);
     topt.record_file = opt.record;
     std::string why;
     res.display = make_terminal_display(topt, &why);
-    if (!res.display && opt.display == "terminal") {
+    if (!res.display && opt.display == DisplayKind::terminal) {
       complain("no terminal display: " + why);
-      return EXIT_NO_TERMINAL;
+      return EX_UNAVAILABLE;
     }
   }
   Display* display = res.display.get();
@@ -181,7 +174,7 @@ int run_vtu(const std::vector<std::string>& words) {
 
   // Once the program uses the screen as a whole, its output is part of the
   // picture: the display (or the snapshots) show it.
-  StdoutPass pass;
+  ProgramOutput pass(stdout, ProgramOutput::translates(stdout, opt.dos_output));
   m.on_stdout = [&m, &pass](std::string_view text) {
     if (!m.full_screen()) pass.write(text);
   };
@@ -218,7 +211,7 @@ int run_vtu(const std::vector<std::string>& words) {
     status = harness::run_program(m, opt.program_args);
   } catch (const std::exception& e) {
     complain(std::string("internal error: ") + e.what());
-    status = EXIT_INTERNAL;
+    status = EX_SOFTWARE;
   }
   std::fflush(stdout);
   m.on_wait = nullptr;
@@ -230,18 +223,28 @@ int run_vtu(const std::vector<std::string>& words) {
     res.display.reset();
   }
   m.trace().set_file(nullptr);
-  pass.end_line();
-  if (!terminal && !opt.record.empty() && !write_key_record(opt.record, m.keyboard().taken())) {
-    complain(opt.record + ": cannot write the key record");
-    if (status == 0) status = EXIT_FILE;
+  // A terminal keeps an open line for the shell's prompt to end; a file or
+  // pipe gets the program's text as it was.
+  if (::isatty(1))
+    pass.end_line();
+  else
+    pass.finish();
+  if (!terminal && !opt.record.empty()) {
+    if (int failed = write_key_record(opt.record, m.keyboard().taken())) {
+      complain(opt.record + (failed == EX_CANTCREAT ? ": cannot create the key record" : ": cannot write the key record"));
+      if (status == 0) status = failed;
+    }
   }
 
   if (!save_machine(dir, m, &error)) {
     complain(error);
-    if (status == 0) status = EXIT_MACHINE;
+    if (status == 0) status = EX_DATAERR;
   }
   lock.release();
 
+  for (const std::string& hint : command_line_hints(opt.program_args, status)) complain(hint);
+  if (status == vtu::EXIT_LOG_MISSING)
+    complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::EXIT_KEYS_EXHAUSTED) {
     if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");

@@ -47,17 +47,23 @@ TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
   TempDir t;
   Result r = run(t, "vtu", "--version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "vtu 1.22 (emulated Q5820)\n");
+  EXPECT_TRUE(r.out.starts_with("vtu (vtu) 1.22\nCopyright (C) ")) << r.out;
+  EXPECT_NE(r.out.find("\nLicense MIT"), std::string::npos) << r.out;
+  r = run(t, "vtu", "--vers");
+  EXPECT_TRUE(r.out.starts_with("vtu (vtu) 1.22\n")) << r.out;
   r = run(t, "vtu", "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
   r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
-  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_EQ(r.status, EX_USAGE);
   EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(t / "m")) << "nothing runs after a bad host option";
   r = run(t, "vtu", machine_arg(t) + " --keys=NOSUCHKEY M3");
-  EXPECT_EQ(r.status, EXIT_USAGE);
+  EXPECT_EQ(r.status, EX_USAGE);
   EXPECT_NE(r.err.find("NOSUCHKEY"), std::string::npos) << r.err;
+  r = run(t, "vtu", "--machine");
+  EXPECT_EQ(r.status, EX_USAGE);
+  EXPECT_EQ(r.err, "vtu: option '--machine' requires a value\n");
 }
 
 TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
@@ -78,7 +84,7 @@ TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
   text += "gc.12=33\n";
   write_file(t / "m/machine.txt", text);
   Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
-  EXPECT_EQ(r.status, EXIT_MACHINE);
+  EXPECT_EQ(r.status, EX_DATAERR);
   EXPECT_NE(r.err.find("machine.txt: line "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("gc.12 is given twice"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "") << "the program did not run";
@@ -86,7 +92,7 @@ TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
 
 TEST(VtuEndToEnd, ProgramOutputReachesAFileWhole) {
   TempDir t;
-  Result r = run(t, "vtu", machine_arg(t) + " --display=none M5");
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --dos-output M5");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("\n\rMonitor Type (5) VESA compatible\n")) << r.out;
   EXPECT_EQ(r.err, "");
@@ -198,7 +204,7 @@ TEST(VtuEndToEnd, KeysFromAFile) {
   r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@keys.txt /NA");
   EXPECT_EQ(r.status, 6) << r.err;
   r = run(t, "vtu", machine_arg(t) + " --display=none --keys=@missing.txt /NA");
-  EXPECT_EQ(r.status, EXIT_FILE);
+  EXPECT_EQ(r.status, EX_NOINPUT);
   EXPECT_NE(r.err.find("missing.txt"), std::string::npos) << r.err;
 }
 
@@ -225,6 +231,81 @@ TEST(VtuEndToEnd, AReaderThatGoesAwayDoesNotLoseTheRun) {
   EXPECT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
   Result r = run(t, "vtu-pc", machine_arg(t) + " status --json");
   EXPECT_NE(r.out.find("\"12\":\"53\""), std::string::npos) << r.out;
+}
+
+// In a file or a pipe the program's DOS line ends become the host's.
+TEST(VtuEndToEnd, PipesAndFilesGetHostText) {
+  TempDir t;
+  const std::string banner =
+      "               Norvane Mode Test Utility V 1.22\n"
+      "                (C) Copyright Norvane Corporation. All rights reserved.\n";
+  Result r = run(t, "vtu", quote("--machine") + " " + quote((t / "m").string()) + " --display none M5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, banner + "Monitor Type (5) VESA compatible\n");
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  // As a user counts lines through a real pipe.
+  const std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+                          " " + machine_arg(t) + " --display=none M5 </dev/null | grep -c '^Monitor' >count.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(read_file(t / "count.txt"), "1\n");
+  // The help text has its DOS line ends too, and no final one.
+  r = run(t, "vtu", machine_arg(t) + " --display=none -- /?");
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Usage: VTU"), std::string::npos) << r.out;
+}
+
+// What the host adds on standard error after the program's own messages.
+TEST(VtuEndToEnd, HintsSayWhatTheCommandLineDid) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;  // all of standard error
+  };
+  const std::string type3 =
+      "vtu: the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
+      "\"vtu /?\" lists the words\n";
+  const Case cases[] = {
+      {"chartest", 2, type3},
+      {"help", 2, type3},
+      {"-h", 2, type3},
+      {"M8", 2, type3},
+      {"/? M5", 2,
+       type3 + "vtu: \"M5\" was ignored (the second word is autotest, chartest or log), so no test ran\n"},
+      {"M5 autotst", 0,
+       "vtu: \"autotst\" was ignored (the second word is autotest, chartest or log), so no test ran\n"},
+      {"M5 autotest fast", 0,
+       "vtu: the delay \"fast\" was taken as 0: it is a number of seconds or pause\n"},
+      {"M5 auto fast", 0,
+       "vtu: \"auto\" and \"fast\" were ignored (the second word is autotest, chartest or log), so no test ran\n"},
+      {"M1 M2 M3 M4", 2,
+       "vtu: the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words\n"},
+      // Nothing to add: the program did what was asked, or said why itself.
+      {"M5", 0, ""},
+      {"mode3", 0, ""},
+      {"M7,2,0,0,0", 2, ""},
+      {"/?", 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --keys= " + c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  // The setting is gone, as the hint says.
+  TempDir t;
+  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none M5").status, 0);
+  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none chartest").status, 2);
+  Result r = run(t, "vtu-pc", machine_arg(t) + " status");
+  EXPECT_NE(r.out.find("Monitor Type 3 Multi_Scan"), std::string::npos) << r.out;
+}
+
+TEST(VtuEndToEnd, AMissingVtuLogEndsWithItsOwnStatus) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual M6 log 0");
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.size() - 20), "open vtu.log error!!");
+  const std::string where = std::filesystem::canonical(t.path()).string() + "/vtu.log";
+  EXPECT_EQ(r.err, "vtu: " + where + ": cannot be read, so the log keyword tested no mode\n");
 }
 
 }  // namespace

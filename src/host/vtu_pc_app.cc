@@ -1,4 +1,7 @@
 // `vtu-pc`: shows and changes the machine of a machine directory.
+#include <sysexits.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +11,8 @@
 #include "emu/q5820.h"
 #include "host/app.h"
 #include "host/boot.h"
+#include "host/json_text.h"
+#include "host/long_options.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
@@ -20,16 +25,35 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const pc_usage =
-    "usage: vtu-pc [--machine=DIR] COMMAND\n"
+    "usage: vtu-pc [--machine=DIR] COMMAND [ARGUMENTS]\n"
     "\n"
+    "Shows and changes the emulated PC of a machine directory.\n"
+    "\n"
+    "  --machine=DIR         the machine directory (default $VTU_MACHINE, else\n"
+    "                        $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
+    "\n"
+    "Commands:\n"
     "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
-    "  set NAME=VALUE...     straps: id memory gc18 codepage dbcs5001 dbcs5001bx\n"
-    "                        dbcs4b80 int7a program monitor; registers: seq.NN\n"
-    "                        gc.NN crtc.NN attr.NN misc (values in hex)\n"
+    "  set NAME=VALUE...     change straps and registers (below); every setting is\n"
+    "                        checked before any is kept\n"
     "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
-    "  screenshot FILE.png   the picture the monitor shows now\n"
-    "  --help, --version     this text; the version\n";
+    "                        (--dos-output: its text with DOS line ends in a pipe)\n"
+    "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
+    "\n"
+    "Straps and registers (set NAME=VALUE):\n"
+    "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
+    "                        2 = 1 MB, 3 = 2 MB\n"
+    "  codepage=N            437 or 932\n"
+    "  monitor=NAME          VGA, 8514, Multi_Scan, Multifrequency, VESA,\n"
+    "                        Extended_VESA or multisync\n"
+    "  program=PATH          the program's DOS path\n"
+    "  id=HH gc18=HH dbcs5001=HH dbcs5001bx=HHHH dbcs4b80=HH int7a=HH\n"
+    "                        the other straps, in hex\n"
+    "  seq.NN=HH gc.NN=HH crtc.NN=HH attr.NN=HH misc=HH\n"
+    "                        registers: the index NN and the value in hex\n";
 
 struct Out {
   std::FILE* f;
@@ -65,24 +89,6 @@ std::string refresh_text(const RefreshField& f, uint8_t gc13) {
   int v = (gc13 >> f.shift) & 3;
   const char* t = v < 3 ? f.values[v] : nullptr;
   return t ? t : "not defined (" + std::to_string(v) + ")";
-}
-
-std::string json_string(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", u);
-      q += buf;
-    } else {
-      q += c;
-    }
-  }
-  return q + "\"";
 }
 
 std::string hex(unsigned v, int digits) {
@@ -150,6 +156,13 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
     }
     return j + "}";
   };
+  // The same registers as numbers, indexed by register: .gc_values[18] is GC 12h.
+  auto values = [&](B b) {
+    std::string j = "[";
+    for (int i = 0; i < 256; ++i) j += (i ? "," : "") + std::to_string(vga.reg(b, static_cast<uint8_t>(i)));
+    return j + "]";
+  };
+  auto number = [](const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); };
   std::string j = "{";
   j += "\"machine\":" + json_string(dir.root.string());
   j += ",\"straps\":{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
@@ -157,9 +170,12 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
        ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
        hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
        "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
-       ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + "}";
-  j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"";
-  j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"";
+       ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + number("id_value", s.id) +
+       number("gc18_value", s.gc18) + number("dbcs5001_value", s.dbcs_5001_al) +
+       number("dbcs5001bx_value", s.dbcs_5001_bx) + number("dbcs4b80_value", s.dbcs_4b80_al) +
+       number("int7a_value", s.int7a_al) + "}";
+  j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"" + number("mode_value", m.bios().state().mode);
+  j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"" + number("misc_value", vga.misc());
   j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) + ",\"name\":" +
        json_string(monitor_type_name(gc12 >> 4)) + "}";
   j += ",\"refresh\":{";
@@ -182,126 +198,219 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
   j += timing;
   j += ",\"monitor\":{\"name\":" + json_string(frame.monitor) +
        ",\"in_range\":" + (frame.in_range ? "true" : "false") + "}";
-  j += ",\"gc\":" + block(B::gc);
-  j += ",\"crtc\":" + block(B::crtc);
+  j += ",\"gc\":" + block(B::gc) + ",\"gc_values\":" + values(B::gc);
+  j += ",\"crtc\":" + block(B::crtc) + ",\"crtc_values\":" + values(B::crtc);
   j += "}\n";
   out("%s", j.c_str());
 }
 
+// What the words after a command asked for.
+struct PcArgs {
+  bool json = false;      // status --json
+  bool verbose = false;   // boot --verbose
+  bool dos_output = false;  // boot --dos-output
+  std::vector<std::string> words;  // the other words
+};
+
+// Only the flags of `options`, no other word.
+bool only_flags(std::span<const LongOption<PcArgs>> options, const std::vector<std::string>& args, PcArgs* a,
+                std::string* error) {
+  size_t i = 0;
+  if (!parse_long_options(options, args, &i, *a, error)) return false;
+  if (i == args.size()) return true;
+  *error = "unexpected \"" + args[i] + "\"";
+  return false;
+}
+
+// A flag of a command, given once.
+bool flag(bool* field, std::string* error) {
+  if (*field) return *error = "given twice", false;
+  return *field = true;
+}
+
+const LongOption<PcArgs> status_flags[] = {
+    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
+};
+const LongOption<PcArgs> boot_flags[] = {
+    {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
+    {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
+};
+
+// One run of a command on the loaded machine.
+struct PcRun {
+  const MachineDir& dir;
+  emu::Machine& machine;
+  bool fresh;  // the machine was made for this run: keep it
+  const PcArgs& args;
+  std::FILE* out_file;
+  std::FILE* err_file;
+  Out out{out_file};
+  Out err{err_file};
+
+  int save() {
+    std::string error;
+    if (save_machine(dir, machine, &error)) return 0;
+    err("vtu-pc: %s\n", error.c_str());
+    return EX_DATAERR;
+  }
+  int keep_if_fresh() { return fresh ? save() : 0; }
+};
+
+int run_status(PcRun& r) {
+  if (r.args.json)
+    print_json(r.out, r.dir, r.machine);
+  else
+    print_status(r.out, r.dir, r.machine);
+  return r.keep_if_fresh();
+}
+
+int run_screenshot(PcRun& r) {
+  std::string error;
+  if (!write_png_file(r.args.words[0], r.machine.render(), &error)) {
+    r.err("vtu-pc: %s\n", error.c_str());
+    return EX_CANTCREAT;
+  }
+  return r.keep_if_fresh();
+}
+
+int run_reset(PcRun& r) {
+  r.machine.power_on();
+  return r.save();
+}
+
+int run_boot(PcRun& r) {
+  const int status = boot_machine(r.dir, r.machine, r.args.verbose, r.args.dos_output, r.out_file, r.err_file);
+  const int saved = r.save();
+  return status ? status : saved;
+}
+
+// Every setting is checked before any is kept.
+int run_set(PcRun& r) {
+  std::string error;
+  MachineState state = capture_machine_state(r.machine);
+  for (const std::string& a : r.args.words) {
+    if (!apply_setting(a, &state, &error)) {
+      r.err("vtu-pc: %s; nothing changed\n", error.c_str());
+      return EX_USAGE;
+    }
+  }
+  std::vector<uint8_t> vram = r.machine.vga().vram();
+  vram.resize(installed_vram(state.straps.memory), 0);
+  if (!write_machine_files(r.dir, state, vram, &error)) {
+    r.err("vtu-pc: %s\n", error.c_str());
+    return EX_DATAERR;
+  }
+  return 0;
+}
+
+struct PcCommand {
+  const char* name;
+  // Checks the words after the command before the machine is touched.
+  bool (*check)(const std::vector<std::string>& args, PcArgs* a, std::string* error);
+  int (*run)(PcRun& r);
+  bool at_drive_c = false;  // the DOS current directory is C:\ (else the host's)
+};
+
+const PcCommand pc_commands[] = {
+    {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(status_flags, args, a, e) || (*e = "status takes only --json; " + *e, false);
+     }, run_status},
+    {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       return !args.empty() || (*e = "set needs NAME=VALUE", false);
+     }, run_set},
+    {"reset", [](const std::vector<std::string>& args, PcArgs*, std::string* e) {
+       return args.empty() || (*e = "reset takes no arguments", false);
+     }, run_reset},
+    {"boot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(boot_flags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
+     }, run_boot, true},
+    {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
+       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
+       return true;
+     }, run_screenshot},
+};
+
+struct PcOptions {
+  std::string machine;
+  bool help = false, version = false;
+};
+
+const LongOption<PcOptions> pc_options[] = {
+    {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+       o.machine = v;
+       return !v.empty() || (*e = "needs a directory", false);
+     }},
+    {"help", false, 'h', [](PcOptions& o, std::string_view, std::string*) { return o.help = true; }},
+    {"version", false, 'V', [](PcOptions& o, std::string_view, std::string*) { return o.version = true; }},
+};
+
 }  // namespace
+
+bool png_file_name(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string tail(name.substr(name.size() - 4));
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".png" && name[name.size() - 5] != '/';
+}
 
 int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::FILE* err_file) {
   Out out{out_file};
   Out err{err_file};
-  std::string machine_option;
-  size_t i = 0;
-  for (; i < words.size() && words[i].starts_with("--"); ++i) {
-    const std::string& w = words[i];
-    if (w.starts_with("--machine=") && w.size() > 10) {
-      machine_option = w.substr(10);
-    } else if (w == "--help") {
-      out("%s", pc_usage);
-      return 0;
-    } else if (w == "--version") {
-      out("%s", version_text);
-      return 0;
-    } else {
-      err("vtu-pc: unknown option \"%s\"\n%s", w.c_str(), pc_usage);
-      return EXIT_USAGE;
-    }
-  }
-  if (i == words.size()) {
-    err("vtu-pc: no command\n%s", pc_usage);
-    return EXIT_USAGE;
-  }
-  const std::string command = words[i];
-  const std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
   auto usage_error = [&](const std::string& what) {
     err("vtu-pc: %s\n%s", what.c_str(), pc_usage);
-    return EXIT_USAGE;
+    return EX_USAGE;
   };
-  bool json = false;
-  if (command == "status") {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--json")) return usage_error("status takes only --json");
-    json = args.size() == 1;
-  } else if (command == "set") {
-    if (args.empty()) return usage_error("set needs NAME=VALUE");
-  } else if (command == "reset") {
-    if (!args.empty()) return usage_error("reset takes no arguments");
-  } else if (command == "boot") {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--verbose"))
-      return usage_error("boot takes only --verbose");
-  } else if (command == "screenshot") {
-    if (args.size() != 1) return usage_error("screenshot needs one FILE.png");
-  } else {
-    return usage_error("unknown command \"" + command + "\"");
-  }
-
+  PcOptions opt;
   std::string error;
-  MachineDir dir{resolve_machine_dir(machine_option, &error)};
+  size_t i = 0;
+  if (!parse_long_options<PcOptions>(pc_options, words, &i, opt, &error)) return usage_error(error);
+  if (opt.help) {
+    out("%s", pc_usage);
+    return 0;
+  }
+  if (opt.version) {
+    out("%s", version_text("vtu-pc").c_str());
+    return 0;
+  }
+  if (i == words.size()) return usage_error("no command");
+  const std::string& name = words[i];
+  const PcCommand* command = nullptr;
+  for (const PcCommand& c : pc_commands)
+    if (name == c.name) command = &c;
+  if (!command) {
+    if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
+    return usage_error("unknown command \"" + name + "\"");
+  }
+  PcArgs args;
+  if (!command->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
+                      &args, &error))
+    return usage_error(error);
+
+  MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
     err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
+    return EX_DATAERR;
   }
   MachineLock lock;
   if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
     err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
+    return lock.in_use_elsewhere() ? EX_TEMPFAIL : EX_DATAERR;
   }
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;
   std::error_code ec;
-  config.current_dir = command == "boot" ? dir.drive_c() : fs::current_path(ec);  // C:\ at boot
+  config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;
   std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
   if (!machine) {
     err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
+    return EX_DATAERR;
   }
-  auto save = [&]() {
-    if (save_machine(dir, *machine, &error)) return 0;
-    err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
-  };
-
-  if (command == "status") {
-    if (json)
-      print_json(out, dir, *machine);
-    else
-      print_status(out, dir, *machine);
-    return fresh ? save() : 0;
-  }
-  if (command == "screenshot") {
-    if (!write_png_file(args[0], machine->render(), &error)) {
-      err("vtu-pc: %s\n", error.c_str());
-      return EXIT_FILE;
-    }
-    return fresh ? save() : 0;
-  }
-  if (command == "reset") {
-    machine->power_on();
-    return save();
-  }
-  if (command == "boot") {
-    const int status = boot_machine(dir, *machine, !args.empty(), out_file, err_file);
-    const int saved = save();
-    return status ? status : saved;
-  }
-  // set: every setting is checked before any is kept.
-  MachineState state = capture_machine_state(*machine);
-  for (const std::string& a : args) {
-    if (!apply_setting(a, &state, &error)) {
-      err("vtu-pc: %s; nothing changed\n", error.c_str());
-      return EXIT_USAGE;
-    }
-  }
-  std::vector<uint8_t> vram = machine->vga().vram();
-  vram.resize(installed_vram(state.straps.memory), 0);
-  if (!write_machine_files(dir, state, vram, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
-  }
-  return 0;
+  PcRun run{dir, *machine, fresh, args, out_file, err_file};
+  return command->run(run);
 }
 
 }  // namespace host

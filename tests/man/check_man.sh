@@ -70,9 +70,14 @@ for o in $page_options; do
   has "$vtu_help" "$o" || fail "vtu(1) OPTIONS has $o, vtu --help does not"
 done
 
+# block TEXT HEADING: the lines after the line HEADING, up to an empty line.
+block() {
+  awk -v h="$2" '$0 == h { on = 1; next } /^$/ { on = 0 } on' <<<"$1"
+}
+
 # vtu-pc: the commands (the first word of each entry of the list), their
 # options, and the names that set takes.
-pc_commands=$(grep -oE '^  [a-z][a-z-]*' <<<"$pc_help" | sed 's/^ *//' | sort -u)
+pc_commands=$(block "$pc_help" "Commands:" | grep -oE '^  [a-z][a-z-]*' | sed 's/^ *//' | sort -u)
 [ -n "$pc_commands" ] || fail "vtu-pc --help lists no command"
 pc_commands_section=$(section "$pc_page" COMMANDS)
 for c in $pc_commands; do
@@ -85,17 +90,15 @@ done
 for o in $(long_options "$pc_help"); do
   has "$pc_page" "$o" || fail "vtu-pc --help lists $o, vtu-pc(1) does not"
 done
-# The names after "straps:" and "registers:" in the set entry, up to the
-# next command; parenthesised remarks and "=VALUE" parts left out.
-set_names=$(awk '/^  [a-z]/ { on = ($1 == "set") } on' <<<"$pc_help" | tr '\n' ' ' |
-  sed -E 's/\([^)]*\)//g; s/^.*straps://; s/registers://' | tr ' ;,' '\n\n\n' |
-  sed -E 's/=.*//' | grep -E '^[a-z][a-z0-9]*(\.NN)?$' | sort -u)
+# Every NAME=... of the help's list of straps and registers.
+set_names=$(block "$pc_help" "Straps and registers (set NAME=VALUE):" |
+  grep -oE '(^|[ ])[a-z][a-z0-9]*(\.NN)?=' | sed -E 's/^ //; s/=$//' | sort -u)
 straps_section=$(section "$pc_page" "STRAPS AND REGISTERS")
 for n in $set_names; do
   grep -qE -- "(^|[ ,])$(sed 's/\./\\./g' <<<"$n")=" <<<"$straps_section" ||
     fail "vtu-pc --help names $n for set, vtu-pc(1) STRAPS AND REGISTERS does not"
 done
-[ -n "$set_names" ] || echo "note: no straps: or registers: list found in vtu-pc --help" >&2
+[ "$(wc -w <<<"$set_names")" -ge 15 ] || fail "vtu-pc --help lists $(wc -w <<<"$set_names") straps and registers: $set_names"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed" >&2
