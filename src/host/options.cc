@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/quote.h"
+
 namespace host {
 
 const char* const host_usage =
@@ -49,7 +51,7 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   } else if (v.starts_with("virtual:")) {
     rest = v.substr(8);
   } else {
-    *error = "--clock: expected real or virtual[:START[:STEP_MS]], found \"" + std::string(v) + "\"";
+    *error = "--clock: expected real or virtual[:START[:STEP_MS]], found " + quoted_text(v);
     return false;
   }
   out->clock = emu::ClockMode::virtual_;
@@ -57,13 +59,13 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   size_t colon = rest.find(':');
   std::string_view start = rest.substr(0, colon);
   if (!parse_int(start, 0, 59, &out->clock_start)) {
-    *error = "--clock: START must be a second 0-59, found \"" + std::string(start) + "\"";
+    *error = "--clock: START must be a second 0-59, found " + quoted_text(start);
     return false;
   }
   if (colon != std::string_view::npos) {
     std::string_view step = rest.substr(colon + 1);
     if (!parse_int(step, 1, 3600000, &out->clock_step_ms)) {
-      *error = "--clock: STEP_MS must be 1-3600000 milliseconds, found \"" + std::string(step) + "\"";
+      *error = "--clock: STEP_MS must be 1-3600000 milliseconds, found " + quoted_text(step);
       return false;
     }
   }
@@ -128,14 +130,14 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
     } else if (name == "--display") {
       if (!need_value()) return false;
       if (!one_of(value, {"auto", "terminal", "none"})) {
-        *error = "--display: expected auto, terminal or none, found \"" + std::string(value) + "\"";
+        *error = "--display: expected auto, terminal or none, found " + quoted_text(value);
         return false;
       }
       o.display = value;
     } else if (name == "--graphics") {
       if (!need_value()) return false;
       if (!one_of(value, {"auto", "kitty", "sixel", "symbols"})) {
-        *error = "--graphics: expected auto, kitty, sixel or symbols, found \"" + std::string(value) + "\"";
+        *error = "--graphics: expected auto, kitty, sixel or symbols, found " + quoted_text(value);
         return false;
       }
       o.graphics = value;
@@ -151,7 +153,7 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
     } else if (name == "--clock") {
       if (!need_value() || !parse_clock(value, &o, error)) return false;
     } else {
-      *error = "unknown host option \"" + std::string(name) + "\" (vtu --help lists them; put \"--\" "
+      *error = "unknown host option " + quoted_text(name) + " (vtu --help lists them; put \"--\" "
                "before program words that start with \"--\")";
       return false;
     }

@@ -11,6 +11,7 @@
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
+#include "host/quote.h"
 #include "host/snapshots.h"
 
 namespace host {
@@ -206,7 +207,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
       out("%s", version_text);
       return 0;
     } else {
-      err("vtu-pc: unknown option \"%s\"\n%s", w.c_str(), pc_usage);
+      err("vtu-pc: unknown option %s\n%s", quoted_text(w).c_str(), pc_usage);
       return EXIT_USAGE;
     }
   }
@@ -234,7 +235,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   } else if (command == "screenshot") {
     if (args.size() != 1) return usage_error("screenshot needs one FILE.png");
   } else {
-    return usage_error("unknown command \"" + command + "\"");
+    return usage_error("unknown command " + quoted_text(command));
   }
 
   std::string error;
