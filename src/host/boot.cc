@@ -13,6 +13,7 @@
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/boot_lines.h"
+#include "host/fatal.h"
 
 namespace host {
 
@@ -109,7 +110,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, std
       run_status = harness::run_program(machine, b.args);
     } catch (const std::exception& e) {
       o.end_line();
-      std::fprintf(err, "vtu-pc: internal error: %s\n", e.what());
+      std::fprintf(err, "vtu-pc: %s\n", failure_message(e).c_str());
       return EXIT_INTERNAL;
     }
     if (run_status == harness::EXIT_KEYS_EXHAUSTED) {
