@@ -9,7 +9,10 @@
 // backslashes and matched to host entries without regard to case; a new file
 // is created with its name in upper case. A name never reaches a host file
 // outside its folder: other drives, "/" (a host path), ".." above the root,
-// and symbolic links whose target lies outside the folder are refused.
+// and symbolic links whose target lies outside the folder are refused. A
+// file with other hard links is never written through: writing it first
+// gives its name a new file. A host file without its owner's write bit is a
+// read-only file: it is not written, replaced or deleted.
 // NUL, CON, PRN and AUX (with any extension, in any directory) are devices.
 #pragma once
 #include <cstdint>

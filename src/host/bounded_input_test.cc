@@ -96,6 +96,21 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
   }
 }
 
+// A machine directory whose name holds control bytes, in the messages of
+// both commands about it: named, but never acting on the terminal.
+TEST(BoundedInput, AMachinePathIsShownWithoutItsControlBytes) {
+  TempDir t;
+  write_file(t / "m\x1B]2;T\x07", "a file, not a folder");
+  for (const std::string program : {"vtu", "vtu-pc"}) {
+    SCOPED_TRACE(program);
+    const std::string machine = "--machine=\"$(printf 'm\\033]2;T\\007')\" ";
+    Result r = run(t, program, machine + (program == "vtu" ? "--display=none M5" : "status"));
+    EXPECT_EQ(r.status, EX_DATAERR) << r.err;
+    EXPECT_NE(r.err.find("m\\x1B]2;T\\x07"), std::string::npos) << r.err;
+    EXPECT_FALSE(has_control_bytes(r.err)) << r.err;
+  }
+}
+
 // vtu.log is read as far as its twentieth number and no further, however
 // large the file: a gigabyte, nearly all of it a hole, after 25 numbers.
 TEST(BoundedInput, AHugeVtuLogIsReadOnlyToItsTwentiethNumber) {

@@ -28,6 +28,7 @@ bool OutputFile::create(const std::string& path, std::string* why) {
     fd_ = -1;
     return false;
   }
+  std::setvbuf(stream_, nullptr, _IOFBF, 64 * 1024);  // a trace comes in many short lines
   return true;
 }
 

@@ -241,12 +241,12 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   std::string error;
   MachineDir dir{resolve_machine_dir(machine_option, &error)};
   if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EXIT_MACHINE;
   }
   MachineLock lock;
   if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EXIT_MACHINE;
   }
   emu::MachineConfig config;
@@ -256,12 +256,12 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   bool fresh = false;
   std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
   if (!machine) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EXIT_MACHINE;
   }
   auto save = [&]() {
     if (save_machine(dir, *machine, &error)) return 0;
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EXIT_MACHINE;
   };
 
@@ -274,7 +274,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   }
   if (command == "screenshot") {
     if (!write_png_file(args[0], machine->render(), &error)) {
-      err("vtu-pc: %s\n", error.c_str());
+      err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
       return EXIT_FILE;
     }
     return fresh ? save() : 0;
@@ -292,14 +292,14 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   MachineState state = capture_machine_state(*machine);
   for (const std::string& a : args) {
     if (!apply_setting(a, &state, &error)) {
-      err("vtu-pc: %s; nothing changed\n", error.c_str());
+      err("vtu-pc: %s; nothing changed\n", shown_text(error, std::string::npos).c_str());
       return EXIT_USAGE;
     }
   }
   std::vector<uint8_t> vram = machine->vga().vram();
   vram.resize(installed_vram(state.straps.memory), 0);
   if (!write_machine_files(dir, state, vram, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EXIT_MACHINE;
   }
   return 0;
