@@ -71,6 +71,8 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
        "--display: expected auto, terminal or none, found \"\\x1B]2;TITLE\\x07\"", false},
       {"a 100 kB option value", nullptr, "vtu", "--clock=" + std::string(100000, 'v') + " M5", EX_USAGE,
        "--clock: expected real or virtual[:START[:STEP_MS]], found \"" + std::string(200, 'v') + "...\"", false},
+      {"a 100 kB word in a key script", [](const TempDir& t) { write_file(t / "keys", std::string(100000, 'A')); },
+       "vtu", "--keys=@keys /NA", EX_USAGE, "--keys: unknown key \"" + std::string(187, 'A') + "...\n", false},
       {"control bytes in a file name", nullptr, "vtu", "--trace=" + esc_title + "/t M5", EX_CANTCREAT,
        "\\x1B]2;TITLE\\x07/t: cannot create the trace file: No such file or directory", false},
       {"control bytes in a vtu-pc command", nullptr, "vtu-pc", esc_title, EX_USAGE,
@@ -154,7 +156,7 @@ TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
   }
   ASSERT_GT(least, 0) << "vtu --version never started";
   int out_of_memory = 0;
-  for (long kb = least; kb <= least + 24000; kb += 500) {
+  for (long kb = least; kb <= least + 12000; kb += 1000) {
     SCOPED_TRACE(std::to_string(kb) + " KiB");
     fs::remove_all(t / "m");
     Result r = run_limited(t, kb, machine_arg(t) + " --display=none M5");

@@ -109,7 +109,7 @@ int run_vtu(const std::vector<std::string>& words) {
       return EX_NOINPUT;
     }
     if (!emu::parse_key_script(opt.keys, &script, &error)) {
-      complain("--keys: " + error);
+      complain("--keys: " + shown_text(error));  // the error quotes the script's own words
       return EXIT_USAGE;
     }
   }
