@@ -3,7 +3,9 @@
 // links on the drive and the device names are tried against a sentinel
 // folder around the drive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -165,6 +167,86 @@ TEST(Confinement, AVtuLogLinkedOutOfTheCurrentDirectoryIsNotRead) {
   fs::create_symlink(pc.current_dir() / "modes.log", pc.current_dir() / "vtu.log");
   pc.run({"M3", "log", "0"});
   EXPECT_EQ(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Inode {
+  ino_t inode;
+  std::string bytes;
+  bool operator==(const Inode&) const = default;
+};
+
+Inode inode_of(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return {st.st_ino, read_host(p)};
+}
+
+std::vector<std::string> names_on(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file of the update that is a hard link to a file outside the drive (`ln
+// notes.txt c/AUTOEXEC.VTU`): the update works, and the outside file keeps
+// its bytes and its inode.
+TEST(Confinement, UpdateFilesHardLinkedOutOfTheDriveAreNeverWrittenThrough) {
+  const char* const links[] = {"AUTOEXEC.VTU", "AUTOEXEC.TMP", "AUTOEXEC.NEW", "AUTOEXEC.BAT"};
+  for (const char* link : links) {
+    SCOPED_TRACE(link);
+    harness::TestPc pc;
+    const fs::path notes = pc.drive_c().parent_path() / "notes.txt";
+    // A linked AUTOEXEC.BAT is the outside file itself, so it holds the lines.
+    write_host(notes, std::string(link) == "AUTOEXEC.BAT" ? USER : "the user's notes\r\n");
+    fs::remove(pc.drive_c() / link);
+    fs::create_hard_link(notes, pc.drive_c() / link);
+    const Inode before = inode_of(notes);
+    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.out().find("error!"), std::string::npos) << pc.out();
+    EXPECT_EQ(inode_of(notes), before);
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + USER);
+    EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), USER);
+    EXPECT_EQ(names_on(pc.drive_c()), (std::vector<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.VTU"}));
+  }
+}
+
+// A read-only (0444) file of the update: the update stops with the message for
+// that file, AUTOEXEC.BAT keeps its bytes and its inode, the read-only file
+// stays, and nothing but the backup is left behind.
+TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"AUTOEXEC.BAT", "open autoexec.bat error!"},
+      {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
+      {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
+      {"AUTOEXEC.NEW", "open autoexec.bat error!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    harness::TestPc pc;
+    const fs::path ro = pc.drive_c() / c.file;
+    if (!fs::exists(ro)) write_host(ro, "READ-ONLY\r\n");
+    fs::permissions(ro, fs::perms(0444));
+    const Inode autoexec = inode_of(pc.drive_c() / "AUTOEXEC.BAT"), read_only = inode_of(ro);
+    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
+    EXPECT_EQ(inode_of(pc.drive_c() / "AUTOEXEC.BAT"), autoexec);
+    EXPECT_EQ(inode_of(ro), read_only);
+    std::vector<std::string> want = {"AUTOEXEC.BAT", "AUTOEXEC.VTU"};
+    if (std::string(c.file) != "AUTOEXEC.BAT" && std::string(c.file) != "AUTOEXEC.VTU") want.push_back(c.file);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_on(pc.drive_c()), want);
+  }
 }
 
 }  // namespace

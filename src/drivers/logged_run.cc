@@ -36,10 +36,12 @@ bool run_logged_tests() {
   char piece[LOG_PIECE];
   int length;
   // A piece is scanned by its count: a NUL byte in it is a digit, not its end.
-  while ((length = platform::file_read_chars(f, piece, LOG_PIECE)) >= 0) {
-    for (const char* p = piece; p < piece + length && *p != '\n'; ++p) {
+  // Further numbers are ignored, so the reading stops at the twentieth comma
+  // however long the file goes on.
+  while (count < LOGGED_MODES_MAX && (length = platform::file_read_chars(f, piece, LOG_PIECE)) >= 0) {
+    for (const char* p = piece; p < piece + length && *p != '\n' && count < LOGGED_MODES_MAX; ++p) {
       if (*p == ',') {
-        if (count < LOGGED_MODES_MAX) modes[count++] = value;  // further numbers are ignored
+        modes[count++] = value;
         value = 0;
       } else {
         value = add_digit(value, static_cast<unsigned char>(*p));

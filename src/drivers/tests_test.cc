@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <string>
@@ -277,6 +280,24 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
     run_logged_tests();
     EXPECT_EQ(modes_tested(pc.trace()), c.tested) << c.name;
   }
+}
+
+// Numbers after the twentieth are ignored, so nothing after its comma is
+// read: the megabyte of hole behind them is never looked at.
+TEST_F(LoggedTest, ReadingStopsAtTheTwentiethNumber) {
+  std::string lines;
+  for (int i = 0; i < 25; ++i) lines += "13,\r\n";
+  write_log(pc, lines);
+  const std::filesystem::path log = pc.current_dir() / "vtu.log";
+  ASSERT_EQ(::truncate(log.c_str(), off_t{1} << 20), 0);
+  run_options.test_kind = TEST_LOG;
+  run_options.delay = 0;
+  pc.machine().trace().clear();
+  run_logged_tests();
+  EXPECT_EQ(modes_tested(pc.trace()), std::vector<uint16_t>(20, 0x13));
+  int reads = 0;
+  for (const std::string& line : pc.trace()) reads += line.rfind("dos read ", 0) == 0;
+  EXPECT_EQ(reads, 20);
 }
 
 TEST_F(LoggedTest, ControllerNumber54hShowsThe101hScreen) {

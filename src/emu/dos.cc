@@ -87,23 +87,68 @@ bool is_regular(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool read_host_file(const fs::path& p, std::string* bytes) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bytes->clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buf, static_cast<std::size_t>(n));
+// The host's permissions are the DOS attributes: a file without its owner's
+// write bit is read-only, whoever runs the emulator (root included).
+bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+bool is_read_only(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && read_only(st);
+}
+
+// Opens a regular host file for reading without following a last link and
+// without blocking on a FIFO; -1 for anything else.
+int open_for_reading(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
   }
-  ::close(fd);
-  return true;
+  return fd;
+}
+
+// Gives `p` a new, empty file in one rename, with the old one's permissions:
+// the other names of the old file keep it, bytes and all.
+int replace_with_new_file(const fs::path& p, mode_t mode) {
+  std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fchmod(fd, mode & 07777) != 0 || ::rename(temp.c_str(), p.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the host file `p` for writing from its start, created when missing.
+// A file no other name links to is emptied in place; a file with other links
+// (which may lie anywhere on the host) is never written: a new file takes its
+// name. Fails for a read-only file and for anything but a regular file.
+int open_for_writing(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  struct stat st{};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || read_only(st)) return -1;
+  if (st.st_nlink > 1) return replace_with_new_file(p, st.st_mode);
+  fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat now{};
+  if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  if (now.st_nlink > 1) {  // linked meanwhile: leave that file alone after all
+    ::close(fd);
+    return replace_with_new_file(p, now.st_mode);
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -114,6 +159,14 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// read(2) that retries after a signal.
+ssize_t read_some(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 std::string_view trim(std::string_view s) {
@@ -232,6 +285,45 @@ int Dos::new_handle() const {
   return -1;
 }
 
+int Dos::File::raw_byte() {
+  int b = peek_byte();
+  if (b >= 0) ++pos;
+  return b;
+}
+
+int Dos::File::peek_byte() {
+  if (pos >= chunk.size()) {
+    if (ended || fd < 0) return -1;
+    chunk.resize(64 * 1024);
+    ssize_t n = read_some(fd, chunk.data(), chunk.size());
+    chunk.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    pos = 0;
+    if (n < 0) return -2;
+    if (n == 0) {
+      ended = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(chunk[pos]);
+}
+
+int Dos::File::next_char() {
+  if (ended && pos >= chunk.size()) return -1;
+  int b = raw_byte();
+  if (b == 0x1A) {  // Ctrl-Z ends a text file
+    ended = true;
+    chunk.clear();
+    pos = 0;
+    return -1;
+  }
+  if (b == '\r') {
+    int after = peek_byte();
+    if (after == -2) return -2;
+    if (after == '\n') return raw_byte();  // CR LF reads as one line end
+  }
+  return b;
+}
+
 int Dos::open(std::string_view name, std::string_view mode) {
   std::string op = "open " + std::string(name) + " " + std::string(mode);
   int handle = -1;
@@ -256,20 +348,12 @@ int Dos::open(std::string_view name, std::string_view mode) {
       case Target::Kind::missing:
         if (t.path.empty()) break;
         if (!writing) {
-          std::string bytes;
-          if (t.kind != Target::Kind::file || !is_regular(t.path) || !read_host_file(t.path, &bytes)) break;
-          for (std::size_t i = 0; i < bytes.size(); ++i) {
-            char c = bytes[i];
-            if (c == 0x1A) break;  // Ctrl-Z ends a text file
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-            f.data += c;
-          }
-          ok = true;
+          if (t.kind != Target::Kind::file) break;
+          f.fd = open_for_reading(t.path);
         } else {
-          if (t.kind == Target::Kind::file && !is_regular(t.path)) break;
-          f.fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-          ok = f.fd >= 0;
+          f.fd = open_for_writing(t.path);
         }
+        ok = f.fd >= 0;
         break;
       default:
         break;
@@ -293,15 +377,20 @@ int Dos::read_chars(int handle, char* buffer, int size) {
     if (it != files_.end()) it->second.error_seen = true;
   } else {
     File& f = it->second;
-    if (f.kind != File::Kind::file || f.pos >= f.data.size()) {
-      result = "EOF";
-    } else {
-      std::size_t n = 0;
-      while (n < static_cast<std::size_t>(size - 1) && f.pos < f.data.size()) {
-        char c = f.data[f.pos++];
-        buffer[n++] = c;
+    std::size_t n = 0;
+    int c = -1;
+    if (f.kind == File::Kind::file) {
+      while (n < static_cast<std::size_t>(size - 1) && (c = f.next_char()) >= 0) {
+        buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
       }
+    }
+    if (n == 0 && c == -2) {
+      f.error_seen = true;  // the host read failed
+    } else if (n == 0) {
+      result = "EOF";
+    } else {
+      // Characters before a failed host read are delivered; the next read reports it.
       buffer[n] = '\0';
       result = std::to_string(n);
       stored = static_cast<int>(n);
@@ -372,8 +461,19 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   bool ok = false;
   if (!failing("rename " + std::string(from) + " " + std::string(to))) {
     Target a = resolve(from), b = resolve(to);
-    bool b_ok = (b.kind == Target::Kind::file && is_regular(b.path)) || (b.kind == Target::Kind::missing && !b.path.empty());
-    if (a.kind == Target::Kind::file && is_regular(a.path) && b_ok) ok = ::rename(a.path.c_str(), b.path.c_str()) == 0;
+    struct stat sa{}, sb{};
+    bool a_ok = a.kind == Target::Kind::file && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
+    bool b_exists = b.kind == Target::Kind::file && ::lstat(b.path.c_str(), &sb) == 0;
+    // A read-only file is not replaced; a read-only file may itself be renamed.
+    bool b_ok = b_exists ? S_ISREG(sb.st_mode) && !read_only(sb) : b.kind == Target::Kind::missing && !b.path.empty();
+    if (a_ok && b_ok) {
+      if (b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
+        // Two names of one file: rename(2) would keep both; the old name goes.
+        ok = a.path == b.path || ::unlink(a.path.c_str()) == 0;
+      } else {
+        ok = ::rename(a.path.c_str(), b.path.c_str()) == 0;
+      }
+    }
   }
   trace("dos rename " + quoted(from) + " " + quoted(to) + " -> " + (ok ? "ok" : "fail"));
   return ok;
@@ -383,7 +483,10 @@ bool Dos::remove(std::string_view name) {
   bool ok = false;
   if (!failing("delete " + std::string(name))) {
     Target t = resolve(name);
-    if (t.kind == Target::Kind::file && is_regular(t.path)) ok = ::unlink(t.path.c_str()) == 0;
+    struct stat st{};
+    if (t.kind == Target::Kind::file && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
+      ok = ::unlink(t.path.c_str()) == 0;
+    }
   }
   trace("dos delete " + quoted(name) + " -> " + (ok ? "ok" : "fail"));
   return ok;
@@ -416,60 +519,70 @@ void Dos::std_write(std::string_view text) {
 }
 
 int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) {
+  const char* const copied_one = "        1 file(s) copied\r\n";
+  auto fail = [out](const std::string& why) {
+    *out += why;
+    *out += copied_none;
+    return 1;
+  };
   Target a = resolve(from);
-  std::string bytes;
-  if (a.kind == Target::Kind::nul) {
-    // copying the null device makes an empty file
-  } else if (a.kind != Target::Kind::file || !is_regular(a.path) || !read_host_file(a.path, &bytes)) {
-    *out += "File not found - " + std::string(from) + "\r\n";
-    *out += copied_none;
-    return 1;
+  int src = -1;  // the null device copies as an empty file
+  if (a.kind != Target::Kind::nul) {
+    if (a.kind == Target::Kind::file) src = open_for_reading(a.path);
+    if (src < 0) return fail("File not found - " + std::string(from) + "\r\n");
   }
-  Target b = resolve(to);
-  if (b.kind == Target::Kind::nul) {
-    *out += "        1 file(s) copied\r\n";
-    return 0;
-  }
-  if (b.kind == Target::Kind::con) {
-    std_write(bytes);
-    *out += "        1 file(s) copied\r\n";
-    return 0;
-  }
-  bool target_ok = (b.kind == Target::Kind::file && is_regular(b.path)) || (b.kind == Target::Kind::missing && !b.path.empty());
-  if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) {
-    *out += "Access denied\r\n";
-    *out += copied_none;
-    return 1;
-  }
-  if (b.kind == Target::Kind::file && a.kind == Target::Kind::file) {
-    struct stat sa{}, sb{};
-    if (::stat(a.path.c_str(), &sa) == 0 && ::stat(b.path.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-        sa.st_ino == sb.st_ino) {
-      // Writing would empty the very file being read.
-      *out += "File cannot be copied onto itself\r\n";
-      *out += copied_none;
-      return 1;
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
     }
+  } source{src};
+
+  Target b = resolve(to);
+  if (b.kind == Target::Kind::nul || b.kind == Target::Kind::con) {
+    std::string bytes(64 * 1024, '\0');
+    for (ssize_t n; src >= 0 && (n = read_some(src, bytes.data(), bytes.size())) != 0;) {
+      if (n < 0) return fail("File not found - " + std::string(from) + "\r\n");
+      if (b.kind == Target::Kind::con) std_write(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
+    }
+    *out += copied_one;
+    return 0;
   }
-  int fd = ::open(b.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    *out += "Access denied\r\n";
-    *out += copied_none;
-    return 1;
+  struct stat sa{}, sb{};
+  bool b_exists = b.kind == Target::Kind::file && ::stat(b.path.c_str(), &sb) == 0;
+  bool target_ok = b_exists ? S_ISREG(sb.st_mode) : b.kind == Target::Kind::missing && !b.path.empty();
+  if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) return fail("Access denied\r\n");
+  if (b_exists && src >= 0 && ::fstat(src, &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
+    // Writing would empty the very file being read.
+    return fail("File cannot be copied onto itself\r\n");
   }
-  std::string_view fits = bytes;
-  bool room = !free_bytes_ || bytes.size() <= *free_bytes_;
-  if (!room) fits = fits.substr(0, *free_bytes_);
-  bool ok = write_all(fd, fits) && room;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
+  if (b_exists && read_only(sb)) return fail("Access denied\r\n");
+  int fd = open_for_writing(b.path);
+  if (fd < 0) return fail("Access denied\r\n");
+  uint64_t copied = 0;
+  bool room = true, read_ok = true, write_ok = true;
+  std::string bytes(64 * 1024, '\0');
+  for (ssize_t n; src >= 0 && (n = read_some(src, bytes.data(), bytes.size())) != 0;) {
+    if (n < 0) {
+      read_ok = false;
+      break;
+    }
+    std::string_view fits(bytes.data(), static_cast<std::size_t>(n));
+    if (free_bytes_ && copied + fits.size() > *free_bytes_) {
+      fits = fits.substr(0, static_cast<std::size_t>(*free_bytes_ - copied));
+      room = false;
+    }
+    if (!write_all(fd, fits)) write_ok = false;
+    copied += fits.size();
+    if (!room || !write_ok) break;
+  }
+  if (::close(fd) != 0) write_ok = false;
+  if (!room || !read_ok || !write_ok) {
     ::unlink(b.path.c_str());  // no half copy is left behind
-    *out += "Insufficient disk space\r\n";
-    *out += copied_none;
-    return 1;
+    return fail(read_ok ? "Insufficient disk space\r\n" : "File not found - " + std::string(from) + "\r\n");
   }
-  if (free_bytes_) *free_bytes_ -= bytes.size();
-  *out += "        1 file(s) copied\r\n";
+  if (free_bytes_) *free_bytes_ -= copied;
+  *out += copied_one;
   return 0;
 }
 
@@ -479,7 +592,7 @@ int Dos::run_del(std::string_view name, std::string* out) {
     *out += t.kind == Target::Kind::refused ? "Access denied\r\n" : "File not found\r\n";
     return 1;
   }
-  if (failing("delete " + std::string(name)) || ::unlink(t.path.c_str()) != 0) {
+  if (failing("delete " + std::string(name)) || is_read_only(t.path) || ::unlink(t.path.c_str()) != 0) {
     *out += "Access denied\r\n";
     return 1;
   }

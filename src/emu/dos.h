@@ -9,7 +9,10 @@
 // backslashes and matched to host entries without regard to case; a new file
 // is created with its name in upper case. A name never reaches a host file
 // outside its folder: other drives, "/" (a host path), ".." above the root,
-// and symbolic links whose target lies outside the folder are refused.
+// and symbolic links whose target lies outside the folder are refused. A
+// file with other hard links is never written through: writing it first
+// gives its name a new file. A host file without its owner's write bit is a
+// read-only file: it is not written, replaced or deleted.
 // NUL, CON, PRN and AUX (with any extension, in any directory) are devices.
 #pragma once
 #include <cstdint>
@@ -81,11 +84,17 @@ class Dos {
   struct File {
     enum class Kind { file, nul, con } kind = Kind::file;
     bool writing = false;
-    int fd = -1;          // host file written to
-    std::string data;     // a file read: its text, CR LF turned into "\n", up to Ctrl-Z
-    std::size_t pos = 0;  // next character of `data`
+    int fd = -1;               // the host file read or written
+    // A file read comes in chunks, so a file of any size takes the same
+    // memory; CR LF turns into "\n" and Ctrl-Z ends the text as it arrives.
+    std::string chunk;
+    std::size_t pos = 0;       // next byte of `chunk`
+    bool ended = false;        // the end of the host file or a Ctrl-Z was reached
     bool failed = false;       // a write failed: the close reports it
     bool error_seen = false;   // a read failed, or a write to a file read: error() reports it
+    int raw_byte();            // the next host byte; -1 at the end, -2 on a read error
+    int peek_byte();           // the same without taking it
+    int next_char();           // the next text character; -1 at its end, -2 on an error
   };
   bool failing(const std::string& op) const;
   int new_handle() const;

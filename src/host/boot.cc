@@ -13,6 +13,7 @@
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/boot_lines.h"
+#include "host/fatal.h"
 #include "host/program_output.h"
 
 namespace host {
@@ -97,7 +98,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
       run_status = harness::run_program(machine, b.args);
     } catch (const std::exception& e) {
       o.end_line();
-      std::fprintf(err, "vtu-pc: internal error: %s\n", e.what());
+      std::fprintf(err, "vtu-pc: %s\n", failure_message(e).c_str());
       return EX_SOFTWARE;
     }
     if (run_status == harness::EXIT_KEYS_EXHAUSTED) {

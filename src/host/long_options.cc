@@ -1,5 +1,7 @@
 #include "host/long_options.h"
 
+#include "host/quote.h"
+
 namespace host {
 
 int find_long_option(std::span<const char* const> names, std::string_view word, std::string* error) {
@@ -13,8 +15,8 @@ int find_long_option(std::span<const char* const> names, std::string_view word, 
       found = found < 0 ? static_cast<int>(k) : -2;
     }
   }
-  if (found == -1) *error = "unrecognized option '--" + std::string(word) + "'";
-  if (found == -2) *error = "option '--" + std::string(word) + "' is ambiguous; possibilities: " + candidates;
+  if (found == -1) *error = "unrecognized option '--" + shown_text(word) + "'";
+  if (found == -2) *error = "option '--" + shown_text(word) + "' is ambiguous; possibilities: " + candidates;
   return found < 0 ? -1 : found;
 }
 

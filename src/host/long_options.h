@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/quote.h"
+
 namespace host {
 
 template <typename Target>
@@ -98,7 +100,7 @@ bool choose(std::span<const Choice<Enum>> choices, std::string_view value, Enum*
   *error = "expected ";
   for (size_t n = 0; n < choices.size(); ++n)
     *error += std::string(n == 0 ? "" : n + 1 == choices.size() ? " or " : ", ") + choices[n].name;
-  *error += ", found \"" + std::string(value) + "\"";
+  *error += ", found " + quoted_text(value);
   return false;
 }
 

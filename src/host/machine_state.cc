@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emu/q5820.h"
+#include "host/quote.h"
 
 namespace host {
 
@@ -224,21 +225,6 @@ std::string show(const Field& f, MachineState& s) {
   return {};
 }
 
-std::string quoted(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s.substr(0, 40)) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      q += buf;
-    } else {
-      q += c;
-    }
-  }
-  if (s.size() > 40) q += "...";
-  return q + "\"";
-}
 
 }  // namespace
 
@@ -259,18 +245,18 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
     std::string_view body = trim(line);
     if (body.empty() || body.front() == '#') continue;
     size_t eq = body.find('=');
-    if (eq == std::string_view::npos) return fail("expected NAME=VALUE, found " + quoted(body));
+    if (eq == std::string_view::npos) return fail("expected NAME=VALUE, found " + quoted_text(body));
     std::string_view name = trim(body.substr(0, eq));
     std::string_view value = trim(body.substr(eq + 1));
     auto it = field_index().find(normal_name(name));
-    if (it == field_index().end()) return fail("unknown name " + quoted(name));
+    if (it == field_index().end()) return fail("unknown name " + quoted_text(name));
     const Field& f = all[it->second];
     if (seen_on[it->second])
       return fail(f.name + " is given twice (first on line " + std::to_string(seen_on[it->second]) + ")");
     seen_on[it->second] = line_no;
     std::string expected;
     if (!store(f, value, state, &expected))
-      return fail("bad value " + quoted(value) + " for " + f.name + ": expected " + expected);
+      return fail("bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected);
   }
   for (size_t i = 0; i < all.size(); ++i) {
     if (!seen_on[i] && !all[i].optional) {
@@ -329,14 +315,14 @@ void apply_machine_state(const MachineState& s, emu::Machine& machine) {
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error) {
   size_t eq = setting.find('=');
   if (eq == std::string_view::npos) {
-    *error = "expected NAME=VALUE, found " + quoted(setting);
+    *error = "expected NAME=VALUE, found " + quoted_text(setting);
     return false;
   }
   std::string_view name = setting.substr(0, eq);
   std::string_view value = setting.substr(eq + 1);
   auto it = field_index().find(normal_name(name));
   if (it == field_index().end() || !fields()[it->second].settable) {
-    *error = "unknown name " + quoted(name) +
+    *error = "unknown name " + quoted_text(name) +
              " (straps: id memory gc18 codepage dbcs5001 dbcs5001bx dbcs4b80 int7a program monitor; "
              "registers: seq.NN gc.NN crtc.NN attr.NN misc)";
     return false;
@@ -345,7 +331,7 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   MachineState changed = *state;
   std::string expected;
   if (!store(f, value, changed, &expected)) {
-    *error = "bad value " + quoted(value) + " for " + f.name + ": expected " + expected;
+    *error = "bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected;
     if (f.name == "memory") *error += " (0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB)";
     return false;
   }

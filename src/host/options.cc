@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/quote.h"
+
 namespace host {
 
 const char* const host_usage =
@@ -52,7 +54,7 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   } else if (v.starts_with("virtual:")) {
     rest = v.substr(8);
   } else {
-    *error = "expected real or virtual[:START[:STEP_MS]], found \"" + std::string(v) + "\"";
+    *error = "expected real or virtual[:START[:STEP_MS]], found " + quoted_text(v);
     return false;
   }
   out->clock = emu::ClockMode::virtual_;
@@ -60,13 +62,13 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   size_t colon = rest.find(':');
   std::string_view start = rest.substr(0, colon);
   if (!parse_int(start, 0, 59, &out->clock_start)) {
-    *error = "START must be a second 0-59, found \"" + std::string(start) + "\"";
+    *error = "START must be a second 0-59, found " + quoted_text(start);
     return false;
   }
   if (colon != std::string_view::npos) {
     std::string_view step = rest.substr(colon + 1);
     if (!parse_int(step, 1, 3600000, &out->clock_step_ms)) {
-      *error = "STEP_MS must be 1-3600000 milliseconds, found \"" + std::string(step) + "\"";
+      *error = "STEP_MS must be 1-3600000 milliseconds, found " + quoted_text(step);
       return false;
     }
   }

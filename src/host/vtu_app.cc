@@ -1,5 +1,6 @@
 // `vtu`: host options, the machine directory, the display and the keys
 // around one run of the program.
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,10 +18,14 @@
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/display.h"
+#include "host/fatal.h"
 #include "host/hints.h"
+#include "host/input_file.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/program_output.h"
+#include "host/quote.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -38,39 +43,30 @@ std::string version_text(const char* program) {
 
 namespace {
 
-void complain(const std::string& message) { std::fprintf(stderr, "vtu: %s\n", message.c_str()); }
-
-bool read_text_file(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = std::move(s).str();
-  return !in.bad();
+// One line on standard error; whatever user text it carries, no control
+// byte reaches the terminal.
+void complain(const std::string& message) {
+  std::fprintf(stderr, "vtu: %s\n", shown_text(message, std::string::npos).c_str());
 }
 
 // What a run holds open beside the machine; closed in reverse on return.
 struct RunResources {
-  std::FILE* trace = nullptr;
+  OutputFile trace, record;
   std::unique_ptr<Display> display;
   ~RunResources() {
     if (display) display->close();
-    if (trace) std::fclose(trace);
   }
 };
 
-// The keys taken, as a script that --keys reads back: 0, EX_CANTCREAT or EX_IOERR.
-int write_key_record(const std::string& path, const std::vector<uint16_t>& keys) {
+// The keys taken, as a script that --keys reads back.
+void write_key_record(std::FILE* f, const std::vector<uint16_t>& keys) {
   std::string script;
   for (uint16_t k : keys) {
     if (!script.empty()) script += ' ';
     script += emu::key_script_token(k);
   }
   script += '\n';
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return EX_CANTCREAT;
-  bool ok = std::fwrite(script.data(), 1, script.size(), f) == script.size();
-  return std::fclose(f) == 0 && ok ? 0 : EX_IOERR;
+  std::fwrite(script.data(), 1, script.size(), f);
 }
 
 std::string folder_for_message(const std::string& dir) {
@@ -101,12 +97,12 @@ int run_vtu(const std::vector<std::string>& words) {
   // Keys: a script is parsed whole before anything runs.
   std::vector<uint16_t> script;
   if (opt.keys_given) {
-    if (!opt.keys_file.empty() && !read_text_file(opt.keys_file, &opt.keys)) {
-      complain(opt.keys_file + ": cannot read the key script");
+    if (!opt.keys_file.empty() && !read_input_file(opt.keys_file, KEY_SCRIPT_MAX, &opt.keys, &error)) {
+      complain(shown_text(opt.keys_file) + ": cannot read the key script: " + error);
       return EX_NOINPUT;
     }
     if (!emu::parse_key_script(opt.keys, &script, &error)) {
-      complain("--keys: " + error);
+      complain("--keys: " + shown_text(error));  // the error quotes the script's own words
       return EX_USAGE;
     }
   }
@@ -141,12 +137,11 @@ int run_vtu(const std::vector<std::string>& words) {
 
   RunResources res;
   if (!opt.trace.empty()) {
-    res.trace = std::fopen(opt.trace.c_str(), "w");
-    if (!res.trace) {
-      complain(opt.trace + ": cannot create the trace file");
+    if (!res.trace.create(opt.trace, &error)) {
+      complain(shown_text(opt.trace) + ": cannot create the trace file: " + error);
       return EX_CANTCREAT;
     }
-    machine->trace().set_file(res.trace);
+    machine->trace().set_file(res.trace.stream());
   }
   SnapshotWriter snapshots;
   bool snapshotting = !opt.snapshots.empty();
@@ -170,6 +165,10 @@ int run_vtu(const std::vector<std::string>& words) {
   }
   Display* display = res.display.get();
   const bool terminal = display != nullptr;
+  if (!terminal && !opt.record.empty() && !res.record.create(opt.record, &error)) {
+    complain(shown_text(opt.record) + ": cannot create the key record: " + error);
+    return EX_CANTCREAT;
+  }
   emu::Machine& m = *machine;
 
   // Once the program uses the screen as a whole, its output is part of the
@@ -210,7 +209,7 @@ int run_vtu(const std::vector<std::string>& words) {
   try {
     status = harness::run_program(m, opt.program_args);
   } catch (const std::exception& e) {
-    complain(std::string("internal error: ") + e.what());
+    complain(failure_message(e));
     status = EX_SOFTWARE;
   }
   std::fflush(stdout);
@@ -229,10 +228,18 @@ int run_vtu(const std::vector<std::string>& words) {
     pass.end_line();
   else
     pass.finish();
-  if (!terminal && !opt.record.empty()) {
-    if (int failed = write_key_record(opt.record, m.keyboard().taken())) {
-      complain(opt.record + (failed == EX_CANTCREAT ? ": cannot create the key record" : ": cannot write the key record"));
-      if (status == 0) status = failed;
+  // Files that filled up or failed are named after the run, which went on.
+  if (res.trace.stream() && !res.trace.finish(&error)) {
+    complain(shown_text(opt.trace) + ": cannot write the trace: " + error + " (it holds the first " +
+             std::to_string(res.trace.lines_written()) + " lines, " + std::to_string(res.trace.bytes_written()) +
+             " bytes)");
+    if (status == 0) status = EX_IOERR;
+  }
+  if (res.record.stream()) {
+    write_key_record(res.record.stream(), m.keyboard().taken());
+    if (!res.record.finish(&error)) {
+      complain(shown_text(opt.record) + ": cannot write the key record: " + error);
+      if (status == 0) status = EX_IOERR;
     }
   }
 

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "host/app.h"
+#include "host/fatal.h"
 
 int main(int argc, char** argv) {
-  return host::run_vtu(std::vector<std::string>(argv + 1, argv + argc));
+  return host::run_guarded("vtu", [&] { return host::run_vtu(std::vector<std::string>(argv + 1, argv + argc)); });
 }

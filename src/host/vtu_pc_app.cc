@@ -16,6 +16,7 @@
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
+#include "host/quote.h"
 #include "host/snapshots.h"
 
 namespace host {
@@ -250,7 +251,7 @@ struct PcRun {
   int save() {
     std::string error;
     if (save_machine(dir, machine, &error)) return 0;
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
   int keep_if_fresh() { return fresh ? save() : 0; }
@@ -267,7 +268,7 @@ int run_status(PcRun& r) {
 int run_screenshot(PcRun& r) {
   std::string error;
   if (!write_png_file(r.args.words[0], r.machine.render(), &error)) {
-    r.err("vtu-pc: %s\n", error.c_str());
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_CANTCREAT;
   }
   return r.keep_if_fresh();
@@ -290,14 +291,14 @@ int run_set(PcRun& r) {
   MachineState state = capture_machine_state(r.machine);
   for (const std::string& a : r.args.words) {
     if (!apply_setting(a, &state, &error)) {
-      r.err("vtu-pc: %s; nothing changed\n", error.c_str());
+      r.err("vtu-pc: %s; nothing changed\n", shown_text(error, std::string::npos).c_str());
       return EX_USAGE;
     }
   }
   std::vector<uint8_t> vram = r.machine.vga().vram();
   vram.resize(installed_vram(state.straps.memory), 0);
   if (!write_machine_files(r.dir, state, vram, &error)) {
-    r.err("vtu-pc: %s\n", error.c_str());
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
   return 0;
@@ -360,7 +361,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   Out out{out_file};
   Out err{err_file};
   auto usage_error = [&](const std::string& what) {
-    err("vtu-pc: %s\n%s", what.c_str(), pc_usage);
+    err("vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), pc_usage);
     return EX_USAGE;
   };
   PcOptions opt;
@@ -382,7 +383,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     if (name == c.name) command = &c;
   if (!command) {
     if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
-    return usage_error("unknown command \"" + name + "\"");
+    return usage_error("unknown command " + quoted_text(name));
   }
   PcArgs args;
   if (!command->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
@@ -391,12 +392,12 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
 
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
   MachineLock lock;
   if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return lock.in_use_elsewhere() ? EX_TEMPFAIL : EX_DATAERR;
   }
   emu::MachineConfig config;
@@ -406,7 +407,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   bool fresh = false;
   std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
   if (!machine) {
-    err("vtu-pc: %s\n", error.c_str());
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
   PcRun run{dir, *machine, fresh, args, out_file, err_file};

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "host/app.h"
+#include "host/fatal.h"
 
 int main(int argc, char** argv) {
-  return host::run_vtu_pc(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  return host::run_guarded("vtu-pc", [&] {
+    return host::run_vtu_pc(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  });
 }
