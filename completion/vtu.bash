@@ -234,7 +234,7 @@ _vtu_pc() {
     elif [[ $cur == -* ]]; then
       _vtu_offer --machine= --help --version
     else
-      _vtu_offer status set reset screenshot boot
+      _vtu_offer status set reset screenshot boot report
     fi
     return 0
   fi
@@ -242,6 +242,7 @@ _vtu_pc() {
     status) ((args == 0)) && _vtu_offer --json ;;
     boot) ((args == 0)) && _vtu_offer --verbose ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;
+    report) ((args == 0)) && _vtu_paths "" d ;;
     set) _vtu_pc_setting ;;
   esac
   return 0

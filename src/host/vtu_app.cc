@@ -18,6 +18,8 @@
 #include "host/display.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
+#include "host/png.h"
+#include "host/report.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -161,6 +163,20 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(error);
     return EXIT_FILE;
   }
+  // The folder's report page, rewritten after every picture.
+  ReportWriter report;
+  bool reporting = snapshotting;
+  int report_status = 0;
+  const std::string command_line = command_line_text([&] {
+    std::vector<std::string> all{"vtu"};
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+  }());
+  const std::string run_date = utc_date_text();
+  if (reporting && !report.open(opt.snapshots, &report_status, &error)) {
+    complain(error);
+    return report_status;
+  }
 
   bool want_terminal = opt.display == "terminal" ||
                        (opt.display == "auto" && ::isatty(0) && ::isatty(1));
@@ -191,15 +207,23 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
-  m.on_wait = [&](emu::WaitKind) {
+  m.on_wait = [&](emu::WaitKind kind) {
     if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
     if (snapshotting) {
       std::string why;
-      if (!snapshots.write(frame, &why)) {
+      const TextChunks extra = picture_chunks(m, kind, command_line, run_date);
+      if (!snapshots.write(frame, &why, extra)) {
         complain(why + "; no more snapshots");
         snapshotting = false;
+      } else if (reporting) {
+        TextChunks texts = text_chunks(frame);
+        texts.insert(texts.end(), extra.begin(), extra.end());
+        if (!report.add(snapshots.last_file(), frame, texts, &report_status, &why)) {
+          complain(why + "; the report page stops here");
+          reporting = false;
+        }
       }
     }
   };
@@ -240,6 +264,7 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(error);
     if (status == 0) status = EXIT_MACHINE;
   }
+  if (report_status != 0 && status == 0) status = report_status;
   lock.release();
 
   if (status == harness::EXIT_KEYS_EXHAUSTED) {

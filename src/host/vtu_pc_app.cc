@@ -11,6 +11,7 @@
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
+#include "host/report.h"
 #include "host/snapshots.h"
 
 namespace host {
@@ -29,6 +30,7 @@ const char* const pc_usage =
     "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
     "  screenshot FILE.png   the picture the monitor shows now\n"
+    "  report DIR            write DIR/index.html from the snapshots in DIR\n"
     "  --help, --version     this text; the version\n";
 
 struct Out {
@@ -233,6 +235,13 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
       return usage_error("boot takes only --verbose");
   } else if (command == "screenshot") {
     if (args.size() != 1) return usage_error("screenshot needs one FILE.png");
+  } else if (command == "report") {
+    // The page comes from the pictures alone; the machine is not needed.
+    if (args.size() != 1) return usage_error("report needs one DIR");
+    std::string why;
+    const int status = rebuild_report(args[0], &why);
+    if (status != 0) err("vtu-pc: %s\n", why.c_str());
+    return status;
   } else {
     return usage_error("unknown command \"" + command + "\"");
   }
