@@ -234,12 +234,12 @@ _vtu_pc() {
     elif [[ $cur == -* ]]; then
       _vtu_offer --machine= --help --version
     else
-      _vtu_offer status set reset screenshot boot report
+      _vtu_offer status set reset screenshot boot report advise
     fi
     return 0
   fi
   case $command in
-    status) ((args == 0)) && _vtu_offer --json ;;
+    status | advise) ((args == 0)) && _vtu_offer --json ;;
     boot) ((args == 0)) && _vtu_offer --verbose ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;
     report) ((args == 0)) && _vtu_paths "" d ;;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "emu/monitor.h"
+#include "host/advise.h"
 #include "emu/q5820.h"
 #include "host/app.h"
 #include "host/boot.h"
@@ -31,6 +32,7 @@ const char* const pc_usage =
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
     "  screenshot FILE.png   the picture the monitor shows now\n"
     "  report DIR            write DIR/index.html from the snapshots in DIR\n"
+    "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
     "  --help, --version     this text; the version\n";
 
 struct Out {
@@ -235,6 +237,9 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
       return usage_error("boot takes only --verbose");
   } else if (command == "screenshot") {
     if (args.size() != 1) return usage_error("screenshot needs one FILE.png");
+  } else if (command == "advise") {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--json")) return usage_error("advise takes only --json");
+    json = args.size() == 1;
   } else if (command == "report") {
     // The page comes from the pictures alone; the machine is not needed.
     if (args.size() != 1) return usage_error("report needs one DIR");
@@ -278,6 +283,17 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
       print_json(out, dir, *machine);
     else
       print_status(out, dir, *machine);
+    return fresh ? save() : 0;
+  }
+  if (command == "advise") {
+    // A copy runs every choice; this machine stays as it is.
+    Advice advice;
+    if (!advise_on_copy(*machine, &advice, &error)) {
+      err("vtu-pc: %s\n", error.c_str());
+      return EXIT_INTERNAL;
+    }
+    const std::string prefix = machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + machine_option});
+    out("%s", json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
     return fresh ? save() : 0;
   }
   if (command == "screenshot") {
