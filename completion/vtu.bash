@@ -94,7 +94,7 @@ _vtu_paths() {
 }
 
 _vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --record= --snapshots=
-                   --trace= --clock= --help --version --)
+                   --trace= --capture= --clock= --help --version --)
 _vtu_key_tokens=(ESC ENTER UP DOWN LEFT RIGHT HOME END PGUP PGDN TAB SPACE BKSP
                  F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 KP0 KP1 KP2 KP3 KP4 KP5 KP6 KP7 KP8 KP9)
 # The modes the Mode Test list offers, for "ModeXXX".
@@ -107,7 +107,7 @@ _vtu_host_value() {
   local value=${_vtu_cur#*=}
   case $name in
     --machine | --snapshots) _vtu_paths "$name=" d ;;
-    --trace | --record) _vtu_paths "$name=" f ;;
+    --trace | --record | --capture) _vtu_paths "$name=" f ;;
     --keys)
       if [[ $value == @* ]]; then
         _vtu_paths "--keys=@" f

@@ -4,7 +4,7 @@
 # without a password, else it prints the exact command to run.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libpng-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
+          libpng-dev libwebp-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
           man-db groff-base bsdextrautils dpkg-dev chromium python3-html5lib)
 missing=()
 for p in "${packages[@]}"; do

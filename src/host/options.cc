@@ -23,6 +23,7 @@ const char* const host_usage =
     "  --record=FILE        write the keys typed as a key script\n"
     "  --snapshots=DIR      save the screen as PNG (and text) at every wait\n"
     "  --trace=FILE         write every port access and service call to FILE\n"
+    "  --capture=FILE       write what the monitor showed as an animated WebP\n"
     "  --clock=real|virtual[:START[:STEP_MS]]\n"
     "                       the clock the program reads (virtual: seconds start at\n"
     "                       START, each reading advances STEP_MS milliseconds)\n"
@@ -148,6 +149,9 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
     } else if (name == "--trace") {
       if (!need_value()) return false;
       o.trace = value;
+    } else if (name == "--capture") {
+      if (!need_value()) return false;
+      o.capture = value;
     } else if (name == "--clock") {
       if (!need_value() || !parse_clock(value, &o, error)) return false;
     } else {

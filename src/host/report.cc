@@ -427,11 +427,12 @@ std::string report_html(const fs::path& dir, const std::vector<ReportPicture>& p
   return h;
 }
 
-bool write_report_file(const fs::path& path, const std::string& bytes, int* status, std::string* error) {
+bool write_report_file(const fs::path& path, const std::string& bytes, int* status, std::string* error,
+                       const char* what) {
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = path.string() + ": cannot create the report page (" + std::strerror(errno) + ")";
+    *error = path.string() + ": cannot create " + what + " (" + std::strerror(errno) + ")";
     *status = STATUS_CANNOT_CREATE;
     return false;
   }
@@ -458,14 +459,14 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot write the report page (" + std::strerror(why) + ")";
+    *error = path.string() + ": cannot write " + what + " (" + std::strerror(why) + ")";
     *status = STATUS_IO_ERROR;
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     why = errno;
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot replace the report page (" + std::strerror(why) + ")";
+    *error = path.string() + ": cannot replace " + what + " (" + std::strerror(why) + ")";
     *status = STATUS_CANNOT_CREATE;
     return false;
   }

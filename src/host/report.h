@@ -72,7 +72,7 @@ std::string report_html(const std::filesystem::path& dir, const std::vector<Repo
 /// Writes `bytes` to `path` through a temporary file and a rename. On
 /// failure *status is 73 (cannot create) or 74 (cannot write).
 bool write_report_file(const std::filesystem::path& path, const std::string& bytes, int* status,
-                       std::string* error);
+                       std::string* error, const char* what = "the report page");
 
 /// The numbered pictures of `dir` ("NNNN-....png"), in number order.
 std::vector<std::filesystem::path> numbered_pictures(const std::filesystem::path& dir);

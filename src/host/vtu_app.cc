@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "emu/clock.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
@@ -17,6 +18,7 @@
 #include "host/app.h"
 #include "host/display.h"
 #include "host/machine_dir.h"
+#include "host/capture.h"
 #include "host/options.h"
 #include "host/png.h"
 #include "host/report.h"
@@ -177,6 +179,13 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(error);
     return report_status;
   }
+  // The capture: every wait's picture and how long it stayed.
+  const bool capturing = !opt.capture.empty();
+  CaptureRecorder capture(opt.clock, opt.clock_step_ms);
+  if (capturing && !can_create_beside(opt.capture, &error)) {
+    complain(error);
+    return 73;  // EX_CANTCREAT
+  }
 
   bool want_terminal = opt.display == "terminal" ||
                        (opt.display == "auto" && ::isatty(0) && ::isatty(1));
@@ -208,9 +217,10 @@ int run_vtu(const std::vector<std::string>& words) {
       std::fputs("\a", stderr);
   };
   m.on_wait = [&](emu::WaitKind kind) {
-    if (!display && !snapshotting) return;
+    if (!display && !snapshotting && !capturing) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
+    if (capturing) capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
     if (snapshotting) {
       std::string why;
       const TextChunks extra = picture_chunks(m, kind, command_line, run_date);
@@ -265,6 +275,13 @@ int run_vtu(const std::vector<std::string>& words) {
     if (status == 0) status = EXIT_MACHINE;
   }
   if (report_status != 0 && status == 0) status = report_status;
+  if (capturing) {
+    int capture_status = 0;
+    if (!capture.finish(opt.capture, m.clock().readings(), &capture_status, &error)) {
+      complain(error);
+      if (status == 0) status = capture_status;
+    }
+  }
   lock.release();
 
   if (status == harness::EXIT_KEYS_EXHAUSTED) {

@@ -53,6 +53,9 @@ expect() {
 COMP_WORDBREAKS=$' \t\n"\'@><=;|&(:'
 # host options
 expect 'vtu --gr' '--graphics='
+expect 'vtu --ca' '--capture='
+expect 'vtu --c' '--capture= --clock='
+expect 'vtu --capture=k' 'keys.txt'
 expect 'vtu --ma' '--machine='
 expect 'vtu --k' '--keys= --keys=@'
 expect 'vtu --graphics=' 'auto kitty sixel symbols'
