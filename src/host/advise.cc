@@ -9,6 +9,7 @@
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
+#include "control/program.h"
 #include "harness/runner.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
@@ -143,7 +144,9 @@ Advice advise(emu::Machine& scratch) {
     // The program itself sets the type and GC 13h, as the user's command
     // line would; then its mode list and timing loader do the rest.
     scratch.keyboard().clear();
-    if (harness::run_program(scratch, {c.option}) != 0) continue;  // no controller: nothing offered
+    const int status = harness::run_program(scratch, {c.option});
+    if (status == vtu::EXIT_NO_CONTROLLER) advice.controller_absent = true;
+    if (status != 0) continue;  // nothing offered
     c.gc13 = scratch.vga().reg(emu::Q5820::Block::gc, 0x13);
     measure_offered_modes(scratch, &c);
   }

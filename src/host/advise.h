@@ -36,6 +36,7 @@ struct Advice {
   std::vector<AdvisedChoice> choices;  // types 1-6, then the 36 Advanced combinations
   int recommended = -1;                // index into choices, -1 when none fits
   std::vector<AdvisedMode> never;      // offered by some choice, in range under none
+  bool controller_absent = false;      // the program found no Q5820 (the id strap)
 };
 
 /// Runs every choice on `scratch` (a machine nobody keeps: its registers and

@@ -115,6 +115,13 @@ TEST(Advise, TableAndJson) {
   const Result bad = run(t, "vtu-pc", machine_arg(t) + " advise --yaml");
   EXPECT_EQ(bad.status, 64);
   EXPECT_TRUE(bad.err.starts_with("vtu-pc: advise takes only --json\n")) << bad.err;
+
+  // A machine whose controller does not answer has nothing to advise.
+  ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set id=40").status, 0);
+  const Result absent = run(t, "vtu-pc", machine_arg(t) + " advise");
+  EXPECT_EQ(absent.status, 3);
+  EXPECT_EQ(absent.err, "vtu-pc: advise: the program finds no Q5820 on this machine (strap id=40)\n");
+  EXPECT_EQ(absent.out, "");
 }
 
 }  // namespace

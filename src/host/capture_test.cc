@@ -200,6 +200,19 @@ TEST(Capture, CannotBeCreated) {
   }
 }
 
+// A run that never waits still shows a screen: the capture holds it.
+TEST(Capture, RunWithoutAWait) {
+  TempDir t;
+  const Result r = run(t, "vtu", machine_arg(t) + " --clock=virtual --capture=run.webp M5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Anim anim = decode_webp(read_file(t / "run.webp"));
+  ASSERT_TRUE(anim.ok);
+  ASSERT_EQ(anim.frames.size(), 1u);
+  EXPECT_EQ(anim.width, 720);
+  EXPECT_EQ(anim.height, 540);
+  // One frame is written as a still picture: it has no duration.
+}
+
 TEST(Capture, CanvasIsTheSmallest43NothingShrinksInto) {
   struct Row {
     std::vector<CanvasSize> pictures;

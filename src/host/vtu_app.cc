@@ -276,6 +276,8 @@ int run_vtu(const std::vector<std::string>& words) {
   }
   if (report_status != 0 && status == 0) status = report_status;
   if (capturing) {
+    // A run that never waited still showed its last screen.
+    if (capture.frames() == 0) capture.wait_begins(m.render(), true, m.clock().readings());
     int capture_status = 0;
     if (!capture.finish(opt.capture, m.clock().readings(), &capture_status, &error)) {
       complain(error);

@@ -292,6 +292,10 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
       err("vtu-pc: %s\n", error.c_str());
       return EXIT_INTERNAL;
     }
+    if (advice.controller_absent) {
+      err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", machine->straps().id);
+      return 3;  // as the program's own "Q5820 does not exist!!!"
+    }
     const std::string prefix = machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + machine_option});
     out("%s", json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
     return fresh ? save() : 0;
