@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <regex>
@@ -158,6 +162,32 @@ TEST(ReportPage, OlderFolderWithOddNames) {
   EXPECT_NE(html.find("<code>command line not recorded</code> (3 pictures)"), std::string::npos);
   EXPECT_EQ(html5_errors(t, t / "shots" / "index.html"), "");
   EXPECT_EQ(browser_view(t, t / "shots" / "index.html"), "cards=3 images=3 broken=1");
+}
+
+// A run ended by a signal leaves a page of every picture it took.
+TEST(ReportPage, CompleteAfterASignal) {
+  TempDir t;
+  const std::string cmd = "cd " + quote(t.path().string()) + " && exec " + quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+                          " " + machine_arg(t) + " --snapshots=shots M5 autotest 30 </dev/null >/dev/null 2>&1 & echo $!";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(p, "%d", &pid), 1);
+  ::pclose(p);
+  // The first screen is held 30 s on the real clock: its picture and the
+  // page come at once, and nothing else for a long while.
+  std::string html;
+  for (int i = 0; i < 600 && count_of(html, "<li class=\"card") < 1; ++i) {
+    ::usleep(50 * 1000);
+    html = read_file(t / "shots" / "index.html");
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) ::usleep(50 * 1000);
+  html = read_file(t / "shots" / "index.html");
+  EXPECT_EQ(count_of(html, "<li class=\"card"), 1);
+  EXPECT_EQ(pngs_in(t / "shots"), 1);
+  EXPECT_NE(html.find("<p>Held: 30 s</p>"), std::string::npos);
+  EXPECT_EQ(html5_errors(t, t / "shots" / "index.html"), "");
 }
 
 // What cannot be done is said, with the agreed statuses.
