@@ -79,12 +79,13 @@ std::string browser_view(const TempDir& t, const fs::path& page) {
   return std::regex_search(text, m, result) ? m[1].str() : "no result in: " + text.substr(0, 300);
 }
 
-void screenshot(const TempDir& t, const fs::path& page, const fs::path& png) {
-  fs::create_directories(png.parent_path());
-  const std::string cmd = chromium_command(t, "profile-shot") + " --window-size=1200,1600 --screenshot=" +
-                          quote(png.string()) + " " + quote("file://" + page.string()) + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_GT(fs::file_size(png), 1000u);
+// `what`: "--window-size=W,H --screenshot=" or "--print-to-pdf=".
+void keep_artifact(const TempDir& t, const fs::path& page, const std::string& what, const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  const std::string cmd = chromium_command(t, "profile-" + file.filename().string()) + " " + what +
+                          quote(file.string()) + " " + quote("file://" + page.string()) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_GT(fs::file_size(file), 1000u);
 }
 
 // A run of autotest on a monitor that takes only part of it: every picture
@@ -135,7 +136,11 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
   EXPECT_EQ(html5_errors(t, page), "");
   EXPECT_EQ(browser_view(t, page), "cards=" + std::to_string(pictures) + " images=" + std::to_string(pictures) +
                                        " broken=0");
-  screenshot(t, page, fs::path(VTU_BINARY_DIR) / "artifacts" / "report.png");
+  // Kept for a look after the run: the page on a desk, on a phone and on paper.
+  const fs::path artifacts = fs::path(VTU_BINARY_DIR) / "artifacts";
+  keep_artifact(t, page, "--window-size=1200,1600 --screenshot=", artifacts / "report.png");
+  keep_artifact(t, page, "--window-size=390,1600 --screenshot=", artifacts / "report-phone.png");
+  keep_artifact(t, page, "--print-to-pdf=", artifacts / "report.pdf");
 
   fs::remove(page);
   const Result rebuilt = run(t, "vtu-pc", "report shots");
