@@ -94,9 +94,9 @@ _vtu_paths() {
 }
 
 _vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
-                   --trace= --clock= --help --version --)
+                   --trace= --capture= --clock= --help --version --)
 # The host options whose value may also be the next word ("--machine DIR").
-_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --clock)
+_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --capture --clock)
 
 # _vtu_takes_value WORD: WORD is a host option whose value is the next word.
 _vtu_takes_value() {
@@ -121,7 +121,7 @@ _vtu_host_value() {
   fi
   case $name in
     --machine | --snapshots) _vtu_paths "$prefix" d ;;
-    --trace | --record) _vtu_paths "$prefix" f ;;
+    --trace | --record | --capture) _vtu_paths "$prefix" f ;;
     --keys)
       if [[ $value == @* ]]; then
         _vtu_paths "$prefix@" f
@@ -262,14 +262,15 @@ _vtu_pc() {
     elif [[ $cur == -* ]]; then
       _vtu_offer --machine= --help --version -h -V
     else
-      _vtu_offer status set reset screenshot boot
+      _vtu_offer status set reset screenshot boot report advise
     fi
     return 0
   fi
   case $command in
-    status) ((args == 0)) && _vtu_offer --json ;;
+    status | advise) ((args == 0)) && _vtu_offer --json ;;
     boot) ((args < 2)) && _vtu_offer --verbose --dos-output ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;
+    report) ((args == 0)) && _vtu_paths "" d ;;
     set) _vtu_pc_setting ;;
   esac
   return 0

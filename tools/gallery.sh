@@ -42,4 +42,15 @@ vtu --snapshots="$work/shots" --keys="$(printf 'x %.0s' $(seq 18))" M3 chartest
 cp "$(ls "$work"/shots/*-03h.png | head -n 1)" "$out/char-03h.png"
 cp "$(ls "$work"/shots/*-13h.png | head -n 1)" "$out/char-13h.png"
 cp "$(ls "$work"/shots/*-52h.png | head -n 1)" "$out/char-52h.png"
+# A short run as the monitor showed it: five test screens held 1 s each on
+# the virtual clock, and the report page of its snapshots.
+rm -rf "$work/shots"
+(cd "$work" && printf '12,13,4,105,112,' > vtu.log &&
+  vtu --snapshots=shots --capture=capture.webp M7,1,2,2,1 log 1)
+cp "$work/capture.webp" "$out/capture-log.webp"
+chromium_flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+                --disable-component-update --disable-sync --user-data-dir="$work/profile")
+[ "$(id -u)" -eq 0 ] && chromium_flags+=(--no-sandbox)
+chromium "${chromium_flags[@]}" --window-size=1000,1100 --screenshot="$out/report.png" \
+  "file://$work/shots/index.html" >/dev/null 2>&1
 ls "$out"

@@ -28,6 +28,7 @@ const char* const host_usage =
     "  --record=FILE        write the keys typed as a key script\n"
     "  --snapshots=DIR      save the screen as PNG (and text) at every wait\n"
     "  --trace=FILE         write every port access and service call to FILE\n"
+    "  --capture=FILE       write what the monitor showed as an animated WebP\n"
     "  --clock=real|virtual[:START[:STEP_MS]]\n"
     "                       the clock the program reads (virtual: seconds start at\n"
     "                       START, each reading advances STEP_MS milliseconds)\n"
@@ -127,6 +128,7 @@ const Option host_options[] = {
     {"record", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.record, v, e); }},
     {"snapshots", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.snapshots, v, e); }},
     {"trace", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.trace, v, e); }},
+    {"capture", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.capture, v, e); }},
     {"clock", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return parse_clock(v, &o, e); }},
     {"help", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.help = true; }},
     {"version", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.version = true; }},

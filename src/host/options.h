@@ -30,6 +30,7 @@ struct HostOptions {
   std::string record;         // --record=FILE
   std::string snapshots;      // --snapshots=DIR
   std::string trace;          // --trace=FILE
+  std::string capture;        // --capture=FILE
   emu::ClockMode clock = emu::ClockMode::real;
   int clock_start = 0;        // virtual clock: first seconds value
   int clock_step_ms = 250;    // virtual clock: advance per reading

@@ -6,6 +6,7 @@
 
 #include "host/machine_dir.h"
 #include "host/png.h"
+#include "host/report.h"
 #include "host/term/cp437.h"
 
 namespace host {
@@ -50,9 +51,10 @@ int next_snapshot_number(const fs::path& dir) {
   return highest + 1;
 }
 
-bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error) {
+bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error,
+                    const TextChunks& extra) {
   std::string png = encode_png(frame);
-  if (png.empty()) {
+  if (png.empty() || !add_png_texts(&png, extra)) {
     *error = path.string() + ": the screen holds no picture to save";
     return false;
   }
@@ -72,12 +74,13 @@ bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   return true;
 }
 
-bool SnapshotWriter::write(const emu::Frame& frame, std::string* error) {
+bool SnapshotWriter::write(const emu::Frame& frame, std::string* error, const TextChunks& extra) {
   char stem[64];
   std::snprintf(stem, sizeof stem, "%04d-mode-%s", next_, mode_name(frame.mode).c_str());
-  if (!write_png_file(dir_ / (std::string(stem) + ".png"), frame, error)) return false;
+  if (!write_png_file(dir_ / (std::string(stem) + ".png"), frame, error, extra)) return false;
   if (frame.text && !write_file_atomically(dir_ / (std::string(stem) + ".txt"), text_dump(frame), error))
     return false;
+  last_file_ = std::string(stem) + ".png";
   ++next_;
   ++count_;
   return true;

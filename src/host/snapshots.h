@@ -3,6 +3,8 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emu/frame.h"
 
@@ -18,15 +20,21 @@ std::string text_dump(const emu::Frame& frame);
 /// The number after the highest "NNNN-..." file in `dir` (1 when none).
 int next_snapshot_number(const std::filesystem::path& dir);
 
-/// Writes `frame` as a PNG file (encode_png), atomically.
-bool write_png_file(const std::filesystem::path& path, const emu::Frame& frame, std::string* error);
+/// Writes `frame` as a PNG file (encode_png), atomically, with `extra` tEXt
+/// chunks after its own.
+bool write_png_file(const std::filesystem::path& path, const emu::Frame& frame, std::string* error,
+                    const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 class SnapshotWriter {
  public:
   /// Creates `dir` where missing and numbers on from its files.
   bool open(const std::filesystem::path& dir, std::string* error);
-  /// Writes NNNN-mode-XXh.png (and NNNN-mode-XXh.txt for text modes).
-  bool write(const emu::Frame& frame, std::string* error);
+  /// Writes NNNN-mode-XXh.png (and NNNN-mode-XXh.txt for text modes), the
+  /// picture with `extra` tEXt chunks after its own.
+  bool write(const emu::Frame& frame, std::string* error,
+             const std::vector<std::pair<std::string, std::string>>& extra = {});
+  /// The file name of the last picture written, "0001-mode-03h.png".
+  const std::string& last_file() const { return last_file_; }
   int count() const { return count_; }
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -34,6 +42,7 @@ class SnapshotWriter {
   std::filesystem::path dir_;
   int next_ = 1;
   int count_ = 0;
+  std::string last_file_;
 };
 
 }  // namespace host

@@ -57,16 +57,16 @@ inline Decoded decode(const std::string& bytes) {
   int n = 0;
   if (png_get_PLTE(png, info, &pal, &n))
     for (int i = 0; i < n; ++i) d.palette.push_back({pal[i].red, pal[i].green, pal[i].blue});
+  png_get_pHYs(png, info, &d.ppu_x, &d.ppu_y, &d.phys_unit);
+  const size_t stride = png_get_rowbytes(png, info);
+  d.rows.assign(d.height, std::vector<uint8_t>(stride));
+  for (auto& row : d.rows) png_read_row(png, row.data(), nullptr);
+  png_read_end(png, info);  // tEXt chunks may follow the picture data too
   png_textp text = nullptr;
   int texts = png_get_text(png, info, &text, nullptr);
   for (int i = 0; i < texts; ++i)
     d.texts[text[i].key] = text[i].text;
   d.mode_text = d.texts["Mode"];
-  png_get_pHYs(png, info, &d.ppu_x, &d.ppu_y, &d.phys_unit);
-  const size_t stride = png_get_rowbytes(png, info);
-  d.rows.assign(d.height, std::vector<uint8_t>(stride));
-  for (auto& row : d.rows) png_read_row(png, row.data(), nullptr);
-  png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   d.ok = true;
   return d;

@@ -11,12 +11,14 @@
 #include <memory>
 #include <sstream>
 
+#include "emu/clock.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "control/program.h"
 #include "harness/runner.h"
 #include "host/app.h"
+#include "host/capture.h"
 #include "host/display.h"
 #include "host/fatal.h"
 #include "host/hints.h"
@@ -26,6 +28,8 @@
 #include "host/output_file.h"
 #include "host/program_output.h"
 #include "host/quote.h"
+#include "host/png.h"
+#include "host/report.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -149,6 +153,27 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(error);
     return EX_CANTCREAT;
   }
+  // The folder's report page, rewritten after every picture.
+  ReportWriter report;
+  bool reporting = snapshotting;
+  int report_status = 0;
+  const std::string command_line = command_line_text([&] {
+    std::vector<std::string> all{"vtu"};
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+  }());
+  const std::string run_date = utc_date_text();
+  if (reporting && !report.open(opt.snapshots, &report_status, &error)) {
+    complain(error);
+    return report_status;
+  }
+  // The capture: every wait's picture and how long it stayed.
+  const bool capturing = !opt.capture.empty();
+  CaptureRecorder capture(opt.clock, opt.clock_step_ms);
+  if (capturing && !can_create_beside(opt.capture, &error)) {
+    complain(error);
+    return EX_CANTCREAT;
+  }
 
   bool want_terminal = opt.display == DisplayKind::terminal ||
                        (opt.display == DisplayKind::automatic && ::isatty(0) && ::isatty(1));
@@ -183,15 +208,24 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
-  m.on_wait = [&](emu::WaitKind) {
-    if (!display && !snapshotting) return;
+  m.on_wait = [&](emu::WaitKind kind) {
+    if (!display && !snapshotting && !capturing) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
+    if (capturing) capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
     if (snapshotting) {
       std::string why;
-      if (!snapshots.write(frame, &why)) {
+      const TextChunks extra = picture_chunks(m, kind, command_line, run_date);
+      if (!snapshots.write(frame, &why, extra)) {
         complain(why + "; no more snapshots");
         snapshotting = false;
+      } else if (reporting) {
+        TextChunks texts = text_chunks(frame);
+        texts.insert(texts.end(), extra.begin(), extra.end());
+        if (!report.add(snapshots.last_file(), frame, texts, &report_status, &why)) {
+          complain(why + "; the report page stops here");
+          reporting = false;
+        }
       }
     }
   };
@@ -246,6 +280,16 @@ int run_vtu(const std::vector<std::string>& words) {
   if (!save_machine(dir, m, &error)) {
     complain(error);
     if (status == 0) status = EX_DATAERR;
+  }
+  if (report_status != 0 && status == 0) status = report_status;
+  if (capturing) {
+    // A run that never waited still showed its last screen.
+    if (capture.frames() == 0) capture.wait_begins(m.render(), true, m.clock().readings());
+    int capture_status = 0;
+    if (!capture.finish(opt.capture, m.clock().readings(), &capture_status, &error)) {
+      complain(error);
+      if (status == 0) status = capture_status;
+    }
   }
   lock.release();
 

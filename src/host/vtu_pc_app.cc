@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/exit_status.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
+#include "host/advise.h"
 #include "host/app.h"
 #include "host/boot.h"
 #include "host/json_text.h"
@@ -17,6 +19,7 @@
 #include "host/machine_state.h"
 #include "host/png.h"
 #include "host/quote.h"
+#include "host/report.h"
 #include "host/snapshots.h"
 
 namespace host {
@@ -43,6 +46,8 @@ const char* const pc_usage =
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
     "                        (--dos-output: its text with DOS line ends in a pipe)\n"
     "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
+    "  report DIR            write DIR/index.html from the snapshots in DIR\n"
+    "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
     "\n"
     "Straps and registers (set NAME=VALUE):\n"
     "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
@@ -247,6 +252,7 @@ struct PcRun {
   std::FILE* err_file;
   Out out{out_file};
   Out err{err_file};
+  std::string machine_option;  // --machine as given, for the command lines advise prints
 
   int save() {
     std::string error;
@@ -304,12 +310,40 @@ int run_set(PcRun& r) {
   return 0;
 }
 
+// A copy runs every choice; this machine stays as it is.
+int run_advise(PcRun& r) {
+  std::string error;
+  Advice advice;
+  if (!advise_on_copy(r.machine, &advice, &error)) {
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_SOFTWARE;
+  }
+  if (advice.controller_absent) {
+    r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
+    return vtu::EXIT_NO_CONTROLLER;  // as the program's own "Q5820 does not exist!!!"
+  }
+  const std::string prefix =
+      r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});
+  r.out("%s", r.args.json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
+  return r.keep_if_fresh();
+}
+
+// The page comes from the pictures alone; the machine is not needed.
+int run_report(const PcArgs& a, std::FILE* err_file) {
+  std::string why;
+  const int status = rebuild_report(a.words[0], &why);
+  if (status != 0) std::fprintf(err_file, "vtu-pc: %s\n", shown_text(why, std::string::npos).c_str());
+  return status;
+}
+
 struct PcCommand {
   const char* name;
   // Checks the words after the command before the machine is touched.
   bool (*check)(const std::vector<std::string>& args, PcArgs* a, std::string* error);
   int (*run)(PcRun& r);
   bool at_drive_c = false;  // the DOS current directory is C:\ (else the host's)
+  // Set for a command that needs no machine: it runs instead of `run`.
+  int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
 };
 
 const PcCommand pc_commands[] = {
@@ -332,6 +366,13 @@ const PcCommand pc_commands[] = {
        if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
        return true;
      }, run_screenshot},
+    {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(status_flags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+     }, run_advise},
+    {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       return args.size() == 1 || (*e = "report needs one DIR", false);
+     }, nullptr, false, run_report},
 };
 
 struct PcOptions {
@@ -389,6 +430,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   if (!command->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
                       &args, &error))
     return usage_error(error);
+  if (command->run_alone) return command->run_alone(args, err_file);
 
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
@@ -411,6 +453,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     return EX_DATAERR;
   }
   PcRun run{dir, *machine, fresh, args, out_file, err_file};
+  run.machine_option = opt.machine;
   return command->run(run);
 }
 

@@ -1,0 +1,57 @@
+// Which Monitor Type fits the monitor on the cable: every type 1-6 and every
+// Advanced combination x1,x2,x3,x4 is set by the program on a scratch
+// machine, and each extended mode it then offers is set and given its
+// timings by the program's own loader; the monitor judges the signal.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+
+namespace host {
+
+struct AdvisedMode {
+  uint16_t mode = 0;
+  std::string resolution;  // "640x480", from the Mode Test list
+  std::string colours;     // "256", "16.8M"
+  emu::MonitorTiming timing;
+  bool in_range = false;
+};
+
+struct AdvisedChoice {
+  int type = 0;         // 1-7
+  int x[4] = {0, 0, 0, 0};  // type 7: the Advanced values x1-x4
+  std::string option;   // the program's word that sets it: "M5", "M7,1,2,2,1"
+  uint8_t gc13 = 0;     // GC 13h as the program left it
+  std::vector<AdvisedMode> modes;  // the extended modes offered, in list order
+  bool all_in_range() const;
+  /// The sum of the offered modes' picture rates (half the field rate when
+  /// interlaced): what "higher refresh" compares.
+  double refresh_score() const;
+};
+
+struct Advice {
+  emu::MonitorKind monitor = emu::MonitorKind::multisync;
+  std::vector<AdvisedChoice> choices;  // types 1-6, then the 36 Advanced combinations
+  int recommended = -1;                // index into choices, -1 when none fits
+  std::vector<AdvisedMode> never;      // offered by some choice, in range under none
+  bool controller_absent = false;      // the program found no Q5820 (the id strap)
+};
+
+/// Runs every choice on `scratch` (a machine nobody keeps: its registers and
+/// drive C: are changed). The straps, the monitor among them, are its own.
+Advice advise(emu::Machine& scratch);
+
+/// advise() on a copy of `machine` in a temporary folder that is removed
+/// afterwards: `machine` and its folder are not changed. False with *error
+/// when the copy cannot be made.
+bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error);
+
+/// The table and the recommendation as `vtu-pc advise` prints them;
+/// `vtu_prefix` starts the command line shown ("vtu" or "vtu --machine=m").
+std::string advice_text(const Advice& advice, const std::string& vtu_prefix);
+/// The same as one JSON object.
+std::string advice_json(const Advice& advice, const std::string& vtu_prefix);
+
+}  // namespace host
