@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "chip/monitor.h"
+#include "chip/monitor_type.h"
 #include "chip/registers.h"
 #include "chip/timings.h"
 #include "emu/keyboard.h"

@@ -114,7 +114,7 @@ TEST(Advise, TableAndJson) {
 
   const Result bad = run(t, "vtu-pc", machine_arg(t) + " advise --yaml");
   EXPECT_EQ(bad.status, 64);
-  EXPECT_TRUE(bad.err.starts_with("vtu-pc: advise takes only --json\n")) << bad.err;
+  EXPECT_TRUE(bad.err.starts_with("vtu-pc: advise takes only --json")) << bad.err;
 
   // A machine whose controller does not answer has nothing to advise.
   ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set id=40").status, 0);

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "control/program_values.h"
+#include "common/program_values.h"
 #include "emu/q5820.h"
 #include "host/machine_dir.h"
 

@@ -452,8 +452,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
-  PcRun run{dir, *machine, fresh, args, out_file, err_file};
-  run.machine_option = opt.machine;
+  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine};
   return command->run(run);
 }
 
