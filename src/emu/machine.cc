@@ -54,16 +54,18 @@ void Machine::power_on() {
   dos_->close_all();
   full_screen_ = false;
   waiting_ = false;
+  poll_repeats_ = false;
   last_was_clock_ = false;
 }
 
 void Machine::note_activity(bool waiting_poll, WaitKind kind) {
   last_was_clock_ = waiting_poll && kind == WaitKind::clock;
+  poll_repeats_ = waiting_poll && waiting_ && wait_kind_ == kind;
   if (!waiting_poll) {
     waiting_ = false;
     return;
   }
-  if (waiting_ && wait_kind_ == kind) return;
+  if (poll_repeats_) return;
   waiting_ = true;
   wait_kind_ = kind;
   if (on_wait) on_wait(kind);

@@ -134,6 +134,7 @@ class Machine {
   void note_other_activity() {
     last_was_clock_ = false;
     waiting_ = false;
+    poll_repeats_ = false;
   }
 
   /// The seconds field of the clock, as the program reads it (a reading is
@@ -142,6 +143,9 @@ class Machine {
   /// True while the program is waiting (between the first poll and the next
   /// other platform call).
   bool waiting() const { return waiting_; }
+  /// True when the platform call now running is a poll of the same kind as
+  /// the one before it, with nothing else between: the program is looping.
+  bool poll_repeats() const { return poll_repeats_; }
 
  private:
   MachineConfig config_;
@@ -159,6 +163,7 @@ class Machine {
 
   std::vector<uint8_t> ram_;  // conventional memory (the video window excluded)
   bool waiting_ = false;
+  bool poll_repeats_ = false;
   WaitKind wait_kind_ = WaitKind::key;
   bool last_was_clock_ = false;
   const LinearWindow* linear_ = nullptr;  // the device's linear write window

@@ -149,8 +149,8 @@ TEST(KeyboardBios, PollThenReadWithAndWithoutKeys) {
   EXPECT_EQ(r.ax, 0x4800);
 
   // With a source that has nothing yet: ZF set, AX as it was.
-  pc.m().keyboard().set_source([](bool block) -> std::optional<uint16_t> {
-    if (block) return 0x1C0D;
+  pc.m().keyboard().set_source([](int timeout_ms) -> std::optional<uint16_t> {
+    if (timeout_ms < 0) return 0x1C0D;
     return std::nullopt;
   });
   r.ax = 0x0100;
@@ -173,9 +173,59 @@ TEST(KeyboardBios, UsedUpScriptEndsPollsAndReads) {
   EXPECT_THROW(platform::int86(0x21, r), KeysExhausted);
   EXPECT_THROW(platform::con_read_key(), KeysExhausted);
   // A source that says no key will ever come ends a read too.
-  pc.m().keyboard().set_source([](bool) -> std::optional<uint16_t> { return std::nullopt; });
+  pc.m().keyboard().set_source([](int) -> std::optional<uint16_t> { return std::nullopt; });
   r.ax = 0x0000;
   EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
+}
+
+// A program that loops on "key waiting?" with nothing between waits in the
+// key source (it sleeps until a key comes); a poll after anything else only
+// looks for a short while, and input that closes ends a loop of polls.
+TEST(KeyboardBios, ALoopOfPollsWaitsInTheSource) {
+  MachineFixture pc;
+  std::vector<int> timeouts;
+  bool closed = false;
+  pc.m().keyboard().set_source([&](int timeout_ms) -> std::optional<uint16_t> {
+    timeouts.push_back(timeout_ms);
+    if (timeout_ms < 0 && !closed) return 0x1C0D;
+    return std::nullopt;
+  });
+  platform::Regs r;
+  auto poll = [&] {
+    r = platform::Regs{};
+    r.ax = 0x0100;
+    platform::int86(0x16, r);
+    return !r.zero;
+  };
+  EXPECT_FALSE(poll());
+  EXPECT_TRUE(poll()) << "the second empty poll in a row waits for the key";
+  ASSERT_EQ(timeouts.size(), 2u);
+  EXPECT_GE(timeouts[0], 0);
+  EXPECT_LE(timeouts[0], 20) << "a first poll must not hold the program up";
+  EXPECT_EQ(timeouts[1], -1);
+  r = platform::Regs{};
+  platform::int86(0x16, r);  // takes the key
+  EXPECT_EQ(r.ax, 0x1C0D);
+
+  // Polls with the clock read between them: each only looks.
+  timeouts.clear();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(poll());
+    platform::clock_seconds();
+  }
+  for (int t : timeouts) EXPECT_GE(t, 0);
+  // Drawing between polls: the same.
+  timeouts.clear();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(poll());
+    platform::out8(0x3CE, 0x00);
+  }
+  for (int t : timeouts) EXPECT_GE(t, 0);
+
+  // The input closes while the program loops on polls: the run ends.
+  closed = true;
+  EXPECT_FALSE(poll());
+  EXPECT_THROW(poll(), KeysExhausted);
 }
 
 TEST(DosInput, ExtendedKeysGiveZeroThenTheScanCode) {
@@ -197,8 +247,8 @@ TEST(Waiting, OnWaitOncePerWaitAndKind) {
   MachineFixture pc;
   std::vector<WaitKind> waits;
   pc.m().on_wait = [&](WaitKind k) { waits.push_back(k); };
-  pc.m().keyboard().set_source([n = 0](bool) mutable -> std::optional<uint16_t> {
-    if (++n < 4) return std::nullopt;  // three empty polls, then ESC
+  pc.m().keyboard().set_source([n = 0](int timeout_ms) mutable -> std::optional<uint16_t> {
+    if (++n < 4 && timeout_ms >= 0) return std::nullopt;  // empty polls, then ESC
     return 0x011B;
   });
   platform::Regs r;

@@ -46,11 +46,11 @@ TEST(StdinKeys, CrLfIsOneEnterAndTheEndIsFinal) {
   ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
   close(fds[1]);
   StdinKeys keys(fds[0]);
-  EXPECT_EQ(keys.read(true), script_key("y"));
-  EXPECT_EQ(keys.read(false), script_key("ENTER"));
-  EXPECT_EQ(keys.read(true), script_key("q")) << "LF after CR and the control byte give no key";
-  EXPECT_EQ(keys.read(true), std::nullopt);
-  EXPECT_THROW(keys.read(false), emu::KeysExhausted) << "a poll after the end must not spin for ever";
+  EXPECT_EQ(keys.read(-1), script_key("y"));
+  EXPECT_EQ(keys.read(0), script_key("ENTER"));
+  EXPECT_EQ(keys.read(-1), script_key("q")) << "LF after CR and the control byte give no key";
+  EXPECT_EQ(keys.read(-1), std::nullopt);
+  EXPECT_THROW(keys.read(0), emu::KeysExhausted) << "a poll after the end must not spin for ever";
   close(fds[0]);
 }
 

@@ -208,9 +208,9 @@ int run_vtu(const std::vector<std::string>& words) {
   if (opt.keys_given) {
     m.keyboard().push(script);
   } else if (display) {
-    m.keyboard().set_source([display](bool block) { return display->read_key(block); });
+    m.keyboard().set_source([display](int timeout_ms) { return display->read_key(timeout_ms); });
   } else {
-    m.keyboard().set_source([&stdin_keys](bool block) { return stdin_keys.read(block); });
+    m.keyboard().set_source([&stdin_keys](int timeout_ms) { return stdin_keys.read(timeout_ms); });
   }
 
   int status;
