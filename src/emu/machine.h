@@ -81,8 +81,8 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   Straps& straps() { return config_.straps; }
 
-  Q5820& vga() { return *vga_; }
-  VideoBios& bios() { return *bios_; }
+  Q5820& vga();  // the device itself: a store window armed on it is dropped
+  VideoBios& bios();  // as vga(): a store window armed on the device is dropped
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
   Console& console() { return *console_; }
@@ -108,6 +108,15 @@ class Machine {
     write8(segment, offset, value);
   }
   void write8(uint16_t segment, uint16_t offset, uint8_t value);
+  /// Where stores into segment A000h land while the window is linear: the
+  /// first byte, with the bytes there in *size; nullptr in the other models.
+  /// Valid until the next port write, mode set or power-on.
+  uint8_t* linear_store_window(uint32_t* size) {
+    const LinearWindow& w = *linear_;
+    if (w.size == 0) return nullptr;
+    *size = w.size;
+    return w.memory->data() + w.bank;
+  }
   void interrupt(uint8_t vector, platform::Regs& r);
 
   /// The picture the monitor shows now.
