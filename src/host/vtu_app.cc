@@ -1,5 +1,6 @@
 // `vtu`: host options, the machine directory, the display and the keys
 // around one run of the program.
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -159,7 +160,7 @@ int run_vtu(const std::vector<std::string>& words) {
   bool snapshotting = !opt.snapshots.empty();
   if (snapshotting && !snapshots.open(opt.snapshots, &error)) {
     complain(error);
-    return EXIT_FILE;
+    return EX_CANTCREAT;
   }
 
   bool want_terminal = opt.display == "terminal" ||
@@ -195,13 +196,7 @@ int run_vtu(const std::vector<std::string>& words) {
     if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
-    if (snapshotting) {
-      std::string why;
-      if (!snapshots.write(frame, &why)) {
-        complain(why + "; no more snapshots");
-        snapshotting = false;
-      }
-    }
+    if (snapshotting && !snapshots.write(std::move(frame))) snapshotting = false;  // told after the run
   };
 
   StdinKeys stdin_keys;
@@ -236,6 +231,13 @@ int run_vtu(const std::vector<std::string>& words) {
     if (status == 0) status = EXIT_FILE;
   }
 
+  // The pictures still being written are finished before the run ends.
+  const SnapshotWriter::Outcome shots = snapshots.finish();
+  if (!shots.error.empty()) {
+    complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
+    if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
+  }
+
   if (!save_machine(dir, m, &error)) {
     complain(error);
     if (status == 0) status = EXIT_MACHINE;
@@ -249,7 +251,7 @@ int run_vtu(const std::vector<std::string>& words) {
       complain("the input has ended while the program waits for a key");
   }
   if (!opt.snapshots.empty()) {
-    int n = snapshots.count();
+    int n = shots.written;
     complain(std::to_string(n) + (n == 1 ? " snapshot in " : " snapshots in ") +
              folder_for_message(opt.snapshots));
   }
