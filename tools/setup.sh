@@ -4,8 +4,8 @@
 # without a password, else it prints the exact command to run.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libpng-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
-          man-db groff-base bsdextrautils dpkg-dev)
+          libpng-dev zlib1g-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
+          man-db groff-base bsdextrautils dpkg-dev optipng)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
