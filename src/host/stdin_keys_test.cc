@@ -54,5 +54,23 @@ TEST(StdinKeys, CrLfIsOneEnterAndTheEndIsFinal) {
   close(fds[0]);
 }
 
+// A timed read gives up when its time is over, and a key that comes in time
+// is there; bytes that are no key do not stretch the wait.
+TEST(StdinKeys, ATimedReadWaitsItsTimeAtMost) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  StdinKeys keys(fds[0]);
+  EXPECT_EQ(keys.read(0), std::nullopt);
+  EXPECT_EQ(keys.read(30), std::nullopt);
+  ASSERT_EQ(write(fds[1], "\x01", 1), 1);
+  EXPECT_EQ(keys.read(30), std::nullopt) << "a control byte is no key";
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(keys.read(5000), script_key("k"));
+  close(fds[1]);
+  EXPECT_EQ(keys.read(-1), std::nullopt);
+  EXPECT_THROW(keys.read(30), emu::KeysExhausted);
+  close(fds[0]);
+}
+
 }  // namespace
 }  // namespace host

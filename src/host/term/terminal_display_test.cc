@@ -139,6 +139,24 @@ TEST_F(TerminalDisplayTest, FramesComeAtMostSixtyASecondAndNoneIsLost) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 }
 
+// A timed read waits out its time when no key comes, and a key typed during
+// it comes back at once.
+TEST_F(TerminalDisplayTest, ATimedReadWaitsItsTimeOrUntilAKey) {
+  auto d = open({});
+  ASSERT_TRUE(d);
+  d->present(screen("TIMED"));
+  pty.drain();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(d->read_key(120).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(115));
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.type("z");
+  });
+  EXPECT_EQ(d->read_key(60000), uint16_t{0x2C7A});
+  typist.join();
+}
+
 TEST_F(TerminalDisplayTest, AResizeRepaintsWhileWaitingForAKey) {
   auto d = open({});
   ASSERT_TRUE(d);
