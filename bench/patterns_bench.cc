@@ -1,6 +1,7 @@
 // The test patterns drawn through the emulated 64 KB window, beside plain
-// loops that store the same bytes into a flat array. The emulated runs should
-// stay within about three times the flat ones.
+// loops that store the same bytes into a flat array: each pattern reports
+// the flat loop's time (ref_ms) and its own over it (x_ref), at most about
+// two for the linear modes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "emu/trace.h"
 #include "harness/runner.h"
 #include "patterns/primitives.h"
+#include "reference.h"
 
 namespace {
 
@@ -43,87 +45,100 @@ constexpr int64_t GRID_BYTES = 16LL * 60 * 1280;
 constexpr int64_t RAMP_BYTES = 768LL * 1024 * 2;
 constexpr int64_t BAR_BYTES = (968LL - 80) * 160;
 
+// The flat loops: the same bytes into a plain array.
+void flat_color_grid(std::vector<uint8_t>& memory) {
+  uint32_t at = 30 * 1280;
+  for (int band = 0; band < 16; ++band) {
+    for (int line = 0; line < 60; ++line) {
+      for (int block = 0; block < 16; ++block) {
+        for (int k = 0; k < 80; ++k) memory[at++] = static_cast<uint8_t>(band * 16 + block);
+      }
+    }
+  }
+  benchmark::DoNotOptimize(memory.data());
+  benchmark::ClobberMemory();
+}
+
+void flat_hue_ramp(std::vector<uint8_t>& memory) {
+  uint32_t at = 0;
+  for (int row = 0; row < 768; ++row) {
+    int r = 31, g = 0, b = 0;
+    at += 2;
+    for (int count = 0; count < 1024; ++count) {
+      memory[at++] = static_cast<uint8_t>(b + ((g & 7) << 5));
+      memory[at++] = static_cast<uint8_t>((r << 3) + ((g & 0x38) >> 3));
+      if (r == 31 && g < 63 && b == 0) ++g;
+      else if (r > 0 && g == 63 && b == 0) --r;
+      else if (r == 0 && g == 63 && b < 31) ++b;
+      else if (r == 0 && g > 0 && b == 31) --g;
+      else if (r < 31 && g == 0 && b == 31) ++r;
+      else if (r == 31 && g == 0 && b > 0) --b;
+    }
+  }
+  benchmark::DoNotOptimize(memory.data());
+  benchmark::ClobberMemory();
+}
+
+void flat_plane_bars(std::vector<uint8_t>& planes) {
+  for (int y = 80; y < 968; ++y) {
+    for (int x = 0; x < 160; x += 10) {
+      const int colour = x / 10;
+      for (int k = 0; k < 10; ++k) {
+        const uint32_t address = static_cast<uint32_t>(y * 160 + x + k);
+        for (int plane = 0; plane < 4; ++plane) {
+          if (colour & (1 << plane)) planes[plane * (256 << 10) + address] = 0xFF;
+        }
+      }
+    }
+  }
+  benchmark::DoNotOptimize(planes.data());
+  benchmark::ClobberMemory();
+}
+
 void BM_ColorGrid1280(benchmark::State& state) {
+  std::vector<uint8_t> memory(2 << 20);
+  const double flat = bench::best_ms([&] { flat_color_grid(memory); });
   BoundPc pc(0x107);
-  for (auto _ : state) vtu::draw_color_grid(GRID_1280);
+  bench::run_against(state, flat, [] { vtu::draw_color_grid(GRID_1280); });
   state.SetBytesProcessed(state.iterations() * GRID_BYTES);
 }
 BENCHMARK(BM_ColorGrid1280)->Unit(benchmark::kMillisecond);
 
 void BM_FlatColorGrid1280(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
-  for (auto _ : state) {
-    uint32_t at = 30 * 1280;
-    for (int band = 0; band < 16; ++band) {
-      for (int line = 0; line < 60; ++line) {
-        for (int block = 0; block < 16; ++block) {
-          for (int k = 0; k < 80; ++k) memory[at++] = static_cast<uint8_t>(band * 16 + block);
-        }
-      }
-    }
-    benchmark::DoNotOptimize(memory.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) flat_color_grid(memory);
   state.SetBytesProcessed(state.iterations() * GRID_BYTES);
 }
 BENCHMARK(BM_FlatColorGrid1280)->Unit(benchmark::kMillisecond);
 
 void BM_HueRamp1024x768x565(benchmark::State& state) {
+  std::vector<uint8_t> memory(2 << 20);
+  const double flat = bench::best_ms([&] { flat_hue_ramp(memory); });
   BoundPc pc(0x117);
-  for (auto _ : state) vtu::draw_hue_ramp(RAMP_1024_565);
+  bench::run_against(state, flat, [] { vtu::draw_hue_ramp(RAMP_1024_565); });
   state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
 }
 BENCHMARK(BM_HueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
 void BM_FlatHueRamp1024x768x565(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
-  for (auto _ : state) {
-    uint32_t at = 0;
-    for (int row = 0; row < 768; ++row) {
-      int r = 31, g = 0, b = 0;
-      at += 2;
-      for (int count = 0; count < 1024; ++count) {
-        memory[at++] = static_cast<uint8_t>(b + ((g & 7) << 5));
-        memory[at++] = static_cast<uint8_t>((r << 3) + ((g & 0x38) >> 3));
-        if (r == 31 && g < 63 && b == 0) ++g;
-        else if (r > 0 && g == 63 && b == 0) --r;
-        else if (r == 0 && g == 63 && b < 31) ++b;
-        else if (r == 0 && g > 0 && b == 31) --g;
-        else if (r < 31 && g == 0 && b == 31) ++r;
-        else if (r == 31 && g == 0 && b > 0) --b;
-      }
-    }
-    benchmark::DoNotOptimize(memory.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) flat_hue_ramp(memory);
   state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
 }
 BENCHMARK(BM_FlatHueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
 void BM_PlaneBars1280(benchmark::State& state) {
+  std::vector<uint8_t> planes(4 * (256 << 10));
+  const double flat = bench::best_ms([&] { flat_plane_bars(planes); });
   BoundPc pc(0x106);
-  for (auto _ : state) vtu::draw_plane_bars(BARS_1280);
+  bench::run_against(state, flat, [] { vtu::draw_plane_bars(BARS_1280); });
   state.SetBytesProcessed(state.iterations() * BAR_BYTES);
 }
 BENCHMARK(BM_PlaneBars1280)->Unit(benchmark::kMillisecond);
 
 void BM_FlatPlaneBars1280(benchmark::State& state) {
   std::vector<uint8_t> planes(4 * (256 << 10));
-  for (auto _ : state) {
-    for (int y = 80; y < 968; ++y) {
-      for (int x = 0; x < 160; x += 10) {
-        const int colour = x / 10;
-        for (int k = 0; k < 10; ++k) {
-          const uint32_t address = static_cast<uint32_t>(y * 160 + x + k);
-          for (int plane = 0; plane < 4; ++plane) {
-            if (colour & (1 << plane)) planes[plane * (256 << 10) + address] = 0xFF;
-          }
-        }
-      }
-    }
-    benchmark::DoNotOptimize(planes.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) flat_plane_bars(planes);
   state.SetBytesProcessed(state.iterations() * BAR_BYTES);
 }
 BENCHMARK(BM_FlatPlaneBars1280)->Unit(benchmark::kMillisecond);

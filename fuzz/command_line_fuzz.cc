@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emu/q5820.h"
+#include "fresh_pc.h"
 #include "harness/runner.h"
 
 namespace {
@@ -31,7 +32,7 @@ int writes_of(const std::vector<std::string>& trace, const char* index_line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static harness::TestPc* pc = new harness::TestPc();
+  harness::TestPc* pc = &fuzzing::fresh_pc();
   std::vector<std::string> args(1);
   for (size_t i = 0; i < size && args.size() <= 6; ++i) {
     char c = static_cast<char>(data[i]);
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (args.size() == 1 && args[0].empty()) args.clear();
   if (args.size() > 6) args.resize(6);
 
-  // Start each input from a known controller state.
+  // A Monitor Type and refresh fields from an earlier run, as a user's
+  // machine keeps them.
   auto& vga = pc->machine().vga();
   vga.set_reg(emu::Q5820::Block::gc, 0x12, 0x33);
   vga.set_reg(emu::Q5820::Block::gc, 0x13, 0x00);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_pc.h"
 #include "text_mode.h"
 #include "harness/runner.h"
 
@@ -46,7 +47,7 @@ std::string mode_set_line_prefix(uint16_t mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static harness::TestPc* pc = new harness::TestPc();
+  harness::TestPc* pc = &fuzzing::fresh_pc();
   std::string bytes(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(pc->current_dir() / "VTU.LOG", std::ios::binary | std::ios::trunc);

@@ -11,7 +11,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cc; do targets+=("$(basename "$f" _fuzz.cc)"); done
 fi
 cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build/fuzz -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}"
 top=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

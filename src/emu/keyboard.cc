@@ -2,14 +2,15 @@
 
 #include <array>
 #include <cctype>
-#include <chrono>
-#include <thread>
 
 #include "emu/machine.h"
 
 namespace emu {
 
 namespace {
+
+// How long a poll that is not part of a loop of polls waits for a key.
+constexpr int kPollWaitMs = 5;
 
 struct NamedKey {
   const char* name;
@@ -112,18 +113,25 @@ void Keyboard::push(const std::vector<uint16_t>& keys) { queue_.insert(queue_.en
 std::optional<uint16_t> Keyboard::peek() {
   if (!queue_.empty()) return queue_.front();
   if (!source_) throw KeysExhausted("the key script is used up");
-  if (std::optional<uint16_t> key = source_(false)) {
+  // A program that polls again and again with nothing between only waits for
+  // a key: it gets it as soon as it is typed, and the core sleeps till then.
+  // Any other poll may be followed by something the program does meanwhile
+  // (reading the clock, drawing), so it waits a little at most.
+  const bool looping = empty_poll_ && machine_.poll_repeats();
+  if (std::optional<uint16_t> key = source_(looping ? -1 : kPollWaitMs)) {
+    empty_poll_ = false;
     queue_.push_back(*key);
     return key;
   }
-  // Nothing yet: the program polls again at once, so give the core a rest.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (looping) throw KeysExhausted("the key input has closed");
+  empty_poll_ = true;
   return std::nullopt;
 }
 
 uint16_t Keyboard::read() {
+  empty_poll_ = false;
   if (queue_.empty()) {
-    std::optional<uint16_t> key = source_ ? source_(true) : std::nullopt;
+    std::optional<uint16_t> key = source_ ? source_(-1) : std::nullopt;
     if (!key) throw KeysExhausted("the key script is used up");
     queue_.push_back(*key);
   }
@@ -151,6 +159,7 @@ uint8_t Keyboard::read_char() {
 void Keyboard::clear() {
   queue_.clear();
   pending_scan_.reset();
+  empty_poll_ = false;
   taken_.clear();
 }
 

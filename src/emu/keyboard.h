@@ -28,14 +28,18 @@ class Keyboard {
   /// Appends keys to the queue.
   void push(uint16_t key);
   void push(const std::vector<uint16_t>& keys);
-  /// Where keys come from when the queue is empty. The source returns a key,
-  /// or nullopt when none is there yet (`block` false) or none will ever come
-  /// (`block` true). Without a source an empty queue means the script is used
-  /// up: a blocking read throws KeysExhausted.
-  using Source = std::function<std::optional<uint16_t>(bool block)>;
+  /// Where keys come from when the queue is empty. The source waits at most
+  /// timeout_ms milliseconds for a key (0 only looks, -1 waits for as long
+  /// as it takes) and returns it, or nullopt when none came in that time or,
+  /// with -1, none will ever come. Without a source an empty queue means the
+  /// script is used up: a read or a poll throws KeysExhausted.
+  using Source = std::function<std::optional<uint16_t>(int timeout_ms)>;
   void set_source(Source source) { source_ = std::move(source); }
 
-  /// int 16h 01h: the next key word without taking it.
+  /// int 16h 01h: the next key word without taking it. An empty poll that
+  /// follows another with nothing else between (a program looping on it)
+  /// waits in the source until a key comes; input that has closed by then
+  /// throws KeysExhausted.
   std::optional<uint16_t> peek();
   /// int 16h 00h: waits for and takes the next key word.
   uint16_t read();
@@ -50,6 +54,7 @@ class Keyboard {
   std::deque<uint16_t> queue_;
   Source source_;
   std::optional<uint8_t> pending_scan_;
+  bool empty_poll_ = false;  // the last poll found no key
   std::vector<uint16_t> taken_;
 };
 

@@ -11,6 +11,7 @@
 #include "emu/keyboard.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
+#include "platform/memory.h"
 
 namespace emu {
 
@@ -45,25 +46,38 @@ Machine::Machine(MachineConfig config)
       ram_(conventional_size, 0),
       linear_(&vga_->linear_write_window()) {}
 
-Machine::~Machine() = default;
+Machine::~Machine() { platform::detail::forget_store_window(); }
+
+Q5820& Machine::vga() {
+  platform::detail::forget_store_window();
+  return *vga_;
+}
+
+VideoBios& Machine::bios() {
+  platform::detail::forget_store_window();
+  return *bios_;
+}
 
 void Machine::power_on() {
+  platform::detail::forget_store_window();
   vga_->power_on(config_.straps);
   bios_->set_mode(0x03);
   console_->reset();
   dos_->close_all();
   full_screen_ = false;
   waiting_ = false;
+  poll_repeats_ = false;
   last_was_clock_ = false;
 }
 
 void Machine::note_activity(bool waiting_poll, WaitKind kind) {
   last_was_clock_ = waiting_poll && kind == WaitKind::clock;
+  poll_repeats_ = waiting_poll && waiting_ && wait_kind_ == kind;
   if (!waiting_poll) {
     waiting_ = false;
     return;
   }
-  if (waiting_ && wait_kind_ == kind) return;
+  if (poll_repeats_) return;
   waiting_ = true;
   wait_kind_ = kind;
   if (on_wait) on_wait(kind);
@@ -190,6 +204,9 @@ void no_machine_bound() {
 }
 }  // namespace detail
 
-void bind(Machine* m) { detail::bound_machine = m; }
+void bind(Machine* m) {
+  platform::detail::forget_store_window();
+  detail::bound_machine = m;
+}
 
 }  // namespace emu

@@ -81,8 +81,8 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   Straps& straps() { return config_.straps; }
 
-  Q5820& vga() { return *vga_; }
-  VideoBios& bios() { return *bios_; }
+  Q5820& vga();  // the device itself: a store window armed on it is dropped
+  VideoBios& bios();  // as vga(): a store window armed on the device is dropped
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
   Console& console() { return *console_; }
@@ -108,6 +108,15 @@ class Machine {
     write8(segment, offset, value);
   }
   void write8(uint16_t segment, uint16_t offset, uint8_t value);
+  /// Where stores into segment A000h land while the window is linear: the
+  /// first byte, with the bytes there in *size; nullptr in the other models.
+  /// Valid until the next port write, mode set or power-on.
+  uint8_t* linear_store_window(uint32_t* size) {
+    const LinearWindow& w = *linear_;
+    if (w.size == 0) return nullptr;
+    *size = w.size;
+    return w.memory->data() + w.bank;
+  }
   void interrupt(uint8_t vector, platform::Regs& r);
 
   /// The picture the monitor shows now.
@@ -134,6 +143,7 @@ class Machine {
   void note_other_activity() {
     last_was_clock_ = false;
     waiting_ = false;
+    poll_repeats_ = false;
   }
 
   /// The seconds field of the clock, as the program reads it (a reading is
@@ -142,6 +152,9 @@ class Machine {
   /// True while the program is waiting (between the first poll and the next
   /// other platform call).
   bool waiting() const { return waiting_; }
+  /// True when the platform call now running is a poll of the same kind as
+  /// the one before it, with nothing else between: the program is looping.
+  bool poll_repeats() const { return poll_repeats_; }
 
  private:
   MachineConfig config_;
@@ -159,6 +172,7 @@ class Machine {
 
   std::vector<uint8_t> ram_;  // conventional memory (the video window excluded)
   bool waiting_ = false;
+  bool poll_repeats_ = false;
   WaitKind wait_kind_ = WaitKind::key;
   bool last_was_clock_ = false;
   const LinearWindow* linear_ = nullptr;  // the device's linear write window

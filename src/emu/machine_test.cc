@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "emu/bios/video_bios.h"
@@ -91,6 +93,103 @@ TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
   EXPECT_EQ(vram[0x10 * 4 + 0], 0x00);
 }
 
+// A run of stores into a linear window goes straight to video memory; every
+// other call between two runs may move or end the window, and the second run
+// must land where the device says, as it would byte by byte.
+TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
+  auto select = [](uint8_t bank) {
+    platform::out8(0x3CE, 0xFF);
+    platform::out8(0x3CF, 0x07);
+    platform::out8(0x3CE, 0x10);
+    platform::out8(0x3CF, static_cast<uint8_t>(bank | 0x80));
+  };
+  struct Case {
+    const char* between;
+    std::function<void(Machine&)> call;
+    uint32_t lands_at;  // where a store to A000:0100h lands; ~0u: in plane 1 of a planar mode
+  };
+  const Case cases[] = {
+      {"a bank switch by port writes", [&](Machine&) { select(2); }, 0x20100},
+      {"a word write to the bank register",
+       [&](Machine&) {
+         platform::out16(0x3CE, 0x07FF);
+         platform::out16(0x3CE, 0x8510);
+       },
+       0x50100},
+      {"a mode set through int 10h",
+       [](Machine&) {
+         platform::Regs r;
+         r.ax = 0x0012;
+         platform::int86(0x10, r);
+         platform::out16(0x3C4, 0x0202);  // Map Mask: plane 1 only
+       },
+       ~0u},
+      {"a mode set by the host", [](Machine& m) {
+         m.bios().set_mode(0x12);
+         m.vga().set_reg(Q5820::Block::seq, 0x02, 0x02);
+       }, ~0u},
+      {"the host switching the bank", [](Machine& m) {
+         m.vga().set_reg(Q5820::Block::gc, 0xFF, 0x07);
+         m.vga().set_reg(Q5820::Block::gc, 0x10, 0x83);
+       }, 0x30100},
+      {"a read of the window", [](Machine&) { platform::peek8(0xA000, 0); }, 0x10100},
+      {"a key poll", [](Machine& m) {
+         m.keyboard().push(0x011B);
+         platform::Regs r;
+         r.ax = 0x0100;
+         platform::int86(0x16, r);
+       }, 0x10100},
+      {"a clock reading", [](Machine&) { platform::clock_seconds(); }, 0x10100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    MachineFixture pc;
+    ASSERT_TRUE(pc.m().bios().set_mode(0x101));
+    select(1);
+    for (uint16_t at = 0; at < 0x200; ++at) platform::poke8(0xA000, at, 0x11);
+    ASSERT_EQ(pc.m().vga().vram()[0x10100], 0x11);
+    c.call(pc.m());
+    EXPECT_TRUE(pc.m().full_screen());
+    platform::poke8(0xA000, 0x0100, 0x5A);
+    EXPECT_FALSE(pc.m().waiting()) << "a store ends a wait";
+    const std::vector<uint8_t>& vram = pc.m().vga().vram();
+    if (c.lands_at == ~0u) {
+      EXPECT_EQ(vram[0x100 * 4 + 1], 0x5A);
+      EXPECT_EQ(vram[0x100 * 4 + 0], 0x00);
+    } else {
+      EXPECT_EQ(vram[c.lands_at], 0x5A);
+      if (c.lands_at != 0x10100) {
+        EXPECT_EQ(vram[0x10100], 0x11);
+      }
+    }
+  }
+}
+
+// The stores of one machine never reach another bound after it, nor memory
+// that a power-on with less of it has given back.
+TEST(MachineBus, StoresFollowTheBoundMachineAndItsInstalledMemory) {
+  MachineFixture first;
+  ASSERT_TRUE(first.m().bios().set_mode(0x101));
+  for (uint16_t at = 0; at < 0x100; ++at) platform::poke8(0xA000, at, 0x22);
+  {
+    Straps small;
+    small.memory = 1;  // 512K
+    MachineFixture second(small);
+    ASSERT_TRUE(second.m().bios().set_mode(0x101));
+    platform::poke8(0xA000, 0x0010, 0x33);
+    EXPECT_EQ(second.m().vga().vram()[0x10], 0x33);
+    EXPECT_EQ(first.m().vga().vram()[0x10], 0x22);
+  }
+  bind(&first.m());
+  platform::poke8(0xA000, 0x0010, 0x44);
+  EXPECT_EQ(first.m().vga().vram()[0x10], 0x44);
+  first.m().straps().memory = 0;  // 256K after the next power-on
+  first.m().power_on();
+  ASSERT_TRUE(first.m().bios().set_mode(0x13));
+  platform::poke8(0xA000, 0x0010, 0x55);
+  EXPECT_EQ(first.m().vga().vram().size(), 0x40000u);
+}
+
 TEST(MachineInterrupts, TraceLineShowsRegistersBeforeAndAfter) {
   MachineFixture pc;
   pc.m().trace().clear();
@@ -149,8 +248,8 @@ TEST(KeyboardBios, PollThenReadWithAndWithoutKeys) {
   EXPECT_EQ(r.ax, 0x4800);
 
   // With a source that has nothing yet: ZF set, AX as it was.
-  pc.m().keyboard().set_source([](bool block) -> std::optional<uint16_t> {
-    if (block) return 0x1C0D;
+  pc.m().keyboard().set_source([](int timeout_ms) -> std::optional<uint16_t> {
+    if (timeout_ms < 0) return 0x1C0D;
     return std::nullopt;
   });
   r.ax = 0x0100;
@@ -173,9 +272,59 @@ TEST(KeyboardBios, UsedUpScriptEndsPollsAndReads) {
   EXPECT_THROW(platform::int86(0x21, r), KeysExhausted);
   EXPECT_THROW(platform::con_read_key(), KeysExhausted);
   // A source that says no key will ever come ends a read too.
-  pc.m().keyboard().set_source([](bool) -> std::optional<uint16_t> { return std::nullopt; });
+  pc.m().keyboard().set_source([](int) -> std::optional<uint16_t> { return std::nullopt; });
   r.ax = 0x0000;
   EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
+}
+
+// A program that loops on "key waiting?" with nothing between waits in the
+// key source (it sleeps until a key comes); a poll after anything else only
+// looks for a short while, and input that closes ends a loop of polls.
+TEST(KeyboardBios, ALoopOfPollsWaitsInTheSource) {
+  MachineFixture pc;
+  std::vector<int> timeouts;
+  bool closed = false;
+  pc.m().keyboard().set_source([&](int timeout_ms) -> std::optional<uint16_t> {
+    timeouts.push_back(timeout_ms);
+    if (timeout_ms < 0 && !closed) return 0x1C0D;
+    return std::nullopt;
+  });
+  platform::Regs r;
+  auto poll = [&] {
+    r = platform::Regs{};
+    r.ax = 0x0100;
+    platform::int86(0x16, r);
+    return !r.zero;
+  };
+  EXPECT_FALSE(poll());
+  EXPECT_TRUE(poll()) << "the second empty poll in a row waits for the key";
+  ASSERT_EQ(timeouts.size(), 2u);
+  EXPECT_GE(timeouts[0], 0);
+  EXPECT_LE(timeouts[0], 20) << "a first poll must not hold the program up";
+  EXPECT_EQ(timeouts[1], -1);
+  r = platform::Regs{};
+  platform::int86(0x16, r);  // takes the key
+  EXPECT_EQ(r.ax, 0x1C0D);
+
+  // Polls with the clock read between them: each only looks.
+  timeouts.clear();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(poll());
+    platform::clock_seconds();
+  }
+  for (int t : timeouts) EXPECT_GE(t, 0);
+  // Drawing between polls: the same.
+  timeouts.clear();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(poll());
+    platform::out8(0x3CE, 0x00);
+  }
+  for (int t : timeouts) EXPECT_GE(t, 0);
+
+  // The input closes while the program loops on polls: the run ends.
+  closed = true;
+  EXPECT_FALSE(poll());
+  EXPECT_THROW(poll(), KeysExhausted);
 }
 
 TEST(DosInput, ExtendedKeysGiveZeroThenTheScanCode) {
@@ -197,8 +346,8 @@ TEST(Waiting, OnWaitOncePerWaitAndKind) {
   MachineFixture pc;
   std::vector<WaitKind> waits;
   pc.m().on_wait = [&](WaitKind k) { waits.push_back(k); };
-  pc.m().keyboard().set_source([n = 0](bool) mutable -> std::optional<uint16_t> {
-    if (++n < 4) return std::nullopt;  // three empty polls, then ESC
+  pc.m().keyboard().set_source([n = 0](int timeout_ms) mutable -> std::optional<uint16_t> {
+    if (++n < 4 && timeout_ms >= 0) return std::nullopt;  // empty polls, then ESC
     return 0x011B;
   });
   platform::Regs r;

@@ -19,9 +19,16 @@
 namespace {
 
 emu::Machine& active() {
+  platform::detail::forget_store_window();
   emu::Machine& m = emu::bound();
   m.note_activity(false, emu::WaitKind::key);
   return m;
+}
+
+// Any call that waits or reaches the BIOS: the window may move under it.
+emu::Machine& bound_fresh() {
+  platform::detail::forget_store_window();
+  return emu::bound();
 }
 
 // A console call that draws: the display is in full-screen use from now on.
@@ -40,7 +47,23 @@ void out8(uint16_t port, uint8_t value) { active().out8(port, value); }
 void out16(uint16_t port, uint16_t value) { active().out16(port, value); }
 
 uint8_t peek8(uint16_t segment, uint16_t offset) { return active().read8(segment, offset); }
-void poke8(uint16_t segment, uint16_t offset, uint8_t value) { emu::bound().poke8(segment, offset, value); }
+namespace detail {
+
+StoreWindow store_window;
+
+void poke8_full(uint16_t segment, uint16_t offset, uint8_t value) {
+  forget_store_window();
+  emu::Machine& m = emu::bound();
+  m.poke8(segment, offset, value);
+  // The store went through the whole path (the wait ended, the screen is in
+  // full-screen use): the stores after it into the same window need none of
+  // that until another call comes.
+  if (segment != 0xA000) return;
+  uint32_t size = 0;
+  if (uint8_t* base = m.linear_store_window(&size)) store_window = StoreWindow{base, size};
+}
+
+}  // namespace detail
 uint16_t peek16(uint16_t segment, uint16_t offset) {
   emu::Machine& m = active();
   uint8_t lo = m.read8(segment, offset);
@@ -54,9 +77,9 @@ void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 // The machine decides from the vector and function whether this is a key wait.
-void int86(uint8_t vector, Regs& r) { emu::bound().interrupt(vector, r); }
+void int86(uint8_t vector, Regs& r) { bound_fresh().interrupt(vector, r); }
 
-int clock_seconds() { return emu::bound().clock_seconds(); }
+int clock_seconds() { return bound_fresh().clock_seconds(); }
 
 void* heap_alloc(std::size_t size) { return active().heap().alloc(size); }
 void heap_free(void* block) { active().heap().free(block); }
@@ -104,7 +127,7 @@ bool con_restore_rect(int left, int top, int right, int bottom, const void* buff
   return console().restore_rect(left, top, right, bottom, buffer);
 }
 int con_read_key() {
-  emu::Machine& m = emu::bound();
+  emu::Machine& m = bound_fresh();
   m.note_activity(true, emu::WaitKind::key);
   return m.keyboard().read_char();
 }

@@ -71,16 +71,8 @@ Snapshot read_snapshot(const fs::path& file) {
   Snapshot s;
   s.width = static_cast<int>(d.width);
   s.height = static_cast<int>(d.height);
-  for (const auto& row : d.rows) {
-    for (png_uint_32 x = 0; x < d.width; ++x) {
-      if (d.color_type == PNG_COLOR_TYPE_PALETTE) {
-        const emu::Rgb c = d.palette.at(row[x]);
-        s.rgb.insert(s.rgb.end(), {c.r, c.g, c.b});
-      } else {
-        s.rgb.insert(s.rgb.end(), row.begin() + x * 3, row.begin() + x * 3 + 3);
-      }
-    }
-  }
+  // The colours, whatever the bit depth and palette the picture was stored in.
+  for (const emu::Rgb& c : d.pixels) s.rgb.insert(s.rgb.end(), {c.r, c.g, c.b});
   s.monitor = d.texts.at("Monitor");
   s.hold = d.texts.at("Hold");
   return s;

@@ -13,9 +13,12 @@ class Display {
   virtual ~Display() = default;
   /// Shows the frame (only what changed since the last one needs sending).
   virtual void present(const emu::Frame& frame) = 0;
-  /// A key word typed on the host keyboard; with block false returns at once.
-  /// nullopt with block true: no key will ever come (input closed).
-  virtual std::optional<uint16_t> read_key(bool block) = 0;
+  /// A key word typed on the host keyboard, waiting at most timeout_ms
+  /// milliseconds for it (0 only looks, -1 waits for as long as it takes).
+  /// nullopt: no key came in that time, or, with -1, none will ever come
+  /// (the input has closed). The display keeps its own timed work (a notice
+  /// that goes away, blinking) going while it waits.
+  virtual std::optional<uint16_t> read_key(int timeout_ms) = 0;
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.

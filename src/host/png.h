@@ -18,10 +18,11 @@ std::string mode_name(uint16_t mode);
 /// so) and "Monitor" ("VGA: in range", or its out-of-range notice).
 std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame);
 
-/// The frame as PNG bytes at its own resolution: indexed with the hardware
-/// palette when frame.indexed, RGB otherwise; the text_chunks and a pHYs
-/// whose x:y pixels-per-unit ratio is frame.pixel_aspect. Empty when the
-/// frame holds no picture or the encoder fails.
+/// The frame as PNG bytes at its own resolution: a palette image of just the
+/// colours shown (1, 2, 4 or 8 bits a pixel) whenever there are at most 256
+/// of them, direct-colour frames too; RGB otherwise. The text_chunks and a
+/// pHYs whose x:y pixels-per-unit ratio is frame.pixel_aspect. Empty when
+/// the frame holds no picture or the encoder fails.
 std::string encode_png(const emu::Frame& frame);
 
 }  // namespace host

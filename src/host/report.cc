@@ -522,12 +522,12 @@ bool ReportWriter::open(const fs::path& dir, int* status, std::string* error) {
   return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);
 }
 
-bool ReportWriter::add(const std::string& file, const emu::Frame& frame, const TextChunks& texts,
-                       int* status, std::string* error) {
+bool ReportWriter::add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
+                       std::string* error) {
   ReportPicture p;
   p.file = file;
-  p.width = frame.width;
-  p.height = frame.height;
+  p.width = width;
+  p.height = height;
   p.texts = texts;
   pictures_.push_back(std::move(p));
   return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);

@@ -88,7 +88,7 @@ class ReportWriter {
  public:
   bool open(const std::filesystem::path& dir, int* status, std::string* error);
   /// A picture was written as `file` in the folder, with these tEXt chunks.
-  bool add(const std::string& file, const emu::Frame& frame, const TextChunks& texts, int* status,
+  bool add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
            std::string* error);
 
  private:

@@ -1,7 +1,13 @@
 #include "host/snapshots.h"
 
+#include <fcntl.h>
+#include <sysexits.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "host/machine_dir.h"
@@ -61,6 +67,44 @@ bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* 
   return write_file_atomically(path, png, error);
 }
 
+int write_output_file(const fs::path& path, std::string_view bytes, std::string* error) {
+  const std::string target = path.string();
+  const std::string temp = (path.parent_path() / ("." + path.filename().string() + ".part")).string();
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = target + ": cannot create (" + std::strerror(errno) + ")";
+    return EX_CANTCREAT;
+  }
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  int failed = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && !failed) failed = errno;
+  if (failed) {
+    ::unlink(temp.c_str());
+    *error = target + ": cannot write (" + std::strerror(failed) + ")";
+    return EX_IOERR;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int why = errno;
+    ::unlink(temp.c_str());
+    *error = target + ": cannot create (" + std::strerror(why) + ")";
+    return EX_CANTCREAT;
+  }
+  return 0;
+}
+
+SnapshotWriter::~SnapshotWriter() { finish(); }
+
 bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -70,20 +114,99 @@ bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   }
   dir_ = dir;
   next_ = next_snapshot_number(dir);
-  count_ = 0;
+  outcome_ = Outcome{};
   return true;
 }
 
-bool SnapshotWriter::write(const emu::Frame& frame, std::string* error, const TextChunks& extra) {
-  char stem[64];
-  std::snprintf(stem, sizeof stem, "%04d-mode-%s", next_, mode_name(frame.mode).c_str());
-  if (!write_png_file(dir_ / (std::string(stem) + ".png"), frame, error, extra)) return false;
-  if (frame.text && !write_file_atomically(dir_ / (std::string(stem) + ".txt"), text_dump(frame), error))
-    return false;
-  last_file_ = std::string(stem) + ".png";
-  ++next_;
-  ++count_;
+bool SnapshotWriter::write(emu::Frame frame, TextChunks extra) {
+  // A few pictures may wait: enough to keep the worker busy while the
+  // program draws the next screen, few enough to bound the memory they take.
+  constexpr size_t kWaiting = 3;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (outcome_.status != 0) return false;
+  if (!worker_.joinable()) {
+    stopping_ = false;
+    worker_ = std::thread([this] { work(); });
+  }
+  changed_.wait(lock, [&] { return queue_.size() < kWaiting || outcome_.status != 0; });
+  if (outcome_.status != 0) return false;
+  queue_.push_back(Job{std::move(frame), next_++, std::move(extra)});
+  changed_.notify_all();
   return true;
+}
+
+void SnapshotWriter::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    changed_.notify_all();
+    if (outcome_.status == 0) {
+      lock.unlock();
+      write_one(job);
+      lock.lock();
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+void SnapshotWriter::write_one(const Job& job) {
+  const emu::Frame& frame = job.frame;
+  const int number = job.number;
+  char stem[64];
+  std::snprintf(stem, sizeof stem, "%04d-mode-%s", number, mode_name(frame.mode).c_str());
+  WrittenPicture picture;
+  picture.number = number;
+  picture.png = dir_ / (std::string(stem) + ".png");
+  std::string error;
+  int status = 0;
+  std::string png = encode_png(frame);
+  if (png.empty() || !add_png_texts(&png, job.extra)) {
+    error = picture.png.string() + ": the screen holds no picture to save";
+    status = EX_SOFTWARE;
+  } else {
+    status = write_output_file(picture.png, png, &error);
+  }
+  if (status == 0 && frame.text) {
+    picture.text = dir_ / (std::string(stem) + ".txt");
+    status = write_output_file(picture.text, text_dump(frame), &error);
+    if (status != 0) ::unlink(picture.png.c_str());  // half a snapshot is none
+  }
+  if (status == 0) {
+    picture.chunks = text_chunks(frame);
+    picture.chunks.insert(picture.chunks.end(), job.extra.begin(), job.extra.end());
+    picture.width = frame.width;
+    picture.height = frame.height;
+    if (on_written) on_written(picture);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (status != 0) {
+    outcome_.status = status;
+    outcome_.error = error;
+    queue_.clear();
+  } else {
+    ++outcome_.written;
+  }
+}
+
+SnapshotWriter::Outcome SnapshotWriter::finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (worker_.joinable()) worker_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outcome_;
+}
+
+int SnapshotWriter::count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outcome_.written;
 }
 
 }  // namespace host

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,18 @@ std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr) {
   return key;
 }
 
-std::optional<uint16_t> StdinKeys::read(bool block) {
+std::optional<uint16_t> StdinKeys::read(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   while (!ended_) {
+    int wait = timeout_ms;
+    if (timeout_ms > 0) {
+      // A byte that is no key, or a signal, must not stretch the wait.
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = static_cast<int>(std::max<long long>(left, 0));
+    }
     pollfd p{fd_, POLLIN, 0};
-    int ready = ::poll(&p, 1, block ? -1 : 0);
+    int ready = ::poll(&p, 1, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) {
       ended_ = true;
@@ -68,7 +78,7 @@ std::optional<uint16_t> StdinKeys::read(bool block) {
   }
   // The program polls without waiting as often as it waits: once the input
   // has ended no poll may come back empty-handed for ever.
-  if (!block) throw emu::KeysExhausted("standard input has ended");
+  if (timeout_ms >= 0) throw emu::KeysExhausted("standard input has ended");
   return std::nullopt;
 }
 

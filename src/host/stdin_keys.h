@@ -13,10 +13,11 @@ std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr);
 class StdinKeys {
  public:
   explicit StdinKeys(int fd = 0) : fd_(fd) {}
-  /// A keyboard source: the next key, or nullopt when none is there yet
-  /// (`block` false) or none will come (`block` true: the input has ended or
-  /// cannot be read). A poll after the end throws emu::KeysExhausted.
-  std::optional<uint16_t> read(bool block);
+  /// A keyboard source: the next key, waiting at most timeout_ms for it (0
+  /// only looks, -1 waits for as long as it takes). nullopt: none came in
+  /// that time, or with -1 none will come (the input has ended or cannot be
+  /// read). A timed read or a poll after the end throws emu::KeysExhausted.
+  std::optional<uint16_t> read(int timeout_ms);
 
  private:
   int fd_;

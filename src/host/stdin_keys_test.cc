@@ -46,11 +46,29 @@ TEST(StdinKeys, CrLfIsOneEnterAndTheEndIsFinal) {
   ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
   close(fds[1]);
   StdinKeys keys(fds[0]);
-  EXPECT_EQ(keys.read(true), script_key("y"));
-  EXPECT_EQ(keys.read(false), script_key("ENTER"));
-  EXPECT_EQ(keys.read(true), script_key("q")) << "LF after CR and the control byte give no key";
-  EXPECT_EQ(keys.read(true), std::nullopt);
-  EXPECT_THROW(keys.read(false), emu::KeysExhausted) << "a poll after the end must not spin for ever";
+  EXPECT_EQ(keys.read(-1), script_key("y"));
+  EXPECT_EQ(keys.read(0), script_key("ENTER"));
+  EXPECT_EQ(keys.read(-1), script_key("q")) << "LF after CR and the control byte give no key";
+  EXPECT_EQ(keys.read(-1), std::nullopt);
+  EXPECT_THROW(keys.read(0), emu::KeysExhausted) << "a poll after the end must not spin for ever";
+  close(fds[0]);
+}
+
+// A timed read gives up when its time is over, and a key that comes in time
+// is there; bytes that are no key do not stretch the wait.
+TEST(StdinKeys, ATimedReadWaitsItsTimeAtMost) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  StdinKeys keys(fds[0]);
+  EXPECT_EQ(keys.read(0), std::nullopt);
+  EXPECT_EQ(keys.read(30), std::nullopt);
+  ASSERT_EQ(write(fds[1], "\x01", 1), 1);
+  EXPECT_EQ(keys.read(30), std::nullopt) << "a control byte is no key";
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(keys.read(5000), script_key("k"));
+  close(fds[1]);
+  EXPECT_EQ(keys.read(-1), std::nullopt);
+  EXPECT_THROW(keys.read(30), emu::KeysExhausted);
   close(fds[0]);
 }
 

@@ -21,8 +21,39 @@ struct Decoded {
   std::map<std::string, std::string> texts;  // every tEXt chunk by keyword
   png_uint_32 ppu_x = 0, ppu_y = 0;
   int phys_unit = -1;
-  std::vector<std::vector<uint8_t>> rows;
+  std::vector<std::vector<uint8_t>> rows;  // as stored: packed indices, or RGB
+  std::vector<emu::Rgb> pixels;             // the colour of every pixel, row after row
 };
+
+// The colours of the rows a palette (1, 2, 4 or 8 bits) or RGB image holds.
+inline std::vector<emu::Rgb> colours_of(const Decoded& d) {
+  std::vector<emu::Rgb> out;
+  out.reserve(static_cast<size_t>(d.width) * d.height);
+  for (const auto& row : d.rows) {
+    for (png_uint_32 x = 0; x < d.width; ++x) {
+      if (d.color_type == PNG_COLOR_TYPE_RGB) {
+        out.push_back({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]});
+        continue;
+      }
+      const int depth = d.bit_depth, per_byte = 8 / depth;
+      const int shift = 8 - depth * (static_cast<int>(x % per_byte) + 1);
+      const size_t entry = (row[x / per_byte] >> shift) & ((1 << depth) - 1);
+      out.push_back(entry < d.palette.size() ? d.palette[entry] : emu::Rgb{1, 2, 3});  // {1,2,3}: no such entry
+    }
+  }
+  return out;
+}
+
+// The colours a frame shows, as a picture of it must show them.
+inline std::vector<emu::Rgb> colours_of(const emu::Frame& f) {
+  std::vector<emu::Rgb> out;
+  const size_t count = static_cast<size_t>(f.width) * f.height;
+  for (size_t i = 0; i < count; ++i) {
+    if (f.indexed) out.push_back(f.index[i] < f.palette.size() ? f.palette[f.index[i]] : emu::Rgb{});
+    else out.push_back({f.rgb[i * 3], f.rgb[i * 3 + 1], f.rgb[i * 3 + 2]});
+  }
+  return out;
+}
 
 struct Reader {
   const std::string* bytes;
@@ -68,6 +99,7 @@ inline Decoded decode(const std::string& bytes) {
     d.texts[text[i].key] = text[i].text;
   d.mode_text = d.texts["Mode"];
   png_destroy_read_struct(&png, &info, nullptr);
+  d.pixels = colours_of(d);
   d.ok = true;
   return d;
 }

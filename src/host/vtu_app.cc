@@ -167,6 +167,14 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(error);
     return report_status;
   }
+  // Each picture, once the snapshot writer's thread has it in place, goes on
+  // the page; the page's failure is told after the run.
+  std::string report_error;
+  snapshots.on_written = [&](const WrittenPicture& p) {
+    if (!reporting) return;
+    if (!report.add(p.png.filename().string(), p.width, p.height, p.chunks, &report_status, &report_error))
+      reporting = false;
+  };
   // The capture: every wait's picture and how long it stayed.
   const bool capturing = !opt.capture.empty();
   CaptureRecorder capture(opt.clock, opt.clock_step_ms);
@@ -214,19 +222,8 @@ int run_vtu(const std::vector<std::string>& words) {
     if (display && m.full_screen()) display->present(frame);
     if (capturing) capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
     if (snapshotting) {
-      std::string why;
-      const TextChunks extra = picture_chunks(m, kind, command_line, run_date);
-      if (!snapshots.write(frame, &why, extra)) {
-        complain(why + "; no more snapshots");
-        snapshotting = false;
-      } else if (reporting) {
-        TextChunks texts = text_chunks(frame);
-        texts.insert(texts.end(), extra.begin(), extra.end());
-        if (!report.add(snapshots.last_file(), frame, texts, &report_status, &why)) {
-          complain(why + "; the report page stops here");
-          reporting = false;
-        }
-      }
+      // Told after the run when it failed.
+      if (!snapshots.write(std::move(frame), picture_chunks(m, kind, command_line, run_date))) snapshotting = false;
     }
   };
 
@@ -234,9 +231,9 @@ int run_vtu(const std::vector<std::string>& words) {
   if (opt.keys_given) {
     m.keyboard().push(script);
   } else if (display) {
-    m.keyboard().set_source([display](bool block) { return display->read_key(block); });
+    m.keyboard().set_source([display](int timeout_ms) { return display->read_key(timeout_ms); });
   } else {
-    m.keyboard().set_source([&stdin_keys](bool block) { return stdin_keys.read(block); });
+    m.keyboard().set_source([&stdin_keys](int timeout_ms) { return stdin_keys.read(timeout_ms); });
   }
 
   int status;
@@ -277,10 +274,18 @@ int run_vtu(const std::vector<std::string>& words) {
     }
   }
 
+  // The pictures still being written are finished before the run ends.
+  const SnapshotWriter::Outcome shots = snapshots.finish();
+  if (!shots.error.empty()) {
+    complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
+    if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
+  }
+
   if (!save_machine(dir, m, &error)) {
     complain(error);
     if (status == 0) status = EX_DATAERR;
   }
+  if (!report_error.empty()) complain(report_error + "; the report page stops here");
   if (report_status != 0 && status == 0) status = report_status;
   if (capturing) {
     // A run that never waited still showed its last screen.
@@ -303,7 +308,7 @@ int run_vtu(const std::vector<std::string>& words) {
       complain("the input has ended while the program waits for a key");
   }
   if (!opt.snapshots.empty()) {
-    int n = snapshots.count();
+    int n = shots.written;
     complain(std::to_string(n) + (n == 1 ? " snapshot in " : " snapshots in ") +
              folder_for_message(opt.snapshots));
   }

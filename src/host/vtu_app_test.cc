@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "host/app.h"
 #include "host/test_dir.h"
@@ -158,14 +160,9 @@ TEST(VtuEndToEnd, AutotestLeavesOnePictureForEachOfferedMode) {
     testing::Decoded d = decode(read_file(t / "shots" / name));
     ASSERT_TRUE(d.ok) << name;
     EXPECT_EQ(d.mode_text, mode) << name;
-    std::set<std::vector<uint8_t>> pixels;
-    const size_t bytes = d.color_type == PNG_COLOR_TYPE_PALETTE ? 1 : 3;
-    for (const auto& row : d.rows) {
-      for (size_t x = 0; x + bytes <= row.size() && pixels.size() < 3; x += bytes) {
-        pixels.insert(std::vector<uint8_t>(row.begin() + x, row.begin() + x + bytes));
-      }
-    }
-    EXPECT_GE(pixels.size(), 2u) << name << " shows a blank screen";
+    std::set<std::tuple<int, int, int>> colours;
+    for (const emu::Rgb& c : d.pixels) colours.insert({c.r, c.g, c.b});
+    EXPECT_GE(colours.size(), 2u) << name << " shows a blank screen";
   }
   int pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(t / "shots")) {
@@ -173,6 +170,32 @@ TEST(VtuEndToEnd, AutotestLeavesOnePictureForEachOfferedMode) {
   }
   EXPECT_EQ(pictures, 33);
   EXPECT_NE(r.err.find("vtu: 33 snapshots in shots/"), std::string::npos) << r.err;
+}
+
+// Pictures that do not fit on the disk (here: files may grow to 8 KB) end
+// the run with EX_IOERR once it is over, saying how many were written.
+TEST(VtuEndToEnd, SnapshotsThatFillTheDiskEndTheRunWithAnIoError) {
+  TempDir t;
+  const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
+  // The machine is made first: its own files are larger than the limit.
+  Result made = run(t, "vtu", machine_arg(t) + " --display=none M5");
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string cmd = "cd " + testing::quote(t.path().string()) + " && ulimit -f 16 && trap '' XFSZ && " +
+                    testing::quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                    " --display=none --clock=virtual --snapshots=shots M7,1,2,2,1 autotest 0 </dev/null >" +
+                    testing::quote(out) + " 2>" + testing::quote(err);
+  int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), EX_IOERR) << read_file(err);
+  const std::string message = read_file(err);
+  EXPECT_NE(message.find(": cannot write ("), std::string::npos) << message;
+  size_t after = message.find("; no more snapshots after ");
+  ASSERT_NE(after, std::string::npos) << message;
+  const int written = std::atoi(message.c_str() + after + 26);
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(t / "shots")) pictures += entry.path().extension() == ".png";
+  EXPECT_EQ(pictures, written) << message;
+  EXPECT_LT(written, 33);
 }
 
 TEST(VtuEndToEnd, TextSnapshotsCarryCellsAndAttributes) {

@@ -227,12 +227,16 @@ void draw_character_set(int16_t row, int16_t column) {
 void draw_color_grid(const ColorGridLayout& layout) {
   WindowCursor w;
   w.offset = static_cast<uint16_t>(layout.top * layout.pitch + layout.left);
+  // In locals: a byte stored into the window could be any of the layout's
+  // bytes as far as the compiler knows, and it would read them again.
+  const int bands = layout.bands, block_height = layout.block_height;
+  const int blocks = layout.blocks, block_width = layout.block_width;
   int colour = 0;
   while (colour < 256) {
-    for (int band = 0; band < layout.bands; ++band) {
-      for (int line = 0; line < layout.block_height; ++line) {
-        for (int block = 0; block < layout.blocks; ++block) {
-          for (int k = 0; k < layout.block_width; ++k) {
+    for (int band = 0; band < bands; ++band) {
+      for (int line = 0; line < block_height; ++line) {
+        for (int block = 0; block < blocks; ++block) {
+          for (int k = 0; k < block_width; ++k) {
             w.store(w.offset, static_cast<uint8_t>(colour));
             if (w.offset == 0xFFFF) {
               w.next_bank();
@@ -242,9 +246,9 @@ void draw_color_grid(const ColorGridLayout& layout) {
           }
           ++colour;
         }
-        colour -= layout.blocks;
+        colour -= blocks;
       }
-      colour += layout.blocks;
+      colour += blocks;
     }
   }
 }

@@ -9,10 +9,39 @@ namespace platform {
 /// Reads the byte at segment:offset.
 uint8_t peek8(uint16_t segment, uint16_t offset);
 /// Writes the byte at segment:offset.
-void poke8(uint16_t segment, uint16_t offset, uint8_t value);
+inline void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 /// Reads the little-endian word at segment:offset (offset + 1 wraps in the segment).
 uint16_t peek16(uint16_t segment, uint16_t offset);
 /// Writes the little-endian word at segment:offset as one 16-bit store.
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
+
+namespace detail {
+
+/// Where stores into segment A000h land while the window maps video memory
+/// linearly: base[offset] for offsets below size. A store through the full
+/// path arms it; every other platform call (a port write, a bank switch, a
+/// mode set, a clock reading, a key poll, a read) clears it, so a run of
+/// stores into the window costs a compare and a store each.
+struct StoreWindow {
+  uint8_t* base = nullptr;
+  uint32_t size = 0;
+};
+extern StoreWindow store_window;
+
+inline void forget_store_window() { store_window = StoreWindow{}; }
+
+/// A store by the full path: segments other than A000h, or the window not armed.
+void poke8_full(uint16_t segment, uint16_t offset, uint8_t value);
+
+}  // namespace detail
+
+inline void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+  const detail::StoreWindow& w = detail::store_window;
+  if (segment == 0xA000 && offset < w.size) {
+    w.base[offset] = value;
+    return;
+  }
+  detail::poke8_full(segment, offset, value);
+}
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|graphics|monitor
+//   vtu_tmux_test VTU menu|signals|graphics|monitor|idle
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,6 +352,73 @@ void test_menu_256(const std::string& vtu) {
   check_terminal_restored(p, 0);
 }
 
+// The CPU time (clock ticks) and the voluntary context switches (the times a
+// thread went to sleep and was woken) of a process, all its threads summed.
+struct Usage {
+  long ticks = -1;
+  long wakeups = 0;
+};
+Usage usage_of(int pid) {
+  Usage u;
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return u;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) {
+      stime = std::atol(field.c_str());
+      break;
+    }
+  }
+  u.ticks = utime + stime;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::istringstream status(read_file(task.path().string() + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeups += std::atol(line.c_str() + 24);
+    }
+  }
+  return u;
+}
+
+// A menu that waits for a key sleeps: over a few seconds it takes next to no
+// CPU and is woken a few times a second at most (the blink of the screen).
+// The bounds are loose: before the key source waited, a menu was woken about
+// 190 times a second.
+void check_idle(const Pane& p, const std::string& where) {
+  int pid = p.vtu_pid();
+  check(pid > 0, "no vtu process");
+  if (pid <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the timing notice has gone
+  Usage before = usage_of(pid);
+  constexpr int kSeconds = 3;
+  std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+  Usage after = usage_of(pid);
+  check(before.ticks >= 0 && after.ticks >= 0, "no /proc figures for vtu");
+  long ticks = after.ticks - before.ticks, wakeups = after.wakeups - before.wakeups;
+  std::printf("%s: %ld clock ticks, %ld wake-ups in %d s\n", where.c_str(), ticks, wakeups, kSeconds);
+  check(ticks <= 10, where + ": " + std::to_string(ticks) + " clock ticks of CPU in " + std::to_string(kSeconds) + " s");
+  check(wakeups <= 20 * kSeconds,
+        where + ": woken " + std::to_string(wakeups) + " times in " + std::to_string(kSeconds) + " s");
+}
+
+void test_idle(const std::string& vtu) {
+  g_case = "idle";
+  Pane p(vtu, 80, 25);
+  check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+  check_idle(p, "the main menu");
+  p.keys("Down Enter");
+  check(p.wait_for("Graphic"), "no Mode Test list:\n" + p.text());
+  check_idle(p, "the Mode Test list");
+  p.keys("Escape");
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
 void test_signals(const std::string& vtu) {
   for (int sig : {SIGTERM, SIGHUP}) {
     g_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
@@ -603,7 +670,7 @@ void test_monitor(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor|idle\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -618,6 +685,7 @@ int main(int argc, char** argv) {
   else if (which == "signals") test_signals(vtu);
   else if (which == "graphics") test_graphics(vtu);
   else if (which == "monitor") test_monitor(vtu);
+  else if (which == "idle") test_idle(vtu);
   else return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

@@ -1,4 +1,5 @@
 // The terminal display: the emulated monitor live on the controlling terminal.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +56,20 @@ class TerminalDisplay : public Display {
     }
   }
 
-  std::optional<uint16_t> read_key(bool block) override {
+  std::optional<uint16_t> read_key(int timeout_ms) override {
     start_input();
+    const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeout_ms, 0));
     for (;;) {
       service();
-      int wait = block ? wait_ms() : 0;
+      // Sleep until a byte comes, the display's own next piece of work is
+      // due (a frame held back, the blink, the notice going) or the caller's
+      // time is up, whichever is first.
+      int wait = wait_ms();
+      if (timeout_ms >= 0) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        int left_ms = static_cast<int>(std::max<long long>(left, 0));
+        wait = wait < 0 ? left_ms : std::min(wait, left_ms);
+      }
       bool ended = false;
       auto key = term::read_key(tty_, wait, &ended);
       if (key) {
@@ -73,12 +83,11 @@ class TerminalDisplay : public Display {
         return key;
       }
       if (ended) {
-        if (!block) return std::nullopt;
         // Input closed: hold what is shown, no key will come.
         flush(true);
         return std::nullopt;
       }
-      if (!block) {
+      if (timeout_ms >= 0 && Clock::now() >= deadline) {
         service();
         return std::nullopt;
       }

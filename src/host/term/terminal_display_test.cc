@@ -112,7 +112,7 @@ TEST_F(TerminalDisplayTest, ShowsTheScreenInTheAlternateScreenAndSendsNothingFor
   EXPECT_EQ(term.controls, 0);
   for (int i = 0; i < 3; ++i) {
     d->present(screen("HELLO"));
-    EXPECT_FALSE(d->read_key(false).has_value());
+    EXPECT_FALSE(d->read_key(0).has_value());
   }
   EXPECT_EQ(pty.drain(), "") << "a held screen";
   d->close();
@@ -139,6 +139,24 @@ TEST_F(TerminalDisplayTest, FramesComeAtMostSixtyASecondAndNoneIsLost) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 }
 
+// A timed read waits out its time when no key comes, and a key typed during
+// it comes back at once.
+TEST_F(TerminalDisplayTest, ATimedReadWaitsItsTimeOrUntilAKey) {
+  auto d = open({});
+  ASSERT_TRUE(d);
+  d->present(screen("TIMED"));
+  pty.drain();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(d->read_key(120).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(115));
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty.type("z");
+  });
+  EXPECT_EQ(d->read_key(60000), uint16_t{0x2C7A});
+  typist.join();
+}
+
 TEST_F(TerminalDisplayTest, AResizeRepaintsWhileWaitingForAKey) {
   auto d = open({});
   ASSERT_TRUE(d);
@@ -150,7 +168,7 @@ TEST_F(TerminalDisplayTest, AResizeRepaintsWhileWaitingForAKey) {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     pty.type("z");
   });
-  EXPECT_EQ(d->read_key(true), uint16_t{0x2C7A});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x2C7A});
   typist.join();
   FakeTerminal term(100, 30);
   term.feed(pty.drain());
@@ -176,7 +194,7 @@ TEST_F(TerminalDisplayTest, TheTimingNoticeGoesWhileTheProgramWaitsForAKey) {
     before_key = pty.drain(400);
     pty.type("z");
   });
-  EXPECT_EQ(d->read_key(true), uint16_t{0x2C7A});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x2C7A});
   typist.join();
   term.feed(before_key);
   EXPECT_EQ(term.row_text(2).find("kHz"), std::string::npos) << term.row_text(2);
@@ -195,13 +213,13 @@ TEST_F(TerminalDisplayTest, RecordWritesTheTypedKeysAsAScript) {
   // Up, Enter, Esc (alone, so after the timeout), Insert (no script token:
   // not passed on), y, F1.
   pty.type("\x1b[A\r");
-  EXPECT_EQ(d->read_key(true), uint16_t{0x4800});
-  EXPECT_EQ(d->read_key(true), uint16_t{0x1C0D});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x4800});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x1C0D});
   pty.type("\x1b");
-  EXPECT_EQ(d->read_key(true), uint16_t{0x011B});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x011B});
   pty.type("\x1b[2~y\x1bOP");
-  EXPECT_EQ(d->read_key(true), uint16_t{0x1579});
-  EXPECT_EQ(d->read_key(true), uint16_t{0x3B00});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x1579});
+  EXPECT_EQ(d->read_key(-1), uint16_t{0x3B00});
   d->close();
   std::ifstream in(record);
   std::stringstream ss;
@@ -230,7 +248,7 @@ TEST_F(TerminalDisplayTest, RestoresTheTerminalModesOnClose) {
   tcgetattr(fd, &before);
   auto d = open({});
   ASSERT_TRUE(d);
-  EXPECT_FALSE(d->read_key(false).has_value());
+  EXPECT_FALSE(d->read_key(0).has_value());
   termios raw{};
   tcgetattr(fd, &raw);
   EXPECT_FALSE(raw.c_lflag & ICANON);

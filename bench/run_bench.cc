@@ -1,0 +1,109 @@
+// Whole runs: `M7,1,2,2,1 autotest 0` (33 screens) with snapshots beside the
+// same run without, and the CPU time of starting `vtu M5` beside `vtu
+// --version`, the executable built next to this benchmark.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emu/machine.h"
+#include "emu/trace.h"
+#include "harness/runner.h"
+#include "host/snapshots.h"
+#include "reference.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kAutotest = {"M7,1,2,2,1", "autotest", "0"};
+
+void autotest() {
+  harness::TestPc pc;
+  pc.machine().trace().record(false);
+  pc.run(kAutotest);
+}
+
+void autotest_with_snapshots(const fs::path& dir) {
+  fs::remove_all(dir);
+  harness::TestPc pc;
+  pc.machine().trace().record(false);
+  host::SnapshotWriter writer;
+  std::string error;
+  writer.open(dir, &error);
+  pc.machine().on_wait = [&](emu::WaitKind) { writer.write(pc.machine().render()); };
+  pc.run(kAutotest);
+  pc.machine().on_wait = nullptr;
+  writer.finish();
+}
+
+void BM_Autotest(benchmark::State& state) {
+  for (auto _ : state) autotest();
+}
+BENCHMARK(BM_Autotest)->Unit(benchmark::kMillisecond);
+
+void BM_AutotestWithSnapshotsVsWithout(benchmark::State& state) {
+  char templ[] = "/tmp/vtu-bench-XXXXXX";
+  const fs::path dir = mkdtemp(templ);
+  const double without = bench::best_ms(autotest, 5);
+  bench::run_against(state, without, [&] { autotest_with_snapshots(dir / "shots"); });
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_AutotestWithSnapshotsVsWithout)->Unit(benchmark::kMillisecond);
+
+// The CPU time (user and system) of one run of the built vtu, in ms.
+double vtu_cpu_ms(const std::vector<std::string>& args) {
+  static const fs::path vtu = fs::read_symlink("/proc/self/exe").parent_path() / "vtu";
+  std::vector<std::string> words = {vtu.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, vtu.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto ms = [](const timeval& a, const timeval& b) {
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3;
+  };
+  return ms(before.ru_utime, after.ru_utime) + ms(before.ru_stime, after.ru_stime);
+}
+
+void BM_StartupM5VsVersion(benchmark::State& state) {
+  char templ[] = "/tmp/vtu-bench-XXXXXX";
+  const fs::path dir = mkdtemp(templ);
+  const std::string machine = "--machine=" + (dir / "m").string();
+  vtu_cpu_ms({machine, "--display=none", "M5"});  // the machine is made once
+  double version = 1e300;
+  for (int i = 0; i < 20; ++i) version = std::min(version, vtu_cpu_ms({"--version"}));
+  double total = 0;
+  for (auto _ : state) total += vtu_cpu_ms({machine, "--display=none", "M5"});
+  fs::remove_all(dir);
+  // The runs are timed by the CPU the children used (the clock ticks of the
+  // kernel's accounting, so a run or two says little).
+  const double per_run = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+  state.counters["cpu_ms"] = per_run;
+  state.counters["version_cpu_ms"] = version;
+  if (version > 0) state.counters["x_ref"] = per_run / version;
+}
+BENCHMARK(BM_StartupM5VsVersion)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
