@@ -151,16 +151,16 @@ constexpr ModeTimingEntry mode_timings_1[10] = {
 
 namespace {
 
-constexpr uint8_t GC_ACCESS = 0xFF;
-constexpr uint8_t CRTC_ACCESS = 0xFF;
-constexpr uint8_t GC_ACCESS_TIMING = 0x07;
-constexpr uint8_t CRTC_ACCESS_TIMING = 0x01;
-constexpr uint8_t GC_REFRESH = 0x13;
-constexpr uint8_t GC_TABLE_SELECT = 0x18;  // bit 6 chooses the second table
-constexpr uint8_t GC_TIMING_EXT = 0x0A;    // bit 7 cleared for non-interlaced 1024x768
-constexpr uint8_t GC_CLOCK = 0x15;         // bits 0-2 clock
-constexpr uint8_t CRTC_VSYNC_END = 0x11;   // bit 7 protects CRTC 00h-07h
-constexpr uint8_t CRTC_EXT_FIRST = 0x81;
+constexpr uint8_t kGcAccess = 0xFF;
+constexpr uint8_t kCrtcAccess = 0xFF;
+constexpr uint8_t kGcAccessTiming = 0x07;
+constexpr uint8_t kCrtcAccessTiming = 0x01;
+constexpr uint8_t kGcRefresh = 0x13;
+constexpr uint8_t kGcTableSelect = 0x18;  // bit 6 chooses the second table
+constexpr uint8_t kGcTimingExt = 0x0A;    // bit 7 cleared for non-interlaced 1024x768
+constexpr uint8_t kGcClock = 0x15;        // bits 0-2 clock
+constexpr uint8_t kCrtcVsyncEnd = 0x11;   // bit 7 protects CRTC 00h-07h
+constexpr uint8_t kCrtcExtFirst = 0x81;
 
 // One bus cycle: index in the low byte, value in the high byte.
 void out_indexed(uint16_t port, uint8_t index, uint8_t value) {
@@ -188,28 +188,28 @@ const ModeTimingEntry* find_entry(const ModeTimingEntry (&table)[N], uint16_t mo
 }
 
 void write_timing_set(const TimingSet& set) {
-  for (uint8_t k = 0; k < 25; ++k) out_indexed(CRTC_INDEX, k, set.crtc[k]);
-  for (uint8_t k = 0; k < 3; ++k) out_indexed(CRTC_INDEX, CRTC_EXT_FIRST + k, set.crtc_ext[k]);
-  uint8_t misc = platform::in8(MISC_READ);
-  platform::out8(MISC_WRITE, static_cast<uint8_t>((misc & 0xF3) | set.misc_clock));
-  modify_indexed(GC_INDEX, GC_CLOCK, 0xF8, set.gc15_clock);
+  for (uint8_t k = 0; k < 25; ++k) out_indexed(kCrtcIndex, k, set.crtc[k]);
+  for (uint8_t k = 0; k < 3; ++k) out_indexed(kCrtcIndex, kCrtcExtFirst + k, set.crtc_ext[k]);
+  uint8_t misc = platform::in8(kMiscRead);
+  platform::out8(kMiscWrite, static_cast<uint8_t>((misc & 0xF3) | set.misc_clock));
+  modify_indexed(kGcIndex, kGcClock, 0xF8, set.gc15_clock);
 }
 
 }  // namespace
 
 void load_mode_timings(uint16_t mode) {
-  uint8_t saved_gc = read_indexed(GC_INDEX, GC_ACCESS);
-  out_indexed(GC_INDEX, GC_ACCESS, GC_ACCESS_TIMING);
-  uint8_t saved_crtc = read_indexed(CRTC_INDEX, CRTC_ACCESS);
-  out_indexed(CRTC_INDEX, CRTC_ACCESS, CRTC_ACCESS_TIMING);
+  uint8_t saved_gc = read_indexed(kGcIndex, kGcAccess);
+  out_indexed(kGcIndex, kGcAccess, kGcAccessTiming);
+  uint8_t saved_crtc = read_indexed(kCrtcIndex, kCrtcAccess);
+  out_indexed(kCrtcIndex, kCrtcAccess, kCrtcAccessTiming);
 
-  uint8_t refresh = read_indexed(GC_INDEX, GC_REFRESH);
+  uint8_t refresh = read_indexed(kGcIndex, kGcRefresh);
   const ModeTimingEntry* entry;
-  if (read_indexed(GC_INDEX, GC_TABLE_SELECT) & 0x40) {
+  if (read_indexed(kGcIndex, kGcTableSelect) & 0x40) {
     // The non-interlaced 1024x768 choices of the high-colour modes need the
     // interlace extension off before the timings go in.
     if ((mode == 0x116 || mode == 0x117) && (refresh & 0x03) != 0) {
-      modify_indexed(GC_INDEX, GC_TIMING_EXT, 0x7F, 0x00);
+      modify_indexed(kGcIndex, kGcTimingExt, 0x7F, 0x00);
     }
     entry = find_entry(mode_timings_1, mode);
   } else {
@@ -217,14 +217,14 @@ void load_mode_timings(uint16_t mode) {
   }
 
   if (entry) {
-    modify_indexed(CRTC_INDEX, CRTC_VSYNC_END, 0x7F, 0x00);  // lift the write protection
+    modify_indexed(kCrtcIndex, kCrtcVsyncEnd, 0x7F, 0x00);  // lift the write protection
     int index = (refresh >> entry->shift) & 0x03;
     if (index > entry->highest_index) index = entry->highest_index;
     write_timing_set(entry->sets[index]);
   }
 
-  out_indexed(CRTC_INDEX, CRTC_ACCESS, saved_crtc);
-  out_indexed(GC_INDEX, GC_ACCESS, saved_gc);
+  out_indexed(kCrtcIndex, kCrtcAccess, saved_crtc);
+  out_indexed(kGcIndex, kGcAccess, saved_gc);
 }
 
 }  // namespace vtu

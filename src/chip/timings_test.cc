@@ -78,22 +78,22 @@ std::vector<Write> set_writes(const std::vector<unsigned>& crtc, const std::vect
 class LoadModeTimings : public ::testing::Test {
  protected:
   harness::TestPc pc;
-  static constexpr uint8_t GC_ACCESS = 0x03, CRTC_ACCESS = 0x00;
-  static constexpr uint8_t MISC = 0xE7, GC15 = 0xF9, GC0A = 0x80, CRTC11 = 0x8E;
+  static constexpr uint8_t kGcAccess = 0x03, kCrtcAccess = 0x00;
+  static constexpr uint8_t kMisc = 0xE7, kGc15 = 0xF9, kGc0a = 0x80, kCrtc11 = 0x8E;
 
   void SetUp() override { emu::bind(&pc.machine()); }
   void TearDown() override { emu::bind(nullptr); }
 
   std::vector<Write> load(uint16_t mode, uint8_t refresh, bool second_table) {
     emu::Q5820& vga = pc.machine().vga();
-    vga.set_reg(Block::gc, 0xFF, GC_ACCESS);
-    vga.set_reg(Block::crtc, 0xFF, CRTC_ACCESS);
+    vga.set_reg(Block::gc, 0xFF, kGcAccess);
+    vga.set_reg(Block::crtc, 0xFF, kCrtcAccess);
     vga.set_reg(Block::gc, 0x13, refresh);
     vga.set_reg(Block::gc, 0x18, second_table ? 0x40 : 0x00);
-    vga.set_reg(Block::gc, 0x0A, GC0A);
-    vga.set_reg(Block::gc, 0x15, GC15);
-    vga.set_reg(Block::crtc, 0x11, CRTC11);
-    vga.set_misc(MISC);
+    vga.set_reg(Block::gc, 0x0A, kGc0a);
+    vga.set_reg(Block::gc, 0x15, kGc15);
+    vga.set_reg(Block::crtc, 0x11, kCrtc11);
+    vga.set_misc(kMisc);
     pc.machine().trace().clear();
     vtu::load_mode_timings(mode);
     return register_writes(pc.machine().trace().lines());
@@ -101,12 +101,12 @@ class LoadModeTimings : public ::testing::Test {
 
   static std::vector<Write> unlock() { return {{"gc FF=07", true}, {"crtc FF=01", true}}; }
   static std::vector<Write> relock() {
-    return {{"crtc FF=" + hex2(CRTC_ACCESS), true}, {"gc FF=" + hex2(GC_ACCESS), true}};
+    return {{"crtc FF=" + hex2(kCrtcAccess), true}, {"gc FF=" + hex2(kGcAccess), true}};
   }
   static std::vector<Write> around(std::vector<Write> middle, bool clear_0a = false) {
     std::vector<Write> w = unlock();
-    if (clear_0a) w.push_back({"gc 0A=" + hex2(GC0A & 0x7F), false});
-    if (!middle.empty()) w.push_back({"crtc 11=" + hex2(CRTC11 & 0x7F), false});
+    if (clear_0a) w.push_back({"gc 0A=" + hex2(kGc0a & 0x7F), false});
+    if (!middle.empty()) w.push_back({"crtc 11=" + hex2(kCrtc11 & 0x7F), false});
     w.insert(w.end(), middle.begin(), middle.end());
     std::vector<Write> r = relock();
     w.insert(w.end(), r.begin(), r.end());
@@ -125,9 +125,9 @@ TEST_F(LoadModeTimings, ModesWithoutAnEntryTouchOnlyTheAccessRegisters) {
                  (c.second_table ? " second table" : " first table"));
     std::vector<Write> w = load(c.mode, 0xFF, c.second_table);
     EXPECT_EQ(w, around({})) << show(w);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), GC_ACCESS);
-    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), CRTC_ACCESS);
-    EXPECT_EQ(pc.machine().vga().misc(), MISC);
+    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), kGcAccess);
+    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), kCrtcAccess);
+    EXPECT_EQ(pc.machine().vga().misc(), kMisc);
   }
 }
 
@@ -204,9 +204,9 @@ TEST_F(LoadModeTimings, WritesTheSetTheRefreshFieldSelects) {
     std::vector<Write> expected = around(*c.set, c.clears_0a);
     EXPECT_EQ(w, expected) << "got      " << show(w) << "\nexpected " << show(expected);
     emu::Q5820& vga = pc.machine().vga();
-    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (GC0A & 0x7F) : GC0A);
-    EXPECT_EQ(vga.reg(Block::gc, 0xFF), GC_ACCESS);
-    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), CRTC_ACCESS);
+    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (kGc0a & 0x7F) : kGc0a);
+    EXPECT_EQ(vga.reg(Block::gc, 0xFF), kGcAccess);
+    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), kCrtcAccess);
   }
 }
 

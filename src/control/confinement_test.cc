@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string USER = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
-const std::string ANSWER_YES = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
+const std::string kUser = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
+const std::string kAnswerYes = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
 
 std::string read_host(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -85,9 +85,9 @@ TEST(Confinement, AProgramPathIsWrittenAsTextAndNeverRunOrOpened) {
     harness::TestPc pc(straps);
     plant_sentinels(pc);
     const auto before = outside(pc);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     const std::string now = pc.read_c("AUTOEXEC.BAT");
-    EXPECT_EQ(now, std::string(path) + " M3\r\n" + USER);
+    EXPECT_EQ(now, std::string(path) + " M3\r\n" + kUser);
     EXPECT_EQ(outside(pc), before);
     EXPECT_FALSE(fs::exists(pc.current_dir() / "pwned"));
     EXPECT_EQ(matching(pc.trace(), "cmd "),
@@ -120,12 +120,12 @@ TEST(Confinement, UpdateFilesLinkedOutOfTheDriveAreNeitherReadNorWritten) {
     fs::remove(pc.drive_c() / c.link);
     fs::create_symlink(target, pc.drive_c() / c.link);
     const auto before = outside(pc);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
     EXPECT_EQ(outside(pc), before);
     EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.link));
     if (std::string(c.link) != "AUTOEXEC.BAT") {
-      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), USER);
+      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
     }
   }
 }
@@ -139,8 +139,8 @@ TEST(Confinement, HostFilesNamedLikeDevicesAreLeftAlone) {
     write_host(pc.drive_c() / n, "DEVICE-NAMED FILE");
     write_host(pc.current_dir() / n, "DEVICE-NAMED FILE");
   }
-  EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + USER);
+  EXPECT_EQ(pc.run({}, kAnswerYes), 0);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + kUser);
   for (const char* n : names) {
     EXPECT_EQ(read_host(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
     EXPECT_EQ(read_host(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;

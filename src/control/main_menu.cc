@@ -19,13 +19,13 @@ const char* const key_help_text =
     "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
 const char* const autoexec_question = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
-constexpr uint16_t SHADE = 0xB2;
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr MonitorType DEFAULT_TYPE = 3;  // Multi_Scan
+constexpr uint16_t kShade = 0xB2;
+constexpr uint8_t kGcConfig = 0x12;
+constexpr MonitorType kDefaultType = 3;  // Multi_Scan
 
 void fill_background() {
   for (int16_t col = 1; col <= 80; ++col) {
-    for (int16_t row = 1; row <= 25; ++row) put_cell(SHADE, col, row, 0x0F00, 0x1000);
+    for (int16_t row = 1; row <= 25; ++row) put_cell(kShade, col, row, 0x0F00, 0x1000);
   }
 }
 
@@ -64,8 +64,8 @@ void run_main_menu(bool ask, char** argv) {
   read_refresh_config(true);
   fill_background();
   unlock_extended();
-  monitor_type = static_cast<MonitorType>(gc_read(GC_CONFIG) >> 4);
-  if (monitor_type == 0) monitor_type = DEFAULT_TYPE;
+  monitor_type = static_cast<MonitorType>(gc_read(kGcConfig) >> 4);
+  if (monitor_type == 0) monitor_type = kDefaultType;
 
   int16_t right = static_cast<int16_t>(screen_columns - 1);
   Window* banner = window_create(2, 2, 2, right, 4, 1, 0x0F00, nullptr, 1, 2, 0x1000);

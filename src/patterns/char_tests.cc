@@ -10,12 +10,12 @@ namespace {
 
 // Written after the table on 40-column screens; the wider screens carry their
 // prompt in the label.
-constexpr const char* TABLE_PROMPT = "\n\n\n    Press any key to continue...";
+constexpr const char* kTablePrompt = "\n\n\n    Press any key to continue...";
 
 struct CharScreen {
   const char* label;
   int16_t row, column;  // where draw_character_set starts
-  bool prompt;          // TABLE_PROMPT after the table
+  bool prompt;          // kTablePrompt after the table
 };
 
 // clang-format off
@@ -46,7 +46,7 @@ void show(int index) {
   const CharScreen& s = screens[index];
   platform::std_write(s.label);
   draw_character_set(s.row, s.column);
-  if (s.prompt) platform::std_write(TABLE_PROMPT);
+  if (s.prompt) platform::std_write(kTablePrompt);
   platform::con_read_key();
 }
 

@@ -71,9 +71,9 @@ const char* const advanced_warning =
     " your selection.\n\n\r"
     " Press any key to continue ....";
 
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr int16_t ADVANCED_INDEX = 6;
-constexpr int16_t LIST_OFFSET = 7 - 5;  // list_top - top of the Monitor Type window
+constexpr uint8_t kGcConfig = 0x12;
+constexpr int16_t kAdvancedIndex = 6;
+constexpr int16_t kListOffset = 7 - 5;  // list_top - top of the Monitor Type window
 
 void sound_bell() {
   platform::Regs r;
@@ -106,7 +106,7 @@ void run_monitor_type_screen() {
   Window* window = window_create(3, 5, 7, 77, 14, 2, 0x0F00, "MONITOR TYPE", 15, 2, 0x2000);
   window_shadow(window, 1);
   Menu* menu = menu_create(monitor_type_items, 15,
-                           static_cast<int16_t>(LIST_OFFSET + monitor_type - 1), 0);
+                           static_cast<int16_t>(kListOffset + monitor_type - 1), 0);
   advanced_chosen = 0;
   int16_t r = menu_run(menu, window, monitor_type_header, 0);
 
@@ -114,10 +114,10 @@ void run_monitor_type_screen() {
     type_index = r;
     monitor_type = static_cast<MonitorType>(r + 1);
   } else if (advanced_chosen == 1) {
-    type_index = ADVANCED_INDEX;
-    monitor_type = ADVANCED_INDEX + 1;
+    type_index = kAdvancedIndex;
+    monitor_type = kAdvancedIndex + 1;
   } else {
-    type_index = static_cast<int16_t>((gc_read(GC_CONFIG) >> 4) - 1);
+    type_index = static_cast<int16_t>((gc_read(kGcConfig) >> 4) - 1);
   }
   write_monitor_type(static_cast<MonitorType>(type_index + 1));  // opens the access itself
 
