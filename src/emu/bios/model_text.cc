@@ -21,7 +21,7 @@ class TextModel : public MemoryModel {
  public:
   explicit TextModel(bool mono) : mono_(mono) {}
   uint32_t window_base() const override { return mono_ ? 0xB0000 : 0xB8000; }
-  DacSet dac_set(const ModeInfo&) const override { return mono_ ? DacSet::mono : DacSet::ega; }
+  DacSet dac_set(const ModeInfo&) const override { return mono_ ? DacSet::kMono : DacSet::kEga; }
   VesaLayout vesa_layout() const override { return {1, 4, 0, {}}; }
 
   // Cells carry no pixels.
