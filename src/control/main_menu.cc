@@ -15,9 +15,9 @@ namespace vtu {
 
 namespace {
 
-const char* const key_help_text =
+const char* const kKeyHelpText =
     "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
-const char* const autoexec_question = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
+const char* const kAutoexecQuestion = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
 constexpr uint16_t kShade = 0xB2;
 constexpr uint8_t kGcConfig = 0x12;
@@ -35,7 +35,7 @@ void fill_background() {
 void ask_autoexec(const char* program_path) {
   Window* question = window_create(15, 10, 10, 65, 11, 2, 0x0F00, nullptr, 1, 2, 0x2000);
   window_open(question);
-  print_escaped(autoexec_question);
+  print_escaped(kAutoexecQuestion);
   platform::con_goto(45, 1);
   for (;;) {
     int c = platform::con_read_key();
@@ -73,9 +73,9 @@ void run_main_menu(bool ask, char** argv) {
   platform::con_text_color(14);
   platform::con_text_background(1);
   window_open(banner);
-  print_escaped(banner_text);
+  print_escaped(kBannerText);
   window_open(key_help);
-  print_escaped(key_help_text);
+  print_escaped(kKeyHelpText);
   platform::con_text_color(15);
   platform::con_text_background(2);
 

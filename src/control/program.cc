@@ -14,11 +14,11 @@
 
 namespace vtu {
 
-const char* const banner_text =
+const char* const kBannerText =
     "               Norvane Mode Test Utility V 1.22\n\r"
     "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
 
-const char* const usage_text =
+const char* const kUsageText =
     "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
     "   options:\n"
     "   ------------------------------------------------------------------------\n"
@@ -169,12 +169,12 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
     set_type(type);
     new12 = with_type(g12, type);
     new13 = refresh_presets[type - 1];
-    platform::std_write(banner_text);
+    platform::std_write(kBannerText);
     platform::std_write(monitor_type_texts[type - 1]);
   } else if (starts_with(option, "M7")) {
     set_type(kAdvanced);
     new12 = with_type(g12, kAdvanced);
-    platform::std_write(banner_text);
+    platform::std_write(kBannerText);
     platform::std_write(monitor_type_texts[kAdvanced - 1]);
     if (std::strchr(option, ',')) {
       AdvancedRefresh list;
@@ -187,7 +187,7 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
       }
     }
   } else if (n == 1 && is_help_word(option)) {
-    platform::std_write(usage_text);
+    platform::std_write(kUsageText);
   } else if (mode_set) {
     // The mode is set; the registers are written back as they were.
   } else {

@@ -17,15 +17,15 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-const std::string banner =
+const std::string kBanner =
     "               Norvane Mode Test Utility V 1.22\n\r"
     "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
-const std::string error = "  Parameter error !!!\n";
-const std::string type1 = "Monitor Type (1) VGA compatible\n";
-const std::string type3 = "Monitor Type (3) Multi_Scan compatible\n";
-const std::string type7 = "Monitor Type (7) Advanced\n";
+const std::string kError = "  Parameter error !!!\n";
+const std::string kType1 = "Monitor Type (1) VGA compatible\n";
+const std::string kType3 = "Monitor Type (3) Multi_Scan compatible\n";
+const std::string kType7 = "Monitor Type (7) Advanced\n";
 
-const std::string usage =
+const std::string kUsage =
     "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
     "   options:\n"
     "   ------------------------------------------------------------------------\n"
@@ -89,43 +89,43 @@ TEST(CommandLine, OptionsWithoutATest) {
     uint8_t gc12, gc13;
     int status;
   } cases[] = {
-      {{"M1"}, banner + type1, 0x1D, 0x00, vtu::kExitOk},
-      {{"m1"}, banner + type1, 0x1D, 0x00, vtu::kExitOk},
-      {{"M2"}, banner + "Monitor Type (2) IBM 8514 compatible\n", 0x2D, 0x00, vtu::kExitOk},
-      {{"M3"}, banner + type3, 0x3D, 0x00, vtu::kExitOk},
-      {{"M4"}, banner + "Monitor Type (4) Multi_Sync compatible\n", 0x4D, 0x01, vtu::kExitOk},
-      {{"M5"}, banner + "Monitor Type (5) VESA compatible\n", 0x5D, 0x02, vtu::kExitOk},
-      {{"M6"}, banner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::kExitOk},
-      {{"M7"}, banner + type7, 0x7D, kStartGc13, vtu::kExitOk},
-      {{"m7"}, banner + type7, 0x7D, kStartGc13, vtu::kExitOk},
-      {{"M7,1,2,2,1"}, banner + type7, 0x7D, 0x5A, vtu::kExitOk},
-      {{"M7,0,0,0,0"}, banner + type7, 0x7D, 0x00, vtu::kExitOk},
-      {{"M7;1;0;1;0"}, banner + type7, 0x7D, kStartGc13, vtu::kExitOk},  // no comma: no list
-      {{"M7x1,0:1.0"}, banner + type7, 0x7D, 0x11, vtu::kExitOk},        // only 3, 5, 7, 9 are read
-      {{"M7,2,0,0,0"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,0,3,0,0"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,0,0,3,0"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,0,0,0,2"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,1"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,1,2,2,"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,/,0,0,0"}, banner + type7 + error, 0x7D, kStartGc13, vtu::kExitParameterError},
-      {{"M7,1,2,2,1,9"}, banner + type7, 0x7D, 0x5A, vtu::kExitOk},
-      {{"M1,0,0,0,0"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"M8"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"M"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"xyz"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{""}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"/na", "M1"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"/?", "foo"}, error, 0x3D, kStartGc13, vtu::kExitParameterError},
-      {{"a", "b", "c", "d"}, error, kStartGc12, kStartGc13, vtu::kExitParameterError},
-      {{"M1", "log", "5", "x"}, error, kStartGc12, kStartGc13, vtu::kExitParameterError},
-      {{"/?"}, usage, kStartGc12, kStartGc13, vtu::kExitOk},
-      {{"-?"}, usage, kStartGc12, kStartGc13, vtu::kExitOk},
-      {{"/help"}, usage, kStartGc12, kStartGc13, vtu::kExitOk},
-      {{"-HELP"}, usage, kStartGc12, kStartGc13, vtu::kExitOk},
-      {{"M3", "foo"}, banner + type3, 0x3D, 0x00, vtu::kExitOk},
+      {{"M1"}, kBanner + kType1, 0x1D, 0x00, vtu::kExitOk},
+      {{"m1"}, kBanner + kType1, 0x1D, 0x00, vtu::kExitOk},
+      {{"M2"}, kBanner + "Monitor Type (2) IBM 8514 compatible\n", 0x2D, 0x00, vtu::kExitOk},
+      {{"M3"}, kBanner + kType3, 0x3D, 0x00, vtu::kExitOk},
+      {{"M4"}, kBanner + "Monitor Type (4) Multi_Sync compatible\n", 0x4D, 0x01, vtu::kExitOk},
+      {{"M5"}, kBanner + "Monitor Type (5) VESA compatible\n", 0x5D, 0x02, vtu::kExitOk},
+      {{"M6"}, kBanner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::kExitOk},
+      {{"M7"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},
+      {{"m7"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},
+      {{"M7,1,2,2,1"}, kBanner + kType7, 0x7D, 0x5A, vtu::kExitOk},
+      {{"M7,0,0,0,0"}, kBanner + kType7, 0x7D, 0x00, vtu::kExitOk},
+      {{"M7;1;0;1;0"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},  // no comma: no list
+      {{"M7x1,0:1.0"}, kBanner + kType7, 0x7D, 0x11, vtu::kExitOk},        // only 3, 5, 7, 9 are read
+      {{"M7,2,0,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,3,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,0,3,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,0,0,2"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1,2,2,"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,/,0,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1,2,2,1,9"}, kBanner + kType7, 0x7D, 0x5A, vtu::kExitOk},
+      {{"M1,0,0,0,0"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"M8"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"M"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"xyz"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{""}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"/na", "M1"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"/?", "foo"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"a", "b", "c", "d"}, kError, kStartGc12, kStartGc13, vtu::kExitParameterError},
+      {{"M1", "log", "5", "x"}, kError, kStartGc12, kStartGc13, vtu::kExitParameterError},
+      {{"/?"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"-?"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"/help"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"-HELP"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"M3", "foo"}, kBanner + kType3, 0x3D, 0x00, vtu::kExitOk},
       {{"M6", "foo", "7"},
-       banner + "Monitor Type (6) Extended VESA compatible\n",
+       kBanner + "Monitor Type (6) Extended VESA compatible\n",
        0x6D,
        0x42,
        vtu::kExitOk},
@@ -206,7 +206,7 @@ TEST(CommandLine, ModeWordSetsTheHexadecimalMode) {
 TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
   Machine m;
   EXPECT_EQ(m.pc.run({"mode101", "foo"}), vtu::kExitParameterError);
-  EXPECT_EQ(m.pc.out(), error);
+  EXPECT_EQ(m.pc.out(), kError);
   EXPECT_TRUE(mode_sets(m.pc.trace()).empty());
   EXPECT_EQ(hex2(m.gc(0x12)), "3D");
 }
@@ -269,7 +269,7 @@ TEST(CommandLine, KeywordAndDelay) {
 TEST(CommandLine, UnknownOptionStillRunsTheAutotest) {
   Machine m;
   EXPECT_EQ(m.pc.run({"xyz", "autotest", "0"}), vtu::kExitParameterError);
-  EXPECT_EQ(m.pc.out().substr(0, error.size()), error);
+  EXPECT_EQ(m.pc.out().substr(0, kError.size()), kError);
   EXPECT_EQ(hex2(m.gc(0x12)), "3D");
   const std::vector<std::string>& t = m.pc.trace();
   auto first_mode_set = std::find_if(

@@ -23,14 +23,14 @@ bool has_line(const std::vector<std::string>& trace, const std::string& line) {
 TEST(TestPc, HelpWordPrintsTheUsageToStandardOutput) {
   TestPc pc;
   EXPECT_EQ(pc.run({"/?"}), vtu::kExitOk);
-  EXPECT_EQ(pc.out(), vtu::usage_text);
+  EXPECT_EQ(pc.out(), vtu::kUsageText);
   EXPECT_FALSE(pc.machine().full_screen());
   // The same text is on the emulated screen, where DOS put it.
   emu::Frame f = pc.machine().render();
   ASSERT_TRUE(f.text);
   std::string row0;
   for (int col = 0; col < 40; ++col) row0 += static_cast<char>(f.cells[col] & 0xFF);
-  EXPECT_EQ(row0, std::string(vtu::usage_text).substr(0, 40));
+  EXPECT_EQ(row0, std::string(vtu::kUsageText).substr(0, 40));
 }
 
 TEST(TestPc, RunsAgainOnTheSameMachineWithAFreshTraceAndOutput) {

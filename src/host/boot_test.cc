@@ -72,7 +72,7 @@ fs::path autoexec(const TempDir& t) { return t / "m" / "c" / "AUTOEXEC.BAT"; }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
 
-std::string type_lines(const std::string& type_text) { return std::string(vtu::banner_text) + type_text; }
+std::string type_lines(const std::string& type_text) { return std::string(vtu::kBannerText) + type_text; }
 
 // The full story: a type picked in the Monitor Type list and kept with "y",
 // a reset that forgets it, and a boot that brings it back from AUTOEXEC.BAT.

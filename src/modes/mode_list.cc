@@ -24,7 +24,7 @@ struct ModeRow {
 
 // The texts and flags the list starts a run with.
 // clang-format off
-constexpr ModeRow initial_rows[kModeListRows] = {
+constexpr ModeRow kInitialRows[kModeListRows] = {
   {"  0   Text       16      (40x25)          512K", 1},
   {"  1   Text       16      (40x25)          512K", 1},
   {"  2   Text       16      (80x25)          512K", 1},
@@ -62,7 +62,7 @@ constexpr ModeRow initial_rows[kModeListRows] = {
 // clang-format on
 
 constexpr bool all_texts_have_length() {
-  for (const auto& row : initial_rows) {
+  for (const auto& row : kInitialRows) {
     int n = 0;
     while (row.text[n] != '\0') ++n;
     if (n != kTextLength) return false;
@@ -77,7 +77,7 @@ char mode_texts[kModeListRows][kTextLength + 1];
 // The AdvancedRefresh field shown in each row's refresh column: 0-3 for x1-x4,
 // -1 where the row has no refresh column.
 // clang-format off
-constexpr int8_t refresh_field_of_row[kModeListRows] = {
+constexpr int8_t kRefreshFieldOfRow[kModeListRows] = {
   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
    0,  1,  1,  2,  2,  3,  3,                    // 101h-107h
   -1, -1, -1, -1, -1, -1,                        // 110h-115h
@@ -116,7 +116,7 @@ MenuAction row_action = nullptr;
 // One row per mode, all with the same action. The texts behind the rows are
 // filled by reset_mode_list, once before main and again at every program start.
 MenuItem make_row(int row) {
-  return {mode_texts[row], nullptr, initial_rows[row].enabled, row_action, nullptr, nullptr};
+  return {mode_texts[row], nullptr, kInitialRows[row].enabled, row_action, nullptr, nullptr};
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ struct ModeListStart {
 
 void reset_mode_list() {
   for (int row = 0; row < kModeListRows; ++row) {
-    std::memcpy(mode_texts[row], initial_rows[row].text, kTextLength + 1);
+    std::memcpy(mode_texts[row], kInitialRows[row].text, kTextLength + 1);
     ModeList[row] = make_row(row);
   }
   ModeList[kModeListRows] = {nullptr, nullptr, 0, nullptr, nullptr, nullptr};
@@ -177,7 +177,7 @@ void update_mode_list(int16_t memory_code, int16_t type_index) {
     ModeList[kRow115h].enabled = 1;
   }
   for (int row = 0; row < kModeListRows; ++row) {
-    if (refresh_field_of_row[row] >= 0) write_refresh_column(row, refresh_field_of_row[row]);
+    if (kRefreshFieldOfRow[row] >= 0) write_refresh_column(row, kRefreshFieldOfRow[row]);
   }
 }
 

@@ -19,7 +19,7 @@ struct CharScreen {
 };
 
 // clang-format off
-constexpr CharScreen screens[] = {
+constexpr CharScreen kScreens[] = {
   // label                                                                                row  col  prompt
   {"\n     Mode 0h  Text 16 colors\n\n\n\t",                                               4, 10, true },
   {"\n     Mode 01h  Text 16 colors\n\n\n\t",                                              4, 10, true },
@@ -43,7 +43,7 @@ constexpr CharScreen screens[] = {
 // clang-format on
 
 void show(int index) {
-  const CharScreen& s = screens[index];
+  const CharScreen& s = kScreens[index];
   platform::std_write(s.label);
   draw_character_set(s.row, s.column);
   if (s.prompt) platform::std_write(kTablePrompt);

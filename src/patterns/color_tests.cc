@@ -43,7 +43,7 @@ using enum Pattern;
 using enum Order;
 
 // clang-format off
-constexpr ColorScreen screens[] = {
+constexpr ColorScreen kScreens[] = {
   // lead            label                                           prompt        order          pattern     arguments
   {nullptr,        "       Mode 0h Text 16 colors\n",                kLongPrompt,  kLabelFirst,   kBlocks,       3,    0,    5,   10,   40,    0,    0,    0},
   {nullptr,        "       Mode 01h Text 16 colors\n",               kLongPrompt,  kLabelFirst,   kBlocks,       3,    0,    5,   10,   40,    0,    0,    0},
@@ -88,7 +88,7 @@ enum ScreenIndex {
   kScreen106h, kScreen107h, kScreen110h, kScreen111h, kScreen112h, kScreen113h, kScreen114h,
   kScreen115h, kScreen116h, kScreen117h, kScreenCount
 };
-static_assert(sizeof(screens) / sizeof(screens[0]) == kScreenCount);
+static_assert(sizeof(kScreens) / sizeof(kScreens[0]) == kScreenCount);
 
 constexpr uint16_t kCgaMemory = 0xB800;
 constexpr uint16_t kGraphicsWindow = 0xA000;
@@ -116,12 +116,12 @@ void draw_halves(int first_line, int end_line) {
 }
 
 void draw_pattern(const ColorScreen& s, uint8_t block_character) {
-  static constexpr uint8_t four_colours[4] = {0x00, 0x55, 0xAA, 0xFF};
-  static constexpr uint8_t two_colours[2] = {0x00, 0xFF};
+  static constexpr uint8_t kFourColours[4] = {0x00, 0x55, 0xAA, 0xFF};
+  static constexpr uint8_t kTwoColours[2] = {0x00, 0xFF};
   switch (s.pattern) {
     case kBlocks: draw_color_blocks(s.a, s.b, s.c, s.d, s.e, block_character); break;
-    case kCgaFour: draw_cga_bars(four_colours, 80, 20, 3); break;
-    case kCgaTwo: draw_cga_bars(two_colours, 160, 40, 1); break;
+    case kCgaFour: draw_cga_bars(kFourColours, 80, 20, 3); break;
+    case kCgaTwo: draw_cga_bars(kTwoColours, 160, 40, 1); break;
     case kPlaneBars: draw_plane_bars(PlaneBarLayout{s.a, s.b, s.c, s.d, s.e}); break;
     case kHalves: draw_halves(s.a, s.b); break;
     case kGrid: draw_color_grid(ColorGridLayout{s.a, s.b, s.c, s.d, s.e, s.f, s.g, s.h}); break;
@@ -136,7 +136,7 @@ void write_texts(const ColorScreen& s) {
 }
 
 void show(ScreenIndex index, uint8_t block_character = 0xDB) {
-  const ColorScreen& s = screens[index];
+  const ColorScreen& s = kScreens[index];
   switch (s.order) {
     case kLabelFirst:
       write_texts(s);

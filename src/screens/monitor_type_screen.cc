@@ -62,10 +62,10 @@ MenuItem refresh_1280_items[3] = {
 MenuItem* const refresh_items[4] = {refresh_640_items, refresh_800_items, refresh_1024_items,
                                     refresh_1280_items};
 
-const char* const monitor_type_header =
+const char* const kMonitorTypeHeader =
     "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ";
 
-const char* const advanced_warning =
+const char* const kAdvancedWarning =
     " Please confirm that your selection in Advanced Monitor Type will\n\r"
     " not damage your monitor. We will not take any responsibility for\n\r"
     " your selection.\n\n\r"
@@ -108,7 +108,7 @@ void run_monitor_type_screen() {
   Menu* menu = menu_create(monitor_type_items, 15,
                            static_cast<int16_t>(kListOffset + monitor_type - 1), 0);
   advanced_chosen = 0;
-  int16_t r = menu_run(menu, window, monitor_type_header, 0);
+  int16_t r = menu_run(menu, window, kMonitorTypeHeader, 0);
 
   if (r >= 0) {
     type_index = r;
@@ -134,7 +134,7 @@ void advanced_action(int16_t, Menu*) {
   platform::con_text_color(14);
   platform::con_text_background(4);
   window_open(warning);
-  print_escaped(advanced_warning);
+  print_escaped(kAdvancedWarning);
   wait_any_key();
   window_close(warning);
   window_destroy(warning);

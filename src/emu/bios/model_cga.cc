@@ -60,8 +60,8 @@ class CgaModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& cga_model(int bits_per_pixel) {
-  static const CgaModel four(2), two(1);
-  return bits_per_pixel == 1 ? two : four;
+  static const CgaModel kFour(2), kTwo(1);
+  return bits_per_pixel == 1 ? kTwo : kFour;
 }
 
 }  // namespace emu

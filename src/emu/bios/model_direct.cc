@@ -91,8 +91,8 @@ class DirectModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& direct_model(Model model) {
-  static const DirectModel m15(Model::kDirect15), m16(Model::kDirect16), m24(Model::kDirect24);
-  return model == Model::kDirect15 ? m15 : model == Model::kDirect16 ? m16 : m24;
+  static const DirectModel kM15(Model::kDirect15), kM16(Model::kDirect16), kM24(Model::kDirect24);
+  return model == Model::kDirect15 ? kM15 : model == Model::kDirect16 ? kM16 : kM24;
 }
 
 }  // namespace emu

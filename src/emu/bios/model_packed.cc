@@ -50,8 +50,8 @@ class PackedModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& packed_model() {
-  static const PackedModel model;
-  return model;
+  static const PackedModel kModel;
+  return kModel;
 }
 
 }  // namespace emu

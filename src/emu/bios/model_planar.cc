@@ -92,8 +92,8 @@ class PlanarModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& planar_model() {
-  static const PlanarModel model;
-  return model;
+  static const PlanarModel kModel;
+  return kModel;
 }
 
 }  // namespace emu

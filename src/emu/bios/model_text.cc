@@ -47,8 +47,8 @@ class TextModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& text_model(bool mono) {
-  static const TextModel colour(false), monochrome(true);
-  return mono ? monochrome : colour;
+  static const TextModel kColour(false), kMonochrome(true);
+  return mono ? kMonochrome : kColour;
 }
 
 }  // namespace emu

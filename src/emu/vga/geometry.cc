@@ -103,7 +103,7 @@ uint32_t Geometry::address(const Device& d, uint32_t ma, int scan) const {
 
 // Dot clocks by (Misc bits 2-3, GC 15h bits 0-2), in MHz; 0 = no clock there.
 // clang-format off
-static constexpr double extended_clocks[2][8] = {
+static constexpr double kExtendedClocks[2][8] = {
   // GC 15h:  0      1     2      3      4     5      6  7
   /* 08h */ {40.0,   0,    50.0,  78.7,  36.0, 44.9,  0, 0},
   /* 0Ch */ {80.0,   31.5, 54.6,  65.0,  73.6, 93.0,  0, 0},
@@ -117,8 +117,8 @@ MonitorTiming Device::timing() const {
   switch (misc.clock_select()) {
     case 0: vclk = 25.175; break;
     case 1: vclk = 28.322; break;
-    case 2: vclk = extended_clocks[0][gc15]; break;
-    case 3: vclk = extended_clocks[1][gc15]; break;
+    case 2: vclk = kExtendedClocks[0][gc15]; break;
+    case 3: vclk = kExtendedClocks[1][gc15]; break;
   }
   const bool two_per_clock = present() && crtc.two_pixels_a_clock();
   const Geometry g = Geometry::of(*this);

@@ -22,7 +22,7 @@ struct SetCase {
 };
 
 // clang-format off
-const SetCase sets[] = {
+const SetCase kSets[] = {
   {"101h 60 Hz", Base::kPacked, false, false,
    {0x5F,0x4F,0x50,0x82,0x54,0x80,0x0B,0x3E,0x00,0x40,0x00,0x00,0x00,0x00,0x00,0x00,0xEA,0x8C,0xDF,0x28,0x00,0xE7,0x04,0xE3,0xFF, 0x00,0x00,0x00, 0x00,0x00},
    640, 480, 60},
@@ -82,12 +82,12 @@ const SetCase sets[] = {
 
 void set_base(Q5820& v, Base base, bool interlaced) {
   switch (base) {
-    case Base::kPlanar: set_mode(v, mode_12h, 0x00); break;
-    case Base::kPlanar16: set_mode(v, mode_12h, 0x08); break;
-    case Base::kPacked: set_mode(v, mode_13h, 0x01); break;
-    case Base::kDirect555: set_mode(v, mode_13h, 0x02); break;
-    case Base::kDirect565: set_mode(v, mode_13h, 0x03); break;
-    case Base::kDirect24: set_mode(v, mode_13h, 0x04); break;
+    case Base::kPlanar: set_mode(v, kMode12h, 0x00); break;
+    case Base::kPlanar16: set_mode(v, kMode12h, 0x08); break;
+    case Base::kPacked: set_mode(v, kMode13h, 0x01); break;
+    case Base::kDirect555: set_mode(v, kMode13h, 0x02); break;
+    case Base::kDirect565: set_mode(v, kMode13h, 0x03); break;
+    case Base::kDirect24: set_mode(v, kMode13h, 0x04); break;
   }
   gc_out(v, 0x0A, interlaced ? 0x80 : 0x00);
 }
@@ -106,7 +106,7 @@ int line_bytes(const SetCase& c) {
 }
 
 TEST(TimingSets, GiveTheirModesResolutionAndRefresh) {
-  for (const SetCase& c : sets) {
+  for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     Q5820 vga;
     vga.power_on(straps(0xC0, 3, c.second_table ? 0x40 : 0x00));
@@ -127,7 +127,7 @@ TEST(TimingSets, GiveTheirModesResolutionAndRefresh) {
 TEST(TimingSets, LinePitchFollowsTheOffsetRegister) {
   // A marker at the start of display line 5 must be the first pixel of
   // line 5 in the picture, and nowhere else in column 0.
-  for (const SetCase& c : sets) {
+  for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     Q5820 vga;
     vga.power_on(straps(0xC0, 3, c.second_table ? 0x40 : 0x00));
@@ -158,8 +158,8 @@ TEST(Timing, StandardTextAndGraphicsModes) {
     const ModeRegisters* mode;
     double khz, hz;
   };
-  for (const Case& c : {Case{"03h", &mode_03h, 31.47, 70.09}, Case{"12h", &mode_12h, 31.47, 59.94},
-                        Case{"13h", &mode_13h, 31.47, 70.09}, Case{"04h", &mode_04h, 31.47, 70.09}}) {
+  for (const Case& c : {Case{"03h", &kMode03h, 31.47, 70.09}, Case{"12h", &kMode12h, 31.47, 59.94},
+                        Case{"13h", &kMode13h, 31.47, 70.09}, Case{"04h", &kMode04h, 31.47, 70.09}}) {
     Q5820 vga;
     vga.power_on(straps());
     set_mode(vga, *c.mode);
@@ -173,8 +173,8 @@ TEST(Timing, StandardTextAndGraphicsModes) {
 TEST(Timing, ClockSelectAndTheTwoPixelBit) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_13h, 0x01);
-  const SetCase& s107 = sets[6];  // 107h 60 Hz: 54.6 MHz, two pixels a clock
+  set_mode(vga, kMode13h, 0x01);
+  const SetCase& s107 = kSets[6];  // 107h 60 Hz: 54.6 MHz, two pixels a clock
   load_timing(vga, s107.set);
   MonitorTiming t = vga.timing();
   EXPECT_NEAR(t.pixel_clock_mhz, 109.2, 0.01);

@@ -18,11 +18,11 @@ namespace emu::vga {
 
 void Device::update_window() {
   // GC 06h bits 2-3: 128K at A0000h, 64K at A0000h, 32K at B0000h, 32K at B8000h.
-  static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
-  static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+  static constexpr uint32_t kBases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+  static constexpr uint32_t kSizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
   const int map = gc.memory_map();
-  window_.base = bases[map];
-  window_.size = sizes[map];
+  window_.base = kBases[map];
+  window_.size = kSizes[map];
   if (ext_mode() != ExtMode::kStandard) {
     window_.kind = WindowKind::kLinear;
   } else if (seq.chain4()) {
