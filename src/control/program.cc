@@ -122,12 +122,12 @@ int fixed_type(const char* word) {
 // nothing is stored.
 bool read_advanced_list(const char* word, AdvancedRefresh* out) {
   if (std::strlen(word) < 10) return false;
-  constexpr int positions[4] = {3, 5, 7, 9};
-  constexpr int highest[4] = {1, 2, 2, 1};
+  constexpr int kPositions[4] = {3, 5, 7, 9};
+  constexpr int kHighest[4] = {1, 2, 2, 1};
   int choice[4];
   for (int k = 0; k < 4; ++k) {
-    unsigned char c = static_cast<unsigned char>(word[positions[k]]);
-    if (c < '0' || c - '0' > highest[k]) return false;
+    unsigned char c = static_cast<unsigned char>(word[kPositions[k]]);
+    if (c < '0' || c - '0' > kHighest[k]) return false;
     choice[k] = c - '0';
   }
   out->x1 = static_cast<int16_t>(choice[0]);
