@@ -32,7 +32,8 @@ constexpr FormatTraits kFormats[] = {
 };
 // The linear formats by GC 14h bits 0-2 (ExtMode).
 constexpr PixelFormat kExtFormats[] = {
-  PixelFormat::kPlanar4, PixelFormat::kPacked8, PixelFormat::kDirect555, PixelFormat::kDirect565, PixelFormat::kDirect24,
+  PixelFormat::kPlanar4, PixelFormat::kPacked8, PixelFormat::kDirect555, PixelFormat::kDirect565,
+  PixelFormat::kDirect24,
 };
 // clang-format on
 
