@@ -21,7 +21,7 @@ class ShownPc {
     pc_.machine().trace().record(false);
     emu::bind(&pc_.machine());
     vtu::reset_program_values();
-    vtu::run_options.test_kind = vtu::TEST_AUTO;  // screens hold 0 seconds
+    vtu::run_options.test_kind = vtu::kTestAuto;  // screens hold 0 seconds
     vtu::run_options.delay = 0;
     pc_.machine().bios().set_mode(mode);
     screen();

@@ -24,7 +24,7 @@ class BoundPc {
     pc_.machine().trace().record(false);
     emu::bind(&pc_.machine());
     vtu::reset_program_values();
-    vtu::run_options.test_kind = vtu::TEST_AUTO;  // the ramp's hold returns at once
+    vtu::run_options.test_kind = vtu::kTestAuto;  // the ramp's hold returns at once
     vtu::run_options.delay = 0;
     vtu::set_video_mode(static_cast<int16_t>(mode));
   }

@@ -30,7 +30,7 @@ emu::Frame shown(uint16_t mode, void (*screen)()) {
   pc.machine().trace().record(false);
   emu::bind(&pc.machine());
   vtu::reset_program_values();
-  vtu::run_options.test_kind = vtu::TEST_AUTO;  // screens hold 0 seconds
+  vtu::run_options.test_kind = vtu::kTestAuto;  // screens hold 0 seconds
   vtu::run_options.delay = 0;
   pc.machine().bios().set_mode(mode);
   screen();

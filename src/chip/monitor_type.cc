@@ -22,9 +22,9 @@ const char* const monitor_type_texts[7] = {
 const uint8_t refresh_presets[6] = {0x00, 0x00, 0x00, 0x01, 0x02, 0x42};
 
 namespace {
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr uint8_t GC_REFRESH = 0x13;
-constexpr int16_t DEFAULT_TYPE = 3;  // Multi_Scan
+constexpr uint8_t kGcConfig = 0x12;
+constexpr uint8_t kGcRefresh = 0x13;
+constexpr int16_t kDefaultType = 3;  // Multi_Scan
 
 // The run's one record. It lives in static storage: it is never released,
 // and creating it cannot fail.
@@ -44,8 +44,8 @@ void read_monitor_type(uint8_t gc12) {
   int nibble = (gc12 & 0xF0) >> 4;
   if (nibble == 0) {
     // No type set yet: Multi_Scan, with the other configuration bits cleared.
-    gc_write(GC_CONFIG, static_cast<uint8_t>((DEFAULT_TYPE << 4) | chip_state.memory_code));
-    type_index = DEFAULT_TYPE - 1;
+    gc_write(kGcConfig, static_cast<uint8_t>((kDefaultType << 4) | chip_state.memory_code));
+    type_index = kDefaultType - 1;
   } else {
     type_index = static_cast<int16_t>(nibble - 1);
   }
@@ -53,8 +53,8 @@ void read_monitor_type(uint8_t gc12) {
 
 void write_monitor_type(MonitorType type) {
   unlock_extended();
-  uint8_t v = gc_read(GC_CONFIG);
-  gc_write(GC_CONFIG, static_cast<uint8_t>((v & 0x0F) | (type << 4)));
+  uint8_t v = gc_read(kGcConfig);
+  gc_write(kGcConfig, static_cast<uint8_t>((v & 0x0F) | (type << 4)));
 }
 
 void write_refresh_config(int16_t index) {
@@ -66,12 +66,12 @@ void write_refresh_config(int16_t index) {
   } else if (i == 6 && advanced_refresh) {
     value = encode_refresh(*advanced_refresh);
   }
-  gc_write(GC_REFRESH, value);
+  gc_write(kGcRefresh, value);
 }
 
 void read_refresh_config(bool limit) {
   unlock_extended();
-  uint8_t v = gc_read(GC_REFRESH);
+  uint8_t v = gc_read(kGcRefresh);
   if (!advanced_refresh) create_advanced_refresh();
   AdvancedRefresh& r = *advanced_refresh;
   r.x1 = (v & 0x30) >> 4;

@@ -8,42 +8,42 @@ namespace vtu {
 ChipState chip_state;
 
 namespace {
-constexpr uint8_t ACCESS_CONTROL = 0xFF;  // GC FFh
-constexpr uint8_t ACCESS_PROBE = 0x00;
-constexpr uint8_t ACCESS_CONFIG = 0x03;  // opens GC 12h and GC 13h
-constexpr uint8_t GC_CONFIG = 0x12;
+constexpr uint8_t kAccessControl = 0xFF;  // GC FFh
+constexpr uint8_t kAccessProbe = 0x00;
+constexpr uint8_t kAccessConfig = 0x03;  // opens GC 12h and GC 13h
+constexpr uint8_t kGcConfig = 0x12;
 
 // The controller answers the probe with bit 7 set and bit 3 clear.
 bool answers_probe(uint16_t id) { return (id & 0x80) == 0x80 && (id & 0x08) == 0; }
 }  // namespace
 
 uint8_t gc_read(uint8_t index) {
-  platform::out8(GC_INDEX, index);
-  return platform::in8(GC_DATA);
+  platform::out8(kGcIndex, index);
+  return platform::in8(kGcData);
 }
 
 void gc_write(uint8_t index, uint8_t value) {
-  platform::out8(GC_INDEX, index);
-  platform::out8(GC_DATA, value);
+  platform::out8(kGcIndex, index);
+  platform::out8(kGcData, value);
 }
 
-void unlock_extended() { gc_write(ACCESS_CONTROL, ACCESS_CONFIG); }
+void unlock_extended() { gc_write(kAccessControl, kAccessConfig); }
 
 bool detect_controller(uint8_t* gc12) {
   // The index is selected once: the old content, the probe write and the
   // identification all go through the same data port access.
-  platform::out8(GC_INDEX, ACCESS_CONTROL);
-  chip_state.saved_access = platform::in8(GC_DATA);
-  platform::out8(GC_DATA, ACCESS_PROBE);
-  chip_state.id_value = platform::in8(GC_DATA);
+  platform::out8(kGcIndex, kAccessControl);
+  chip_state.saved_access = platform::in8(kGcData);
+  platform::out8(kGcData, kAccessProbe);
+  chip_state.id_value = platform::in8(kGcData);
 
   if (!answers_probe(chip_state.id_value)) {
     platform::std_write("Q5820 does not exist!!!\n");
-    gc_write(ACCESS_CONTROL, chip_state.saved_access);
+    gc_write(kAccessControl, chip_state.saved_access);
     return false;
   }
   unlock_extended();
-  uint8_t v = gc_read(GC_CONFIG);
+  uint8_t v = gc_read(kGcConfig);
   chip_state.memory_code = v & 0x03;
   if (gc12) *gc12 = v;
   return true;

@@ -12,14 +12,14 @@ struct ChipState {
 };
 extern ChipState chip_state;
 
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint16_t GC_DATA = 0x3CF;
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t MISC_READ = 0x3CC;
-constexpr uint16_t MISC_WRITE = 0x3C2;
+constexpr uint16_t kGcIndex = 0x3CE;
+constexpr uint16_t kGcData = 0x3CF;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kSeqIndex = 0x3C4;
+constexpr uint16_t kSeqData = 0x3C5;
+constexpr uint16_t kMiscRead = 0x3CC;
+constexpr uint16_t kMiscWrite = 0x3C2;
 
 /// Index to 3CEh, then reads 3CFh.
 uint8_t gc_read(uint8_t index);

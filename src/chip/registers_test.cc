@@ -34,7 +34,7 @@ TEST(DetectController, AbsentControllerPrintsOneLineAndRestoresTheAccessRegister
     pc.machine().vga().set_reg(Block::gc, 0xFF, 0x5A);
     pc.machine().vga().set_reg(Block::gc, 0x12, 0x23);
     int status = pc.run({"/?"});
-    EXPECT_EQ(status, vtu::EXIT_NO_CONTROLLER);
+    EXPECT_EQ(status, vtu::kExitNoController);
     EXPECT_EQ(pc.out(), "Q5820 does not exist!!!\n");
     std::vector<std::string> expected = {"out8 03CE FF",
                                          "in8 03CF 5A",
@@ -55,7 +55,7 @@ TEST(DetectController, PresentControllerOpensTheConfigurationRegisters) {
     harness::TestPc pc(with_id(id));
     pc.machine().vga().set_reg(Block::gc, 0xFF, 0x5A);
     pc.machine().vga().set_reg(Block::gc, 0x12, 0x53);
-    EXPECT_EQ(pc.run({"/?"}), vtu::EXIT_OK);
+    EXPECT_EQ(pc.run({"/?"}), vtu::kExitOk);
     EXPECT_EQ(vtu::chip_state.id_value, id);
     EXPECT_EQ(vtu::chip_state.saved_access, 0x5A);
     EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), 0x03);

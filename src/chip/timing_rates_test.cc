@@ -20,7 +20,7 @@ struct Resolution {
   uint16_t mode;
   int width, height;
 };
-constexpr Resolution resolutions[] = {
+constexpr Resolution kResolutions[] = {
     {0x101, 640, 480},  {0x103, 800, 600},  {0x105, 1024, 768}, {0x107, 1280, 1024},
     {0x102, 800, 600},  {0x104, 1024, 768}, {0x106, 1280, 1024}, {0x110, 640, 480},
     {0x111, 640, 480},  {0x112, 640, 480},  {0x113, 800, 600},  {0x114, 800, 600},
@@ -50,7 +50,7 @@ struct Miss {
   int index;
   double khz, hz;
 };
-constexpr Miss misses[] = {
+constexpr Miss kMisses[] = {
     {false, 0x113, 1, 45.4, 73.8},  // "60 Hz"
     {false, 0x114, 1, 45.4, 73.8},  // "60 Hz"
     {true, 0x106, 1, 58.4, 54.5},   // "60 Hz": the first table's CRTC bytes with a faster clock
@@ -58,7 +58,7 @@ constexpr Miss misses[] = {
 };
 
 const Miss* miss_of(bool second, uint16_t mode, int index) {
-  for (const Miss& m : misses)
+  for (const Miss& m : kMisses)
     if (m.second_table == second && m.mode == mode && m.index == index) return &m;
   return nullptr;
 }
@@ -82,7 +82,7 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
     for (int e = 0; e < entries; ++e) {
       const vtu::ModeTimingEntry& entry = table[e];
       const Resolution* res = nullptr;
-      for (const Resolution& r : resolutions)
+      for (const Resolution& r : kResolutions)
         if (r.mode == entry.mode) res = &r;
       ASSERT_NE(res, nullptr);
       for (int index = 0; index <= entry.highest_index; ++index) {

@@ -82,22 +82,22 @@ std::vector<Write> set_writes(const std::vector<unsigned>& crtc, const std::vect
 class LoadModeTimings : public ::testing::Test {
  protected:
   harness::TestPc pc;
-  static constexpr uint8_t GC_ACCESS = 0x03, CRTC_ACCESS = 0x00;
-  static constexpr uint8_t MISC = 0xE7, GC15 = 0xF9, GC0A = 0x80, CRTC11 = 0x8E;
+  static constexpr uint8_t kGcAccess = 0x03, kCrtcAccess = 0x00;
+  static constexpr uint8_t kMisc = 0xE7, kGc15 = 0xF9, kGc0a = 0x80, kCrtc11 = 0x8E;
 
   void SetUp() override { emu::bind(&pc.machine()); }
   void TearDown() override { emu::bind(nullptr); }
 
   std::vector<Write> load(uint16_t mode, uint8_t refresh, bool second_table) {
     emu::Q5820& vga = pc.machine().vga();
-    vga.set_reg(Block::gc, 0xFF, GC_ACCESS);
-    vga.set_reg(Block::crtc, 0xFF, CRTC_ACCESS);
+    vga.set_reg(Block::gc, 0xFF, kGcAccess);
+    vga.set_reg(Block::crtc, 0xFF, kCrtcAccess);
     vga.set_reg(Block::gc, 0x13, refresh);
     vga.set_reg(Block::gc, 0x18, second_table ? 0x40 : 0x00);
-    vga.set_reg(Block::gc, 0x0A, GC0A);
-    vga.set_reg(Block::gc, 0x15, GC15);
-    vga.set_reg(Block::crtc, 0x11, CRTC11);
-    vga.set_misc(MISC);
+    vga.set_reg(Block::gc, 0x0A, kGc0a);
+    vga.set_reg(Block::gc, 0x15, kGc15);
+    vga.set_reg(Block::crtc, 0x11, kCrtc11);
+    vga.set_misc(kMisc);
     pc.machine().trace().clear();
     vtu::load_mode_timings(mode);
     return register_writes(pc.machine().trace().lines());
@@ -105,12 +105,12 @@ class LoadModeTimings : public ::testing::Test {
 
   static std::vector<Write> unlock() { return {{"gc FF=07", true}, {"crtc FF=01", true}}; }
   static std::vector<Write> relock() {
-    return {{"crtc FF=" + hex2(CRTC_ACCESS), true}, {"gc FF=" + hex2(GC_ACCESS), true}};
+    return {{"crtc FF=" + hex2(kCrtcAccess), true}, {"gc FF=" + hex2(kGcAccess), true}};
   }
   static std::vector<Write> around(std::vector<Write> middle, bool clear_0a = false) {
     std::vector<Write> w = unlock();
-    if (clear_0a) w.push_back({"gc 0A=" + hex2(GC0A & 0x7F), false});
-    if (!middle.empty()) w.push_back({"crtc 11=" + hex2(CRTC11 & 0x7F), false});
+    if (clear_0a) w.push_back({"gc 0A=" + hex2(kGc0a & 0x7F), false});
+    if (!middle.empty()) w.push_back({"crtc 11=" + hex2(kCrtc11 & 0x7F), false});
     w.insert(w.end(), middle.begin(), middle.end());
     std::vector<Write> r = relock();
     w.insert(w.end(), r.begin(), r.end());
@@ -129,51 +129,51 @@ TEST_F(LoadModeTimings, ModesWithoutAnEntryTouchOnlyTheAccessRegisters) {
                  (c.second_table ? " second table" : " first table"));
     std::vector<Write> w = load(c.mode, 0xFF, c.second_table);
     EXPECT_EQ(w, around({})) << show(w);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), GC_ACCESS);
-    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), CRTC_ACCESS);
-    EXPECT_EQ(pc.machine().vga().misc(), MISC);
+    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), kGcAccess);
+    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), kCrtcAccess);
+    EXPECT_EQ(pc.machine().vga().misc(), kMisc);
   }
 }
 
 // The sets below are copied from the timing sheets by hand, so a slip in the
 // tables shows up here.
-const std::vector<Write> t0_105h_87i =
+const std::vector<Write> kTable0Mode105hAt87i =
     set_writes({0x99, 0x7F, 0x80, 0x96, 0x84, 0x12, 0x96, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x85, 0xA8, 0x7F, 0x80, 0x00, 0x85, 0x98, 0xC3, 0xFF},
                {0x00, 0x00, 0x00}, 0xEB, 0xFD);
-const std::vector<Write> t0_105h_72 =
+const std::vector<Write> kTable0Mode105hAt72 =
     set_writes({0xAB, 0x7F, 0x80, 0x82, 0x8B, 0x94, 0x27, 0xFD, 0x00, 0x60, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x06, 0x24, 0xFF, 0x40, 0x00, 0x02, 0x23, 0xC3, 0xFF},
                {0x00, 0x00, 0x00}, 0xEF, 0xF8);
-const std::vector<Write> t0_113h_60 =
+const std::vector<Write> kTable0Mode113hAt60 =
     set_writes({0xFB, 0xC7, 0xC9, 0x9D, 0xD2, 0x86, 0x65, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x63, 0xA4, 0x57, 0x64, 0x00, 0x60, 0x7A, 0xC3, 0xFF},
                {0x00, 0x00, 0x00}, 0xEF, 0xFD);
-const std::vector<Write> t1_113h_72 =
+const std::vector<Write> kTable1Mode113hAt72 =
     set_writes({0xFF, 0xC7, 0xC9, 0x9D, 0xDB, 0x8F, 0x98, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x70, 0x28, 0x57, 0x64, 0x00, 0x60, 0x7A, 0xC3, 0xFF},
                {0x00, 0x00, 0x00}, 0xEB, 0xFA);
-const std::vector<Write> t0_116h_87i =
+const std::vector<Write> kTable0Mode116hAt87i =
     set_writes({0x38, 0xFF, 0x00, 0x9F, 0x06, 0x15, 0x9C, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x85, 0x28, 0x7F, 0x00, 0x00, 0x85, 0x98, 0xC3, 0xFF},
                {0x01, 0x15, 0x00}, 0xEF, 0xFD);
-const std::vector<Write> t1_116h_87i =
+const std::vector<Write> kTable1Mode116hAt87i =
     set_writes({0x36, 0xFF, 0x00, 0x9F, 0x04, 0x1C, 0x96, 0x1F, 0x00, 0x40, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x87, 0x20, 0x7F, 0x00, 0x00, 0x85, 0x92, 0xC3, 0xFF},
                {0x01, 0x15, 0x00}, 0xEB, 0xFD);
-const std::vector<Write> t1_116h_60 =
+const std::vector<Write> kTable1Mode116hAt60 =
     set_writes({0x4A, 0xFF, 0x00, 0x9F, 0x0F, 0x1C, 0x28, 0xFD, 0x00, 0x60, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x02, 0x21, 0xFF, 0x80, 0x00, 0x00, 0x1C, 0xC3, 0xFF},
                {0x00, 0x15, 0x00}, 0xEF, 0xFB);
-const std::vector<Write> t1_115h_56 =
+const std::vector<Write> kTable1Mode115hAt56 =
     set_writes({0xAB, 0x2B, 0x2B, 0x9E, 0x4F, 0x1D, 0x78, 0xF0, 0x00, 0x60, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x63, 0x2A, 0x57, 0x96, 0x00, 0x62, 0x6D, 0xC3, 0xFF},
                {0x00, 0x1F, 0x00}, 0xEF, 0xFB);
-const std::vector<Write> t0_101h_72 =
+const std::vector<Write> kTable0Mode101hAt72 =
     set_writes({0x63, 0x4F, 0x50, 0x82, 0x56, 0x80, 0x10, 0x3E, 0x00, 0x40, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0xEA, 0x80, 0xDF, 0x28, 0x00, 0xE7, 0x04, 0xE3, 0xFF},
                {0x00, 0x00, 0x00}, 0xEF, 0xF9);
-const std::vector<Write> t1_107h_60 =
+const std::vector<Write> kTable1Mode107hAt60 =
     set_writes({0xC5, 0x9F, 0xA0, 0x84, 0xA9, 0x18, 0x1A, 0x52, 0x00, 0x40, 0x00, 0x00, 0x00,
                 0x00, 0x00, 0x00, 0x02, 0x0F, 0xFF, 0x50, 0x00, 0x00, 0x2F, 0xC3, 0xFF},
                {0x00, 0x00, 0x35}, 0xEB, 0xFA);
@@ -189,18 +189,18 @@ TEST_F(LoadModeTimings, WritesTheSetTheRefreshFieldSelects) {
     const std::vector<Write>* set;
     bool clears_0a;
   } cases[] = {
-      {"105h R=00h: 87 Hz interlaced", 0x105, 0x00, false, &t0_105h_87i, false},
-      {"105h R=02h: 72 Hz", 0x105, 0x02, false, &t0_105h_72, false},
-      {"105h R=03h: clamped to 72 Hz", 0x105, 0x03, false, &t0_105h_72, false},
-      {"105h other fields ignored", 0x105, 0xFC, false, &t0_105h_87i, false},
-      {"113h 72 Hz asked, first table: 60 Hz", 0x113, 0x08, false, &t0_113h_60, false},
-      {"113h 72 Hz, second table", 0x113, 0x08, true, &t1_113h_72, false},
-      {"116h first table: always interlaced", 0x116, 0x02, false, &t0_116h_87i, false},
-      {"116h second table, R bits 0-1 = 1", 0x116, 0x01, true, &t1_116h_60, true},
-      {"116h second table, R bits 0-1 = 0", 0x116, 0xFC, true, &t1_116h_87i, false},
-      {"115h second table", 0x115, 0xFF, true, &t1_115h_56, false},
-      {"101h uses bits 4-5", 0x101, 0x10, false, &t0_101h_72, false},
-      {"107h uses bits 6-7", 0x107, 0x40, true, &t1_107h_60, false},
+      {"105h R=00h: 87 Hz interlaced", 0x105, 0x00, false, &kTable0Mode105hAt87i, false},
+      {"105h R=02h: 72 Hz", 0x105, 0x02, false, &kTable0Mode105hAt72, false},
+      {"105h R=03h: clamped to 72 Hz", 0x105, 0x03, false, &kTable0Mode105hAt72, false},
+      {"105h other fields ignored", 0x105, 0xFC, false, &kTable0Mode105hAt87i, false},
+      {"113h 72 Hz asked, first table: 60 Hz", 0x113, 0x08, false, &kTable0Mode113hAt60, false},
+      {"113h 72 Hz, second table", 0x113, 0x08, true, &kTable1Mode113hAt72, false},
+      {"116h first table: always interlaced", 0x116, 0x02, false, &kTable0Mode116hAt87i, false},
+      {"116h second table, R bits 0-1 = 1", 0x116, 0x01, true, &kTable1Mode116hAt60, true},
+      {"116h second table, R bits 0-1 = 0", 0x116, 0xFC, true, &kTable1Mode116hAt87i, false},
+      {"115h second table", 0x115, 0xFF, true, &kTable1Mode115hAt56, false},
+      {"101h uses bits 4-5", 0x101, 0x10, false, &kTable0Mode101hAt72, false},
+      {"107h uses bits 6-7", 0x107, 0x40, true, &kTable1Mode107hAt60, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,9 +208,9 @@ TEST_F(LoadModeTimings, WritesTheSetTheRefreshFieldSelects) {
     std::vector<Write> expected = around(*c.set, c.clears_0a);
     EXPECT_EQ(w, expected) << "got      " << show(w) << "\nexpected " << show(expected);
     emu::Q5820& vga = pc.machine().vga();
-    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (GC0A & 0x7F) : GC0A);
-    EXPECT_EQ(vga.reg(Block::gc, 0xFF), GC_ACCESS);
-    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), CRTC_ACCESS);
+    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (kGc0a & 0x7F) : kGc0a);
+    EXPECT_EQ(vga.reg(Block::gc, 0xFF), kGcAccess);
+    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), kCrtcAccess);
   }
 }
 

@@ -4,10 +4,10 @@
 
 namespace vtu {
 
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_PARAMETER_ERROR = 2;     // "  Parameter error !!!" was printed
-constexpr int EXIT_NO_CONTROLLER = 3;       // "Q5820 does not exist!!!" was printed
-constexpr int EXIT_ALLOCATION_FAILED = 4;   // "Allocation Failed ..." ended the program
-constexpr int EXIT_LOG_MISSING = 5;         // "open vtu.log error!!": the log keyword tested no mode
+constexpr int kExitOk = 0;
+constexpr int kExitParameterError = 2;    // "  Parameter error !!!" was printed
+constexpr int kExitNoController = 3;      // "Q5820 does not exist!!!" was printed
+constexpr int kExitAllocationFailed = 4;  // "Allocation Failed ..." ended the program
+constexpr int kExitLogMissing = 5;        // "open vtu.log error!!": the log keyword tested no mode
 
 }  // namespace vtu

@@ -10,11 +10,11 @@ struct RunOptions {
   int16_t test_kind = 0;  // 0 none, 1 autotest, 2 log, 3 chartest
   int16_t delay = 0;      // seconds per automatic test screen; 999 waits for a key
 };
-constexpr int16_t TEST_NONE = 0;
-constexpr int16_t TEST_AUTO = 1;
-constexpr int16_t TEST_LOG = 2;
-constexpr int16_t TEST_CHAR = 3;
-constexpr int16_t DELAY_PAUSE = 999;
+constexpr int16_t kTestNone = 0;
+constexpr int16_t kTestAuto = 1;
+constexpr int16_t kTestLog = 2;
+constexpr int16_t kTestChar = 3;
+constexpr int16_t kDelayPause = 999;
 
 extern RunOptions run_options;
 /// Result of the double-byte environment probe; 5 means DOS code page 932.

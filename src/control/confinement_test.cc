@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string USER = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
-const std::string ANSWER_YES = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
+const std::string kUser = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
+const std::string kAnswerYes = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
 
 std::string read_host(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -87,9 +87,9 @@ TEST(Confinement, AProgramPathIsWrittenAsTextAndNeverRunOrOpened) {
     harness::TestPc pc(straps);
     plant_sentinels(pc);
     const auto before = outside(pc);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     const std::string now = pc.read_c("AUTOEXEC.BAT");
-    EXPECT_EQ(now, std::string(path) + " M3\r\n" + USER);
+    EXPECT_EQ(now, std::string(path) + " M3\r\n" + kUser);
     EXPECT_EQ(outside(pc), before);
     EXPECT_FALSE(fs::exists(pc.current_dir() / "pwned"));
     EXPECT_EQ(matching(pc.trace(), "cmd "),
@@ -122,12 +122,12 @@ TEST(Confinement, UpdateFilesLinkedOutOfTheDriveAreNeitherReadNorWritten) {
     fs::remove(pc.drive_c() / c.link);
     fs::create_symlink(target, pc.drive_c() / c.link);
     const auto before = outside(pc);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
     EXPECT_EQ(outside(pc), before);
     EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.link));
     if (std::string(c.link) != "AUTOEXEC.BAT") {
-      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), USER);
+      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
     }
   }
 }
@@ -141,8 +141,8 @@ TEST(Confinement, HostFilesNamedLikeDevicesAreLeftAlone) {
     write_host(pc.drive_c() / n, "DEVICE-NAMED FILE");
     write_host(pc.current_dir() / n, "DEVICE-NAMED FILE");
   }
-  EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + USER);
+  EXPECT_EQ(pc.run({}, kAnswerYes), 0);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + kUser);
   for (const char* n : names) {
     EXPECT_EQ(read_host(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
     EXPECT_EQ(read_host(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;
@@ -204,15 +204,15 @@ TEST(Confinement, UpdateFilesHardLinkedOutOfTheDriveAreNeverWrittenThrough) {
     harness::TestPc pc;
     const fs::path notes = pc.drive_c().parent_path() / "notes.txt";
     // A linked AUTOEXEC.BAT is the outside file itself, so it holds the lines.
-    write_host(notes, std::string(link) == "AUTOEXEC.BAT" ? USER : "the user's notes\r\n");
+    write_host(notes, std::string(link) == "AUTOEXEC.BAT" ? kUser : "the user's notes\r\n");
     fs::remove(pc.drive_c() / link);
     fs::create_hard_link(notes, pc.drive_c() / link);
     const Inode before = inode_of(notes);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_EQ(pc.out().find("error!"), std::string::npos) << pc.out();
     EXPECT_EQ(inode_of(notes), before);
-    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + USER);
-    EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), USER);
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + kUser);
+    EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), kUser);
     EXPECT_EQ(names_on(pc.drive_c()), (std::vector<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.VTU"}));
   }
 }
@@ -238,7 +238,7 @@ TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
     if (!fs::exists(ro)) write_host(ro, "READ-ONLY\r\n");
     fs::permissions(ro, fs::perms(0444));
     const Inode autoexec = inode_of(pc.drive_c() / "AUTOEXEC.BAT"), read_only = inode_of(ro);
-    EXPECT_EQ(pc.run({}, ANSWER_YES), 0);
+    EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
     EXPECT_EQ(inode_of(pc.drive_c() / "AUTOEXEC.BAT"), autoexec);
     EXPECT_EQ(inode_of(ro), read_only);

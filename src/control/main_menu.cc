@@ -15,17 +15,17 @@ namespace vtu {
 
 namespace {
 
-const char* const key_help_text =
+const char* const kKeyHelpText =
     "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
-const char* const autoexec_question = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
+const char* const kAutoexecQuestion = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
-constexpr uint16_t SHADE = 0xB2;
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr MonitorType DEFAULT_TYPE = 3;  // Multi_Scan
+constexpr uint16_t kShade = 0xB2;
+constexpr uint8_t kGcConfig = 0x12;
+constexpr MonitorType kDefaultType = 3;  // Multi_Scan
 
 void fill_background() {
   for (int16_t col = 1; col <= 80; ++col) {
-    for (int16_t row = 1; row <= 25; ++row) put_cell(SHADE, col, row, 0x0F00, 0x1000);
+    for (int16_t row = 1; row <= 25; ++row) put_cell(kShade, col, row, 0x0F00, 0x1000);
   }
 }
 
@@ -35,7 +35,7 @@ void fill_background() {
 void ask_autoexec(const char* program_path) {
   Window* question = window_create(15, 10, 10, 65, 11, 2, 0x0F00, nullptr, 1, 2, 0x2000);
   window_open(question);
-  print_escaped(autoexec_question);
+  print_escaped(kAutoexecQuestion);
   platform::con_goto(45, 1);
   for (;;) {
     int c = platform::con_read_key();
@@ -64,8 +64,8 @@ void run_main_menu(bool ask, char** argv) {
   read_refresh_config(true);
   fill_background();
   unlock_extended();
-  monitor_type = static_cast<MonitorType>(gc_read(GC_CONFIG) >> 4);
-  if (monitor_type == 0) monitor_type = DEFAULT_TYPE;
+  monitor_type = static_cast<MonitorType>(gc_read(kGcConfig) >> 4);
+  if (monitor_type == 0) monitor_type = kDefaultType;
 
   int16_t right = static_cast<int16_t>(screen_columns - 1);
   Window* banner = window_create(2, 2, 2, right, 4, 1, 0x0F00, nullptr, 1, 2, 0x1000);
@@ -73,9 +73,9 @@ void run_main_menu(bool ask, char** argv) {
   platform::con_text_color(14);
   platform::con_text_background(1);
   window_open(banner);
-  print_escaped(banner_text);
+  print_escaped(kBannerText);
   window_open(key_help);
-  print_escaped(key_help_text);
+  print_escaped(kKeyHelpText);
   platform::con_text_color(15);
   platform::con_text_background(2);
 

@@ -15,8 +15,8 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-const std::string KEY_HELP = "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
-const std::string QUESTION = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
+const std::string kKeyHelp = "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
+const std::string kQuestion = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
 // The interactive mode of the whole program, driven by key scripts; a script
 // that ends early leaves the screen as it was at that wait.
@@ -67,7 +67,7 @@ TEST_F(MainMenuTest, TheMainScreenShowsShadeBannerKeyHelpAndTheMenu) {
   // The key help over rows 21 to 24.
   EXPECT_EQ(cell(f, 1, 21), 0x1FDA);
   EXPECT_EQ(cell(f, 80, 24), 0x1FD9);
-  EXPECT_EQ(text(f, 2, 22, static_cast<int>(KEY_HELP.size())), KEY_HELP);
+  EXPECT_EQ(text(f, 2, 22, static_cast<int>(kKeyHelp.size())), kKeyHelp);
   EXPECT_EQ(cell(f, 12, 22), 0x1E00 | 'H');
   // The menu: a double frame, white on green, the highlight black on grey.
   EXPECT_EQ(cell(f, 9, 9), 0x2FC9);
@@ -103,7 +103,7 @@ TEST_F(MainMenuTest, NoAskLeavesAtOnceWithoutTheQuestion) {
 TEST_F(MainMenuTest, TheQuestionIgnoresEveryKeyButYAndN) {
   ASSERT_EQ(pc.run({}, "ESC x Q ENTER ESC F1 7"), harness::EXIT_KEYS_EXHAUSTED);
   emu::Frame f = pc.machine().render();
-  EXPECT_EQ(text(f, 15, 10, static_cast<int>(QUESTION.size())), QUESTION);
+  EXPECT_EQ(text(f, 15, 10, static_cast<int>(kQuestion.size())), kQuestion);
   EXPECT_EQ(cell(f, 14, 9), 0x2FC9);
   EXPECT_TRUE(f.cursor_visible);
   EXPECT_EQ(f.cursor_col, 58);  // column 45 of the question window, from 0

@@ -14,11 +14,11 @@
 
 namespace vtu {
 
-const char* const banner_text =
+const char* const kBannerText =
     "               Norvane Mode Test Utility V 1.22\n\r"
     "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
 
-const char* const usage_text =
+const char* const kUsageText =
     "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
     "   options:\n"
     "   ------------------------------------------------------------------------\n"
@@ -46,12 +46,12 @@ const char* const usage_text =
 
 namespace {
 
-constexpr const char* PARAMETER_ERROR = "  Parameter error !!!\n";
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr uint8_t GC_REFRESH = 0x13;
-constexpr int16_t DEFAULT_TYPE = 3;  // Multi_Scan, for a command line not understood
-constexpr int16_t KEYWORD_DELAY = 5;
-constexpr int ADVANCED = 7;
+constexpr const char* kParameterError = "  Parameter error !!!\n";
+constexpr uint8_t kGcConfig = 0x12;
+constexpr uint8_t kGcRefresh = 0x13;
+constexpr int16_t kDefaultType = 3;  // Multi_Scan, for a command line not understood
+constexpr int16_t kKeywordDelay = 5;
+constexpr int kAdvanced = 7;
 
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -105,10 +105,10 @@ int16_t decimal_value(const char* word) {
 }
 
 int16_t keyword_kind(const char* word) {
-  if (same_word(word, "autotest")) return TEST_AUTO;
-  if (same_word(word, "log")) return TEST_LOG;
-  if (same_word(word, "chartest")) return TEST_CHAR;
-  return TEST_NONE;
+  if (same_word(word, "autotest")) return kTestAuto;
+  if (same_word(word, "log")) return kTestLog;
+  if (same_word(word, "chartest")) return kTestChar;
+  return kTestNone;
 }
 
 // 1 to 6 when the word is exactly "Mn" of a fixed type, else 0.
@@ -122,12 +122,12 @@ int fixed_type(const char* word) {
 // nothing is stored.
 bool read_advanced_list(const char* word, AdvancedRefresh* out) {
   if (std::strlen(word) < 10) return false;
-  constexpr int positions[4] = {3, 5, 7, 9};
-  constexpr int highest[4] = {1, 2, 2, 1};
+  constexpr int kPositions[4] = {3, 5, 7, 9};
+  constexpr int kHighest[4] = {1, 2, 2, 1};
   int choice[4];
   for (int k = 0; k < 4; ++k) {
-    unsigned char c = static_cast<unsigned char>(word[positions[k]]);
-    if (c < '0' || c - '0' > highest[k]) return false;
+    unsigned char c = static_cast<unsigned char>(word[kPositions[k]]);
+    if (c < '0' || c - '0' > kHighest[k]) return false;
     choice[k] = c - '0';
   }
   out->x1 = static_cast<int16_t>(choice[0]);
@@ -150,16 +150,16 @@ void set_type(int type) {
 // messages come first; GC 12h and GC 13h are then written once, together.
 // Returns true when a parameter error was reported.
 bool parse_command_line(int n, char** argv, bool mode_set) {
-  run_options.test_kind = n >= 2 ? keyword_kind(argv[2]) : TEST_NONE;
+  run_options.test_kind = n >= 2 ? keyword_kind(argv[2]) : kTestNone;
   if (n == 3) {
-    run_options.delay = same_word(argv[3], "pause") ? DELAY_PAUSE : decimal_value(argv[3]);
+    run_options.delay = same_word(argv[3], "pause") ? kDelayPause : decimal_value(argv[3]);
   } else if (n == 2) {
-    run_options.delay = KEYWORD_DELAY;
+    run_options.delay = kKeywordDelay;
   }
 
   unlock_extended();
-  uint8_t g12 = gc_read(GC_CONFIG);
-  uint8_t g13 = gc_read(GC_REFRESH);
+  uint8_t g12 = gc_read(kGcConfig);
+  uint8_t g13 = gc_read(kGcRefresh);
   uint8_t new12 = g12;
   uint8_t new13 = g13;
   bool error = false;
@@ -169,37 +169,37 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
     set_type(type);
     new12 = with_type(g12, type);
     new13 = refresh_presets[type - 1];
-    platform::std_write(banner_text);
+    platform::std_write(kBannerText);
     platform::std_write(monitor_type_texts[type - 1]);
   } else if (starts_with(option, "M7")) {
-    set_type(ADVANCED);
-    new12 = with_type(g12, ADVANCED);
-    platform::std_write(banner_text);
-    platform::std_write(monitor_type_texts[ADVANCED - 1]);
+    set_type(kAdvanced);
+    new12 = with_type(g12, kAdvanced);
+    platform::std_write(kBannerText);
+    platform::std_write(monitor_type_texts[kAdvanced - 1]);
     if (std::strchr(option, ',')) {
       AdvancedRefresh list;
       if (read_advanced_list(option, &list)) {
         *advanced_refresh = list;
         new13 = encode_refresh(list);
       } else {
-        platform::std_write(PARAMETER_ERROR);
+        platform::std_write(kParameterError);
         error = true;
       }
     }
   } else if (n == 1 && is_help_word(option)) {
-    platform::std_write(usage_text);
+    platform::std_write(kUsageText);
   } else if (mode_set) {
     // The mode is set; the registers are written back as they were.
   } else {
-    platform::std_write(PARAMETER_ERROR);
+    platform::std_write(kParameterError);
     error = true;
-    set_type(DEFAULT_TYPE);
-    new12 = with_type(g12, DEFAULT_TYPE);
+    set_type(kDefaultType);
+    new12 = with_type(g12, kDefaultType);
   }
 
   unlock_extended();
-  gc_write(GC_CONFIG, new12);
-  gc_write(GC_REFRESH, new13);
+  gc_write(kGcConfig, new12);
+  gc_write(kGcRefresh, new13);
   return error;
 }
 
@@ -207,14 +207,14 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
 bool run_automatic_test() {
   bool log_read = true;
   switch (run_options.test_kind) {
-    case TEST_AUTO:
+    case kTestAuto:
       run_graphics_tests(chip_state.memory_code, type_index);
       break;
-    case TEST_LOG:
+    case kTestLog:
       log_read = run_logged_tests();
       platform::run_command("cls");
       break;
-    case TEST_CHAR:
+    case kTestChar:
       run_character_tests();
       break;
     default:
@@ -245,7 +245,7 @@ int program_main(int argc, char** argv) {
   uint8_t gc12 = 0;
   if (!detect_controller(&gc12)) {
     end_run();
-    return EXIT_NO_CONTROLLER;
+    return kExitNoController;
   }
   read_monitor_type(gc12);
 
@@ -267,7 +267,7 @@ int program_main(int argc, char** argv) {
   if (interactive) {
     run_main_menu(n == 0, argv);
   } else if (n >= 4) {
-    platform::std_write(PARAMETER_ERROR);
+    platform::std_write(kParameterError);
     parameter_error = true;
   } else {
     parameter_error = parse_command_line(n, argv, mode_set);
@@ -276,8 +276,8 @@ int program_main(int argc, char** argv) {
   const bool log_read = run_automatic_test();
   end_run();
   // A parameter error is the first thing that went wrong and is told first.
-  if (parameter_error) return EXIT_PARAMETER_ERROR;
-  return log_read ? EXIT_OK : EXIT_LOG_MISSING;
+  if (parameter_error) return kExitParameterError;
+  return log_read ? kExitOk : kExitLogMissing;
 }
 
 uint16_t detect_dbcs_environment() {

@@ -7,9 +7,9 @@
 namespace vtu {
 
 /// The two banner lines, each ending "\n\r".
-extern const char* const banner_text;
+extern const char* const kBannerText;
 /// The text printed for a help word (no line end after its last line).
-extern const char* const usage_text;
+extern const char* const kUsageText;
 
 /// The program: argv[0] is the program's own path as DOS reports it, argv[1..]
 /// the arguments. Resets every program-wide value first. Returns the exit status.

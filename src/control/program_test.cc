@@ -17,15 +17,15 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-const std::string banner =
+const std::string kBanner =
     "               Norvane Mode Test Utility V 1.22\n\r"
     "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
-const std::string error = "  Parameter error !!!\n";
-const std::string type1 = "Monitor Type (1) VGA compatible\n";
-const std::string type3 = "Monitor Type (3) Multi_Scan compatible\n";
-const std::string type7 = "Monitor Type (7) Advanced\n";
+const std::string kError = "  Parameter error !!!\n";
+const std::string kType1 = "Monitor Type (1) VGA compatible\n";
+const std::string kType3 = "Monitor Type (3) Multi_Scan compatible\n";
+const std::string kType7 = "Monitor Type (7) Advanced\n";
 
-const std::string usage =
+const std::string kUsage =
     "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
     "   options:\n"
     "   ------------------------------------------------------------------------\n"
@@ -65,8 +65,8 @@ std::string joined(const std::vector<std::string>& args) {
 
 // A machine whose GC 12h holds type 5 with memory code 1 and bits 2-3 set,
 // and whose GC 13h holds 19h, a value no option writes.
-constexpr uint8_t START_GC12 = 0x5D;
-constexpr uint8_t START_GC13 = 0x19;
+constexpr uint8_t kStartGc12 = 0x5D;
+constexpr uint8_t kStartGc13 = 0x19;
 
 struct Machine {
   harness::TestPc pc{straps()};
@@ -76,8 +76,8 @@ struct Machine {
     return s;
   }
   Machine() {
-    pc.machine().vga().set_reg(Block::gc, 0x12, START_GC12);
-    pc.machine().vga().set_reg(Block::gc, 0x13, START_GC13);
+    pc.machine().vga().set_reg(Block::gc, 0x12, kStartGc12);
+    pc.machine().vga().set_reg(Block::gc, 0x13, kStartGc13);
   }
   uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::gc, index); }
 };
@@ -89,47 +89,47 @@ TEST(CommandLine, OptionsWithoutATest) {
     uint8_t gc12, gc13;
     int status;
   } cases[] = {
-      {{"M1"}, banner + type1, 0x1D, 0x00, vtu::EXIT_OK},
-      {{"m1"}, banner + type1, 0x1D, 0x00, vtu::EXIT_OK},
-      {{"M2"}, banner + "Monitor Type (2) IBM 8514 compatible\n", 0x2D, 0x00, vtu::EXIT_OK},
-      {{"M3"}, banner + type3, 0x3D, 0x00, vtu::EXIT_OK},
-      {{"M4"}, banner + "Monitor Type (4) Multi_Sync compatible\n", 0x4D, 0x01, vtu::EXIT_OK},
-      {{"M5"}, banner + "Monitor Type (5) VESA compatible\n", 0x5D, 0x02, vtu::EXIT_OK},
-      {{"M6"}, banner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::EXIT_OK},
-      {{"M7"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},
-      {{"m7"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},
-      {{"M7,1,2,2,1"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
-      {{"M7,0,0,0,0"}, banner + type7, 0x7D, 0x00, vtu::EXIT_OK},
-      {{"M7;1;0;1;0"}, banner + type7, 0x7D, START_GC13, vtu::EXIT_OK},  // no comma: no list
-      {{"M7x1,0:1.0"}, banner + type7, 0x7D, 0x11, vtu::EXIT_OK},        // only 3, 5, 7, 9 are read
-      {{"M7,2,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,0,3,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,0,0,3,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,0,0,0,2"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,1"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,1,2,2,"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,/,0,0,0"}, banner + type7 + error, 0x7D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,1,2,2,1,9"}, banner + type7, 0x7D, 0x5A, vtu::EXIT_OK},
-      {{"M1,0,0,0,0"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M8"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"xyz"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{""}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"/na", "M1"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"/?", "foo"}, error, 0x3D, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"a", "b", "c", "d"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"M1", "log", "5", "x"}, error, START_GC12, START_GC13, vtu::EXIT_PARAMETER_ERROR},
-      {{"/?"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
-      {{"-?"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
-      {{"/help"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
-      {{"-HELP"}, usage, START_GC12, START_GC13, vtu::EXIT_OK},
-      {{"M3", "foo"}, banner + type3, 0x3D, 0x00, vtu::EXIT_OK},
+      {{"M1"}, kBanner + kType1, 0x1D, 0x00, vtu::kExitOk},
+      {{"m1"}, kBanner + kType1, 0x1D, 0x00, vtu::kExitOk},
+      {{"M2"}, kBanner + "Monitor Type (2) IBM 8514 compatible\n", 0x2D, 0x00, vtu::kExitOk},
+      {{"M3"}, kBanner + kType3, 0x3D, 0x00, vtu::kExitOk},
+      {{"M4"}, kBanner + "Monitor Type (4) Multi_Sync compatible\n", 0x4D, 0x01, vtu::kExitOk},
+      {{"M5"}, kBanner + "Monitor Type (5) VESA compatible\n", 0x5D, 0x02, vtu::kExitOk},
+      {{"M6"}, kBanner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::kExitOk},
+      {{"M7"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},
+      {{"m7"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},
+      {{"M7,1,2,2,1"}, kBanner + kType7, 0x7D, 0x5A, vtu::kExitOk},
+      {{"M7,0,0,0,0"}, kBanner + kType7, 0x7D, 0x00, vtu::kExitOk},
+      {{"M7;1;0;1;0"}, kBanner + kType7, 0x7D, kStartGc13, vtu::kExitOk},  // no comma: no list
+      {{"M7x1,0:1.0"}, kBanner + kType7, 0x7D, 0x11, vtu::kExitOk},        // only 3, 5, 7, 9 are read
+      {{"M7,2,0,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,3,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,0,3,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,0,0,0,2"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1,2,2,"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,/,0,0,0"}, kBanner + kType7 + kError, 0x7D, kStartGc13, vtu::kExitParameterError},
+      {{"M7,1,2,2,1,9"}, kBanner + kType7, 0x7D, 0x5A, vtu::kExitOk},
+      {{"M1,0,0,0,0"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"M8"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"M"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"xyz"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{""}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"/na", "M1"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"/?", "foo"}, kError, 0x3D, kStartGc13, vtu::kExitParameterError},
+      {{"a", "b", "c", "d"}, kError, kStartGc12, kStartGc13, vtu::kExitParameterError},
+      {{"M1", "log", "5", "x"}, kError, kStartGc12, kStartGc13, vtu::kExitParameterError},
+      {{"/?"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"-?"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"/help"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"-HELP"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
+      {{"M3", "foo"}, kBanner + kType3, 0x3D, 0x00, vtu::kExitOk},
       {{"M6", "foo", "7"},
-       banner + "Monitor Type (6) Extended VESA compatible\n",
+       kBanner + "Monitor Type (6) Extended VESA compatible\n",
        0x6D,
        0x42,
-       vtu::EXIT_OK},
-      {{"mode101"}, "", START_GC12, START_GC13, vtu::EXIT_OK},
+       vtu::kExitOk},
+      {{"mode101"}, "", kStartGc12, kStartGc13, vtu::kExitOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -139,7 +139,7 @@ TEST(CommandLine, OptionsWithoutATest) {
     EXPECT_EQ(hex2(m.gc(0x12)), hex2(c.gc12));
     EXPECT_EQ(hex2(m.gc(0x13)), hex2(c.gc13));
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(vtu::run_options.test_kind, vtu::TEST_NONE);
+    EXPECT_EQ(vtu::run_options.test_kind, vtu::kTestNone);
   }
 }
 
@@ -193,20 +193,20 @@ TEST(CommandLine, ModeWordSetsTheHexadecimalMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     Machine m;
-    EXPECT_EQ(m.pc.run({c.word}), vtu::EXIT_OK);
+    EXPECT_EQ(m.pc.run({c.word}), vtu::kExitOk);
     EXPECT_EQ(m.pc.out(), "");
     std::vector<std::string> sets = mode_sets(m.pc.trace());
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].substr(0, c.call.size()), c.call);
-    EXPECT_EQ(hex2(m.gc(0x12)), hex2(START_GC12));
-    EXPECT_EQ(hex2(m.gc(0x13)), hex2(START_GC13));
+    EXPECT_EQ(hex2(m.gc(0x12)), hex2(kStartGc12));
+    EXPECT_EQ(hex2(m.gc(0x13)), hex2(kStartGc13));
   }
 }
 
 TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
   Machine m;
-  EXPECT_EQ(m.pc.run({"mode101", "foo"}), vtu::EXIT_PARAMETER_ERROR);
-  EXPECT_EQ(m.pc.out(), error);
+  EXPECT_EQ(m.pc.run({"mode101", "foo"}), vtu::kExitParameterError);
+  EXPECT_EQ(m.pc.out(), kError);
   EXPECT_TRUE(mode_sets(m.pc.trace()).empty());
   EXPECT_EQ(hex2(m.gc(0x12)), "3D");
 }
@@ -237,18 +237,18 @@ TEST(CommandLine, KeywordAndDelay) {
     int16_t test_kind, delay;
     int status;  // no vtu.log here: the log keyword tests nothing
   } cases[] = {
-      {{"M3", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_LOG_MISSING},
-      {{"M3", "LOG", "PAUSE"}, vtu::TEST_LOG, 999, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", "999"}, vtu::TEST_LOG, 999, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", "0"}, vtu::TEST_LOG, 0, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", "soon"}, vtu::TEST_LOG, 0, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", " \t+12s"}, vtu::TEST_LOG, 12, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", "70000"}, vtu::TEST_LOG, 4464, vtu::EXIT_LOG_MISSING},
-      {{"M3", "log", "-3"}, vtu::TEST_LOG, -3, vtu::EXIT_LOG_MISSING},
-      {{"xyz", "log", "2"}, vtu::TEST_LOG, 2, vtu::EXIT_PARAMETER_ERROR},
-      {{"M7,2,0,0,0", "log"}, vtu::TEST_LOG, 5, vtu::EXIT_PARAMETER_ERROR},
-      {{"M3", "foo", "3"}, vtu::TEST_NONE, 3, vtu::EXIT_OK},
-      {{"M3", "foo"}, vtu::TEST_NONE, 5, vtu::EXIT_OK},
+      {{"M3", "log"}, vtu::kTestLog, 5, vtu::kExitLogMissing},
+      {{"M3", "LOG", "PAUSE"}, vtu::kTestLog, 999, vtu::kExitLogMissing},
+      {{"M3", "log", "999"}, vtu::kTestLog, 999, vtu::kExitLogMissing},
+      {{"M3", "log", "0"}, vtu::kTestLog, 0, vtu::kExitLogMissing},
+      {{"M3", "log", "soon"}, vtu::kTestLog, 0, vtu::kExitLogMissing},
+      {{"M3", "log", " \t+12s"}, vtu::kTestLog, 12, vtu::kExitLogMissing},
+      {{"M3", "log", "70000"}, vtu::kTestLog, 4464, vtu::kExitLogMissing},
+      {{"M3", "log", "-3"}, vtu::kTestLog, -3, vtu::kExitLogMissing},
+      {{"xyz", "log", "2"}, vtu::kTestLog, 2, vtu::kExitParameterError},
+      {{"M7,2,0,0,0", "log"}, vtu::kTestLog, 5, vtu::kExitParameterError},
+      {{"M3", "foo", "3"}, vtu::kTestNone, 3, vtu::kExitOk},
+      {{"M3", "foo"}, vtu::kTestNone, 5, vtu::kExitOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -261,15 +261,15 @@ TEST(CommandLine, KeywordAndDelay) {
     bool cleared = std::find_if(m.pc.trace().begin(), m.pc.trace().end(), [](const std::string& l) {
                      return l.rfind("cmd \"cls\"", 0) == 0;
                    }) != m.pc.trace().end();
-    EXPECT_EQ(cleared, c.test_kind == vtu::TEST_LOG);
+    EXPECT_EQ(cleared, c.test_kind == vtu::kTestLog);
   }
 }
 
 // An option not understood still runs the keyword's test, for Multi_Scan.
 TEST(CommandLine, UnknownOptionStillRunsTheAutotest) {
   Machine m;
-  EXPECT_EQ(m.pc.run({"xyz", "autotest", "0"}), vtu::EXIT_PARAMETER_ERROR);
-  EXPECT_EQ(m.pc.out().substr(0, error.size()), error);
+  EXPECT_EQ(m.pc.run({"xyz", "autotest", "0"}), vtu::kExitParameterError);
+  EXPECT_EQ(m.pc.out().substr(0, kError.size()), kError);
   EXPECT_EQ(hex2(m.gc(0x12)), "3D");
   const std::vector<std::string>& t = m.pc.trace();
   auto first_mode_set = std::find_if(
@@ -285,7 +285,7 @@ TEST(CommandLine, RunsStartFromCleanValues) {
   Machine m;
   m.pc.run({"M7,1,2,2,1", "log", "7"});
   m.pc.run({"/?"});
-  EXPECT_EQ(vtu::run_options.test_kind, vtu::TEST_NONE);
+  EXPECT_EQ(vtu::run_options.test_kind, vtu::kTestNone);
   EXPECT_EQ(vtu::run_options.delay, 0);
   EXPECT_EQ(vtu::monitor_type, 0);
   EXPECT_EQ(vtu::type_index, 6);            // GC 12h now holds type 7
@@ -295,7 +295,7 @@ TEST(CommandLine, RunsStartFromCleanValues) {
 TEST(CommandLine, MissingTypeBecomesMultiScanAtStartUp) {
   Machine m;
   m.pc.machine().vga().set_reg(Block::gc, 0x12, 0x0D);
-  EXPECT_EQ(m.pc.run({"/?"}), vtu::EXIT_OK);
+  EXPECT_EQ(m.pc.run({"/?"}), vtu::kExitOk);
   EXPECT_EQ(hex2(m.gc(0x12)), "31");
   EXPECT_EQ(vtu::type_index, 2);
 }
@@ -308,7 +308,7 @@ TEST(ProgramEnd, CodePage932EndsInMode3) {
     emu::Straps s;
     s.codepage = codepage;
     harness::TestPc pc(s);
-    EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::EXIT_OK);
+    EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::kExitOk);
     EXPECT_EQ(vtu::environment_code, codepage == 932 ? 5 : 0);
     const std::vector<std::string>& t = pc.trace();
     auto cls = std::find_if(t.rbegin(), t.rend(),

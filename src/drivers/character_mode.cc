@@ -26,8 +26,8 @@ constexpr CharScreenOfMode character_test_modes[] = {
 };
 // clang-format on
 
-constexpr int16_t HIGHEST_MODE_SET = 0x52;       // above: the screen shows in the current mode
-constexpr int16_t HIGHEST_TEXT_RESTORED = 0x5E;  // above: the text mode is not set again
+constexpr int16_t kHighestModeSet = 0x52;       // above: the screen shows in the current mode
+constexpr int16_t kHighestTextRestored = 0x5E;  // above: the text mode is not set again
 
 void (*char_screen_of(int16_t mode))() {
   for (const auto& entry : character_test_modes) {
@@ -40,12 +40,12 @@ void (*char_screen_of(int16_t mode))() {
 
 void test_character_mode(int16_t mode) {
   uint8_t* saved = save_text_screen();
-  if (mode <= HIGHEST_MODE_SET) {
+  if (mode <= kHighestModeSet) {
     set_video_mode(mode);
     load_mode_timings(static_cast<uint16_t>(mode));
   }
   char_screen_of(mode)();
-  if (mode <= HIGHEST_TEXT_RESTORED) set_video_mode(environment_code == 5 ? 0x02 : 0x03);
+  if (mode <= kHighestTextRestored) set_video_mode(environment_code == 5 ? 0x02 : 0x03);
   restore_text_screen(saved);
 }
 

@@ -17,7 +17,7 @@ struct ScreenOfMode {
 // Each mode number with the colour screen it shows; the controller's own
 // numbers for the VESA modes share their screens.
 // clang-format off
-constexpr ScreenOfMode color_screens[] = {
+constexpr ScreenOfMode kColorScreens[] = {
   {0x00, color_test_00h},  {0x01, color_test_01h},  {0x02, color_test_02h},  {0x03, color_test_03h},
   {0x04, color_test_04h},  {0x05, color_test_05h},  {0x06, color_test_06h},  {0x07, color_test_07h},
   {0x0D, color_test_0dh},  {0x0E, color_test_0eh},  {0x0F, color_test_0fh},  {0x10, color_test_10h},
@@ -40,10 +40,10 @@ constexpr ScreenOfMode color_screens[] = {
   {0x117, color_test_117h}, {0x77, color_test_117h},
 };
 // clang-format on
-static_assert(sizeof(color_screens) / sizeof(color_screens[0]) == 48);
+static_assert(sizeof(kColorScreens) / sizeof(kColorScreens[0]) == 48);
 
 void (*color_screen_of(uint16_t mode))() {
-  for (const auto& entry : color_screens) {
+  for (const auto& entry : kColorScreens) {
     if (entry.mode == mode) return entry.screen;
   }
   return nullptr;

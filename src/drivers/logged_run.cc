@@ -5,8 +5,8 @@ namespace vtu {
 
 namespace {
 
-constexpr int LOGGED_MODES_MAX = 20;
-constexpr int LOG_PIECE = 80;  // a line of up to 79 characters and its end
+constexpr int kLoggedModesMax = 20;
+constexpr int kLogPiece = 80;  // a line of up to 79 characters and its end
 
 // One character of a number: hexadecimal digits in either case; any other
 // character adds some other amount, as it always has.
@@ -30,16 +30,16 @@ bool run_logged_tests() {
     platform::std_write("open vtu.log error!!");
     return false;
   }
-  uint16_t modes[LOGGED_MODES_MAX];
+  uint16_t modes[kLoggedModesMax];
   int count = 0;
   uint16_t value = 0;  // a number runs on across line ends until its comma
-  char piece[LOG_PIECE];
+  char piece[kLogPiece];
   int length;
   // A piece is scanned by its count: a NUL byte in it is a digit, not its end.
   // Further numbers are ignored, so the reading stops at the twentieth comma
   // however long the file goes on.
-  while (count < LOGGED_MODES_MAX && (length = platform::file_read_chars(f, piece, LOG_PIECE)) >= 0) {
-    for (const char* p = piece; p < piece + length && *p != '\n' && count < LOGGED_MODES_MAX; ++p) {
+  while (count < kLoggedModesMax && (length = platform::file_read_chars(f, piece, kLogPiece)) >= 0) {
+    for (const char* p = piece; p < piece + length && *p != '\n' && count < kLoggedModesMax; ++p) {
       if (*p == ',') {
         modes[count++] = value;
         value = 0;

@@ -5,7 +5,7 @@
 
 namespace vtu {
 
-constexpr int SCREEN_BUFFER_BYTES = 5000;
+constexpr int kScreenBufferBytes = 5000;
 
 /// Allocates the screen buffer and copies rows 1-25, columns 1 to
 /// screen_columns into it. Ends the program with "Allocation Failed ...\n"

@@ -75,7 +75,7 @@ TEST_F(GraphicsTest, SharedScreensAndModesWithoutAScreen) {
       {0x5B, "\n\nMode 106h Graphic 1280x1024 16 colors."}, {0x5E, "Mode 107h Graphic 1280x1024 256 colors."},
       {0x12, "          Mode 12h Graphic 16 colors."},  {0x58, ""}, {0x100, ""}, {0x08, ""},
   };
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   run_options.delay = 0;
   for (const Case& c : cases) {
     out.clear();
@@ -87,7 +87,7 @@ TEST_F(GraphicsTest, SharedScreensAndModesWithoutAScreen) {
 }
 
 TEST_F(GraphicsTest, ControllerNumbersOfDirectColourModesDrawTheSameRamp) {
-  run_options.test_kind = TEST_AUTO;
+  run_options.test_kind = kTestAuto;
   run_options.delay = 1;
   std::vector<emu::Frame> shown;
   pc.machine().on_wait = [&](emu::WaitKind) { shown.push_back(pc.machine().render()); };
@@ -104,7 +104,7 @@ TEST_F(GraphicsTest, ControllerNumbersOfDirectColourModesDrawTheSameRamp) {
 }
 
 TEST_F(GraphicsTest, InteractiveScreensWaitForAKeyWhateverTheDelay) {
-  run_options.test_kind = TEST_NONE;
+  run_options.test_kind = kTestNone;
   run_options.delay = 5;
   pc.machine().keyboard().push(0x1C0D);
   test_graphics_mode(0x13);
@@ -114,7 +114,7 @@ TEST_F(GraphicsTest, InteractiveScreensWaitForAKeyWhateverTheDelay) {
 
 TEST_F(GraphicsTest, TextScreenComesBackInTheInteractiveMode) {
   screen_columns = 80;
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   fill_text_page();
   const std::vector<uint16_t> before = cells();
   test_graphics_mode(0x105);
@@ -123,21 +123,21 @@ TEST_F(GraphicsTest, TextScreenComesBackInTheInteractiveMode) {
 }
 
 TEST_F(GraphicsTest, CommandLineRunLeavesTheTextScreenBlank) {
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   fill_text_page();
   test_graphics_mode(0x12);
   for (uint16_t cell : cells()) ASSERT_EQ(cell & 0xFF, ' ');
 }
 
 TEST_F(GraphicsTest, CodePage932ReturnsToMode02h) {
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   environment_code = 5;
   test_graphics_mode(0x101);
   EXPECT_EQ(modes_set(pc.trace()), (std::vector<uint16_t>{0x101, 0x02}));
 }
 
 TEST_F(GraphicsTest, NoRoomForTheScreenBufferEndsTheProgram) {
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   pc.machine().heap().fail_all(true);
   int status = -1;
   try {
@@ -146,7 +146,7 @@ TEST_F(GraphicsTest, NoRoomForTheScreenBufferEndsTheProgram) {
     status = e.status;
   }
   pc.machine().heap().fail_all(false);
-  EXPECT_EQ(status, EXIT_ALLOCATION_FAILED);
+  EXPECT_EQ(status, kExitAllocationFailed);
   EXPECT_TRUE(modes_set(pc.trace()).empty());
   const std::vector<uint16_t> c = cells();
   std::string row;
@@ -201,7 +201,7 @@ TEST_F(CharacterTest, CodePage932ReturnsToMode02h) {
 }
 
 TEST_F(CharacterTest, AutomaticRunShowsAllEighteenModesThenClears) {
-  run_options.test_kind = TEST_CHAR;
+  run_options.test_kind = kTestChar;
   run_options.delay = 5;  // ignored: every character screen takes a key
   for (int i = 0; i < 18; ++i) pc.machine().keyboard().push(0x1C0D);
   run_character_tests();
@@ -226,7 +226,7 @@ TEST_F(CharacterTest, NoRoomForTheScreenBufferEndsTheProgram) {
     status = e.status;
   }
   pc.machine().heap().fail_all(false);
-  EXPECT_EQ(status, EXIT_ALLOCATION_FAILED);
+  EXPECT_EQ(status, kExitAllocationFailed);
   EXPECT_TRUE(modes_set(pc.trace()).empty());
 }
 
@@ -272,7 +272,7 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
       {"empty", "", {}},
       {"no comma", "101", {}},
   };
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   run_options.delay = 0;
   for (const Case& c : cases) {
     write_log(pc, c.file);
@@ -290,7 +290,7 @@ TEST_F(LoggedTest, ReadingStopsAtTheTwentiethNumber) {
   write_log(pc, lines);
   const std::filesystem::path log = pc.current_dir() / "vtu.log";
   ASSERT_EQ(::truncate(log.c_str(), off_t{1} << 20), 0);
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   run_options.delay = 0;
   pc.machine().trace().clear();
   run_logged_tests();
@@ -301,14 +301,14 @@ TEST_F(LoggedTest, ReadingStopsAtTheTwentiethNumber) {
 }
 
 TEST_F(LoggedTest, ControllerNumber54hShowsThe101hScreen) {
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   write_log(pc, "54,");
   run_logged_tests();
   EXPECT_EQ(out, "Mode 101h Graphic 640x480 256 colors.");
 }
 
 TEST_F(LoggedTest, MissingFileTestsNothing) {
-  run_options.test_kind = TEST_LOG;
+  run_options.test_kind = kTestLog;
   EXPECT_FALSE(run_logged_tests());
   EXPECT_EQ(out, "open vtu.log error!!");
   EXPECT_TRUE(modes_set(pc.trace()).empty());
@@ -334,7 +334,7 @@ TEST(LoggedProgram, LogKeywordTestsTheListedModesWithTheDelay) {
   for (const Case& c : cases) {
     harness::TestPc pc;
     write_log(pc, c.file);
-    EXPECT_EQ(pc.run({"M6", "log"}), EXIT_OK) << c.name;
+    EXPECT_EQ(pc.run({"M6", "log"}), kExitOk) << c.name;
     EXPECT_EQ(modes_tested(pc.trace()), c.tested) << c.name;
     EXPECT_EQ(pc.out().find("Press any key"), std::string::npos) << c.name;  // held by the delay
     if (c.tested == std::vector<uint16_t>{0x54}) {
@@ -349,10 +349,10 @@ TEST(LoggedProgram, MissingFileIsReportedWithItsOwnStatus) {
     int status;
   };
   const Case cases[] = {
-      {{"M6", "log"}, EXIT_LOG_MISSING},
-      {{"M3", "LOG", "0"}, EXIT_LOG_MISSING},
+      {{"M6", "log"}, kExitLogMissing},
+      {{"M3", "LOG", "0"}, kExitLogMissing},
       // The parameter error came first: its status wins; the log test still ran.
-      {{"chartest", "log", "0"}, EXIT_PARAMETER_ERROR},
+      {{"chartest", "log", "0"}, kExitParameterError},
   };
   for (const Case& c : cases) {
     harness::TestPc pc;
@@ -385,7 +385,7 @@ TEST_F(AutoTest, VisitsExactlyTheEnabledRowsInListOrder) {
        with({0x50, 0x51, 0x52, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x110, 0x111, 0x112, 0x113, 0x114,
              0x116, 0x117})},
   };
-  run_options.test_kind = TEST_AUTO;
+  run_options.test_kind = kTestAuto;
   run_options.delay = 0;
   for (const Case& c : cases) {
     reset_mode_list();
@@ -401,7 +401,7 @@ TEST_F(AutoTest, VisitsExactlyTheEnabledRowsInListOrder) {
 
 TEST(AutoProgram, AutotestKeywordWalksTheList) {
   harness::TestPc pc;  // 2M of memory
-  EXPECT_EQ(pc.run({"M1", "autotest", "0"}), EXIT_OK);
+  EXPECT_EQ(pc.run({"M1", "autotest", "0"}), kExitOk);
   std::vector<std::string> vesa;
   for (const auto& line : pc.trace()) {
     if (line.rfind("int 10 AX=4F02 ", 0) == 0) vesa.push_back(line.substr(15, 7));

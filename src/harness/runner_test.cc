@@ -22,20 +22,20 @@ bool has_line(const std::vector<std::string>& trace, const std::string& line) {
 
 TEST(TestPc, HelpWordPrintsTheUsageToStandardOutput) {
   TestPc pc;
-  EXPECT_EQ(pc.run({"/?"}), vtu::EXIT_OK);
-  EXPECT_EQ(pc.out(), vtu::usage_text);
+  EXPECT_EQ(pc.run({"/?"}), vtu::kExitOk);
+  EXPECT_EQ(pc.out(), vtu::kUsageText);
   EXPECT_FALSE(pc.machine().full_screen());
   // The same text is on the emulated screen, where DOS put it.
   emu::Frame f = pc.machine().render();
   ASSERT_TRUE(f.text);
   std::string row0;
   for (int col = 0; col < 40; ++col) row0 += static_cast<char>(f.cells[col] & 0xFF);
-  EXPECT_EQ(row0, std::string(vtu::usage_text).substr(0, 40));
+  EXPECT_EQ(row0, std::string(vtu::kUsageText).substr(0, 40));
 }
 
 TEST(TestPc, RunsAgainOnTheSameMachineWithAFreshTraceAndOutput) {
   TestPc pc;
-  EXPECT_EQ(pc.run({"a", "b", "c", "d"}), vtu::EXIT_PARAMETER_ERROR);
+  EXPECT_EQ(pc.run({"a", "b", "c", "d"}), vtu::kExitParameterError);
   EXPECT_EQ(pc.out(), "  Parameter error !!!\n");
   EXPECT_TRUE(has_line(pc.trace(), "stdout \"  Parameter error !!!\\n\""));
   pc.run({"M1"});
@@ -47,7 +47,7 @@ TEST(TestPc, RunsAgainOnTheSameMachineWithAFreshTraceAndOutput) {
 TEST(TestPc, InteractiveRunEndsWithTheScriptAndClearsTheScreen) {
   TestPc pc;
   std::string before = pc.read_c("AUTOEXEC.BAT");
-  EXPECT_EQ(pc.run({}, "ESC n"), vtu::EXIT_OK);
+  EXPECT_EQ(pc.run({}, "ESC n"), vtu::kExitOk);
   EXPECT_TRUE(pc.machine().full_screen());
   EXPECT_TRUE(has_line(pc.trace(), "cmd \"cls\" -> 0"));
   EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), before);
@@ -60,7 +60,7 @@ TEST(TestPc, UsedUpKeyScriptEndsTheRun) {
   TestPc pc;
   EXPECT_EQ(pc.run({}, ""), EXIT_KEYS_EXHAUSTED);
   EXPECT_EQ(pc.run({"/NA"}, "DOWN"), EXIT_KEYS_EXHAUSTED);
-  EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::EXIT_OK);
+  EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::kExitOk);
 }
 
 }  // namespace

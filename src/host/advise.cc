@@ -80,7 +80,7 @@ void measure_offered_modes(emu::Machine& m, AdvisedChoice* choice) {
   vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
   const emu::MonitorModel& monitor = emu::monitor_model(m.straps().monitor);
   emu::bind(&m);
-  for (int row = FIRST_EXTENDED_ROW; row < vtu::MODE_LIST_ROWS; ++row) {
+  for (int row = FIRST_EXTENDED_ROW; row < vtu::kModeListRows; ++row) {
     if (vtu::ModeList[row].enabled != 1) continue;
     AdvisedMode mode;
     mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
@@ -145,7 +145,7 @@ Advice advise(emu::Machine& scratch) {
     // line would; then its mode list and timing loader do the rest.
     scratch.keyboard().clear();
     const int status = harness::run_program(scratch, {c.option});
-    if (status == vtu::EXIT_NO_CONTROLLER) advice.controller_absent = true;
+    if (status == vtu::kExitNoController) advice.controller_absent = true;
     if (status != 0) continue;  // nothing offered
     c.gc13 = scratch.vga().reg(emu::Q5820::Block::gc, 0x13);
     measure_offered_modes(scratch, &c);

@@ -190,8 +190,8 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   // --dos-output: the program's bytes as DOS wrote them.
   r = pc(t, {"boot", "--dos-output"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string(vtu::banner_text) + "Monitor Type (2) IBM 8514 compatible\n" +
-                       vtu::banner_text + "Monitor Type (4) Multi_Sync compatible\n");
+  EXPECT_EQ(r.out, std::string(vtu::kBannerText) + "Monitor Type (2) IBM 8514 compatible\n" +
+                       vtu::kBannerText + "Monitor Type (4) Multi_Sync compatible\n");
 }
 
 // Whatever a line holds after the program's name reaches the program as its

@@ -52,8 +52,8 @@ std::vector<std::string> command_line_hints(const std::vector<std::string>& args
   const size_t n = args.size();
   // Without the controller the program reads no more than its help word; a
   // host failure (64 and up) may have come before the program ran at all.
-  if (status == vtu::EXIT_NO_CONTROLLER || status >= EX__BASE) return hints;
-  if (n >= 4 && status == vtu::EXIT_PARAMETER_ERROR) {
+  if (status == vtu::kExitNoController || status >= EX__BASE) return hints;
+  if (n >= 4 && status == vtu::kExitParameterError) {
     hints.push_back("the program takes at most three words (" + std::to_string(n) +
                     " given), so nothing was written; \"vtu /?\" lists the words");
     return hints;
@@ -62,7 +62,7 @@ std::vector<std::string> command_line_hints(const std::vector<std::string>& args
   // An option the program does not know writes Monitor Type 3 (an M7 list
   // out of range keeps Monitor Type 7 and says so after the type's line).
   const bool advanced = args[0].size() >= 2 && same_word(std::string_view(args[0]).substr(0, 2), "M7");
-  if (status == vtu::EXIT_PARAMETER_ERROR && !advanced)
+  if (status == vtu::kExitParameterError && !advanced)
     hints.push_back("the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
                     "\"vtu /?\" lists the words");
   if (n >= 2 && !is_keyword(args[1])) {

@@ -34,15 +34,15 @@ TEST(Hints, FollowTheProgramsGrammar) {
        {"the delay \"70000\" was taken as 4464: it is a number of seconds or pause"}},
       {{"M5", "autotest", ""}, 0, {"the delay \"\" was taken as 0: it is a number of seconds or pause"}},
       {{"M5", "test"}, 0, {"\"test\" was ignored (the second word is autotest, chartest or log), so no test ran"}},
-      {{"chartest"}, vtu::EXIT_PARAMETER_ERROR, {type3}},
-      {{"M9", "log"}, vtu::EXIT_LOG_MISSING, {}},
-      {{"M9", "log"}, vtu::EXIT_PARAMETER_ERROR, {type3}},
-      {{"m7,3,0,0,0"}, vtu::EXIT_PARAMETER_ERROR, {}},
-      {{"a", "b", "c", "d"}, vtu::EXIT_PARAMETER_ERROR,
+      {{"chartest"}, vtu::kExitParameterError, {type3}},
+      {{"M9", "log"}, vtu::kExitLogMissing, {}},
+      {{"M9", "log"}, vtu::kExitParameterError, {type3}},
+      {{"m7,3,0,0,0"}, vtu::kExitParameterError, {}},
+      {{"a", "b", "c", "d"}, vtu::kExitParameterError,
        {"the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words"}},
       // No controller: the program read nothing; a host failure: it may not have run.
-      {{"chartest"}, vtu::EXIT_NO_CONTROLLER, {}},
-      {{"M5", "autotst"}, vtu::EXIT_NO_CONTROLLER, {}},
+      {{"chartest"}, vtu::kExitNoController, {}},
+      {{"M5", "autotst"}, vtu::kExitNoController, {}},
       {{"M5", "autotst"}, 75, {}},
   };
   for (const Case& c : cases)

@@ -299,7 +299,7 @@ int run_vtu(const std::vector<std::string>& words) {
   lock.release();
 
   for (const std::string& hint : command_line_hints(opt.program_args, status)) complain(hint);
-  if (status == vtu::EXIT_LOG_MISSING)
+  if (status == vtu::kExitLogMissing)
     complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::EXIT_KEYS_EXHAUSTED) {
     if (opt.keys_given)

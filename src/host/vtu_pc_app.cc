@@ -320,7 +320,7 @@ int run_advise(PcRun& r) {
   }
   if (advice.controller_absent) {
     r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
-    return vtu::EXIT_NO_CONTROLLER;  // as the program's own "Q5820 does not exist!!!"
+    return vtu::kExitNoController;  // as the program's own "Q5820 does not exist!!!"
   }
   const std::string prefix =
       r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});

@@ -9,13 +9,13 @@ namespace vtu {
 
 namespace {
 
-constexpr int TEXT_LENGTH = 46;
-constexpr int REFRESH_COLUMN = 35;  // seven characters, 35-41
-constexpr int REFRESH_WIDTH = 7;
-constexpr int FIRST_WIDE_TEXT_ROW = 15;  // 50h, 51h, 52h
-constexpr int FIRST_VESA_ROW = 18;       // 101h; mask bit 0
-constexpr int VESA_ROWS = 15;
-constexpr int ROW_115H = 30;
+constexpr int kTextLength = 46;
+constexpr int kRefreshColumn = 35;  // seven characters, 35-41
+constexpr int kRefreshWidth = 7;
+constexpr int kFirstWideTextRow = 15;  // 50h, 51h, 52h
+constexpr int kFirstVesaRow = 18;      // 101h; mask bit 0
+constexpr int kVesaRows = 15;
+constexpr int kRow115h = 30;
 
 struct ModeRow {
   const char* text;
@@ -24,7 +24,7 @@ struct ModeRow {
 
 // The texts and flags the list starts a run with.
 // clang-format off
-constexpr ModeRow initial_rows[MODE_LIST_ROWS] = {
+constexpr ModeRow kInitialRows[kModeListRows] = {
   {"  0   Text       16      (40x25)          512K", 1},
   {"  1   Text       16      (40x25)          512K", 1},
   {"  2   Text       16      (80x25)          512K", 1},
@@ -62,22 +62,22 @@ constexpr ModeRow initial_rows[MODE_LIST_ROWS] = {
 // clang-format on
 
 constexpr bool all_texts_have_length() {
-  for (const auto& row : initial_rows) {
+  for (const auto& row : kInitialRows) {
     int n = 0;
     while (row.text[n] != '\0') ++n;
-    if (n != TEXT_LENGTH) return false;
+    if (n != kTextLength) return false;
   }
   return true;
 }
 static_assert(all_texts_have_length());
 
 // The rows' texts live here so that the refresh column can be rewritten.
-char mode_texts[MODE_LIST_ROWS][TEXT_LENGTH + 1];
+char mode_texts[kModeListRows][kTextLength + 1];
 
 // The AdvancedRefresh field shown in each row's refresh column: 0-3 for x1-x4,
 // -1 where the row has no refresh column.
 // clang-format off
-constexpr int8_t refresh_field_of_row[MODE_LIST_ROWS] = {
+constexpr int8_t kRefreshFieldOfRow[kModeListRows] = {
   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
    0,  1,  1,  2,  2,  3,  3,                    // 101h-107h
   -1, -1, -1, -1, -1, -1,                        // 110h-115h
@@ -99,7 +99,7 @@ int16_t refresh_value(int field) {
 void write_refresh_column(int row, int field) {
   const int16_t value = refresh_value(field);
   const char* text = (value >= 0 && value < 3) ? refresh_column_texts[field][value] : nullptr;
-  std::memcpy(&mode_texts[row][REFRESH_COLUMN], text ? text : "       ", REFRESH_WIDTH);
+  std::memcpy(&mode_texts[row][kRefreshColumn], text ? text : "       ", kRefreshWidth);
 }
 
 int hex_digit(char c) {
@@ -116,7 +116,7 @@ MenuAction row_action = nullptr;
 // One row per mode, all with the same action. The texts behind the rows are
 // filled by reset_mode_list, once before main and again at every program start.
 MenuItem make_row(int row) {
-  return {mode_texts[row], nullptr, initial_rows[row].enabled, row_action, nullptr, nullptr};
+  return {mode_texts[row], nullptr, kInitialRows[row].enabled, row_action, nullptr, nullptr};
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ const char* const refresh_column_texts[4][3] = {
 };
 // clang-format on
 
-MenuItem ModeList[MODE_LIST_ROWS + 1] = {
+MenuItem ModeList[kModeListRows + 1] = {
     make_row(0),  make_row(1),  make_row(2),  make_row(3),  make_row(4),  make_row(5),
     make_row(6),  make_row(7),  make_row(8),  make_row(9),  make_row(10), make_row(11),
     make_row(12), make_row(13), make_row(14), make_row(15), make_row(16), make_row(17),
@@ -154,11 +154,11 @@ struct ModeListStart {
 }  // namespace
 
 void reset_mode_list() {
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) {
-    std::memcpy(mode_texts[row], initial_rows[row].text, TEXT_LENGTH + 1);
+  for (int row = 0; row < kModeListRows; ++row) {
+    std::memcpy(mode_texts[row], kInitialRows[row].text, kTextLength + 1);
     ModeList[row] = make_row(row);
   }
-  ModeList[MODE_LIST_ROWS] = {nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  ModeList[kModeListRows] = {nullptr, nullptr, 0, nullptr, nullptr, nullptr};
 }
 
 void update_mode_list(int16_t memory_code, int16_t type_index) {
@@ -166,18 +166,18 @@ void update_mode_list(int16_t memory_code, int16_t type_index) {
   // the extended rows as they are.
   if (memory_code >= 1 && memory_code <= 3 && type_index >= 0 && type_index <= 6) {
     const uint32_t mask = mode_masks[memory_code - 1][type_index];
-    for (int b = 0; b < VESA_ROWS; ++b) {
-      ModeList[FIRST_VESA_ROW + b].enabled = (mask >> b) & 1 ? 1 : 0;
+    for (int b = 0; b < kVesaRows; ++b) {
+      ModeList[kFirstVesaRow + b].enabled = (mask >> b) & 1 ? 1 : 0;
     }
   }
   if (memory_code == 1) {
-    for (int row = FIRST_WIDE_TEXT_ROW; row < FIRST_VESA_ROW; ++row) ModeList[row].enabled = 0;
+    for (int row = kFirstWideTextRow; row < kFirstVesaRow; ++row) ModeList[row].enabled = 0;
   }
   if ((chip_state.id_value & 0x40) && memory_code == 3 && type_index > 1) {
-    ModeList[ROW_115H].enabled = 1;
+    ModeList[kRow115h].enabled = 1;
   }
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) {
-    if (refresh_field_of_row[row] >= 0) write_refresh_column(row, refresh_field_of_row[row]);
+  for (int row = 0; row < kModeListRows; ++row) {
+    if (kRefreshFieldOfRow[row] >= 0) write_refresh_column(row, kRefreshFieldOfRow[row]);
   }
 }
 
@@ -189,7 +189,7 @@ uint16_t mode_of_text(const char* text) {
 
 void set_mode_row_action(MenuAction action) {
   row_action = action;
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) ModeList[row].action = action;
+  for (int row = 0; row < kModeListRows; ++row) ModeList[row].action = action;
 }
 
 }  // namespace vtu

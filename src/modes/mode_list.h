@@ -7,9 +7,9 @@
 
 namespace vtu {
 
-constexpr int MODE_LIST_ROWS = 33;
+constexpr int kModeListRows = 33;
 /// The writable table of 33 rows and its terminating row; lives for the run.
-extern MenuItem ModeList[MODE_LIST_ROWS + 1];
+extern MenuItem ModeList[kModeListRows + 1];
 /// mode_masks[memory_code - 1][type_index]: bit b enables ModeList row 18 + b.
 extern const uint32_t mode_masks[3][7];
 /// refresh_column_texts[field][value], fields x1..x4; nullptr where the value has no text.

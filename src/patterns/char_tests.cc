@@ -10,16 +10,16 @@ namespace {
 
 // Written after the table on 40-column screens; the wider screens carry their
 // prompt in the label.
-constexpr const char* TABLE_PROMPT = "\n\n\n    Press any key to continue...";
+constexpr const char* kTablePrompt = "\n\n\n    Press any key to continue...";
 
 struct CharScreen {
   const char* label;
   int16_t row, column;  // where draw_character_set starts
-  bool prompt;          // TABLE_PROMPT after the table
+  bool prompt;          // kTablePrompt after the table
 };
 
 // clang-format off
-constexpr CharScreen screens[] = {
+constexpr CharScreen kScreens[] = {
   // label                                                                                row  col  prompt
   {"\n     Mode 0h  Text 16 colors\n\n\n\t",                                               4, 10, true },
   {"\n     Mode 01h  Text 16 colors\n\n\n\t",                                              4, 10, true },
@@ -43,10 +43,10 @@ constexpr CharScreen screens[] = {
 // clang-format on
 
 void show(int index) {
-  const CharScreen& s = screens[index];
+  const CharScreen& s = kScreens[index];
   platform::std_write(s.label);
   draw_character_set(s.row, s.column);
-  if (s.prompt) platform::std_write(TABLE_PROMPT);
+  if (s.prompt) platform::std_write(kTablePrompt);
   platform::con_read_key();
 }
 

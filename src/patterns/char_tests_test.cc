@@ -23,7 +23,7 @@ struct Shown {
   std::vector<std::string> trace;
 };
 
-Shown show(int16_t mode, void (*screen)(), int16_t test_kind = TEST_NONE, int16_t delay = 0) {
+Shown show(int16_t mode, void (*screen)(), int16_t test_kind = kTestNone, int16_t delay = 0) {
   harness::TestPc pc;
   emu::Machine& m = pc.machine();
   Shown s;
@@ -53,10 +53,10 @@ struct Case {
   int row, col;  // where the table starts
 };
 
-const std::string PROMPT = "\n\n\n    Press any key to continue...";
+const std::string kPrompt = "\n\n\n    Press any key to continue...";
 
 TEST(CharScreens, LabelsTablesAndOneKeyEvenInTimedRuns) {
-  const std::string p = PROMPT;
+  const std::string p = kPrompt;
   const Case cases[] = {
       {0x00, char_test_00h, "\n     Mode 0h  Text 16 colors\n\n\n\t", 4, 10},
       {0x01, char_test_01h, "\n     Mode 01h  Text 16 colors\n\n\n\t", 4, 10},
@@ -80,7 +80,7 @@ TEST(CharScreens, LabelsTablesAndOneKeyEvenInTimedRuns) {
   for (const Case& c : cases) {
     std::string expected = c.out;
     if (expected.back() == '\t') expected += p;
-    const Shown s = show(c.mode, c.screen, TEST_AUTO, 5);
+    const Shown s = show(c.mode, c.screen, kTestAuto, 5);
     EXPECT_EQ(s.out, expected) << "mode " << std::hex << c.mode;
     EXPECT_EQ(s.keys_taken, 1u) << "mode " << std::hex << c.mode;
     // Every call the table makes places the cursor inside its 17 columns.

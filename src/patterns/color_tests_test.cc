@@ -63,11 +63,11 @@ struct LabelCase {
   const char* label;  // the prompt that follows it depends on its end
 };
 
-const char* const L7 = "       Press any key to continue...";
-const char* const S3 = "   Press any key to continue...";
+const char* const kLongPrompt = "       Press any key to continue...";
+const char* const kShortPrompt = "   Press any key to continue...";
 
 TEST(ColorScreens, WriteTheirLabelsAndPromptsByteForByte) {
-  const std::string l7 = L7, s3 = S3;
+  const std::string l7 = kLongPrompt, s3 = kShortPrompt;
   const LabelCase cases[] = {
       {0x00, color_test_00h, "       Mode 0h Text 16 colors\n"},
       {0x01, color_test_01h, "       Mode 01h Text 16 colors\n"},
@@ -108,21 +108,21 @@ TEST(ColorScreens, WriteTheirLabelsAndPromptsByteForByte) {
     std::string prompt;
     if (!label.empty()) prompt = label.back() == '\n' ? l7 : s3;
     // From the menus: the prompt follows and one key is read.
-    Shown keyed = show(c.mode, c.screen, TEST_NONE, 5);
+    Shown keyed = show(c.mode, c.screen, kTestNone, 5);
     EXPECT_EQ(keyed.out, label + prompt) << "mode " << std::hex << c.mode;
     EXPECT_EQ(keyed.pc->machine().keyboard().taken().size(), 1u) << "mode " << std::hex << c.mode;
     // The same with "pause".
-    Shown paused = show(c.mode, c.screen, TEST_AUTO, DELAY_PAUSE);
+    Shown paused = show(c.mode, c.screen, kTestAuto, kDelayPause);
     EXPECT_EQ(paused.out, label + prompt) << "mode " << std::hex << c.mode;
     // An automatic run with a delay: no prompt and no key.
-    Shown timed = show(c.mode, c.screen, TEST_AUTO, 1);
+    Shown timed = show(c.mode, c.screen, kTestAuto, 1);
     EXPECT_EQ(timed.out, label) << "mode " << std::hex << c.mode;
     EXPECT_TRUE(timed.pc->machine().keyboard().taken().empty()) << "mode " << std::hex << c.mode;
   }
 }
 
 TEST(ColorScreens, Mode12hShowsSixteenBarsOf32PixelsFromPixel64) {
-  const Shown s = show(0x12, color_test_12h, TEST_AUTO, 0);
+  const Shown s = show(0x12, color_test_12h, kTestAuto, 0);
   ASSERT_EQ(s.frame.width, 640);
   ASSERT_EQ(s.frame.height, 480);
   for (int y : {20, 39, 40, 41, 200, 439, 440, 479}) {
@@ -162,7 +162,7 @@ std::vector<int> groups_before_banks(const std::vector<std::string>& trace) {
 
 TEST(ColorScreens, PlanarBarsCrossIntoTheNextBanksWhereTheWindowEnds) {
   {
-    const Shown s = show(0x104, color_test_104h, TEST_AUTO, 0);
+    const Shown s = show(0x104, color_test_104h, kTestAuto, 0);
     EXPECT_EQ(bank_writes(s.trace), (std::vector<std::string>{"81", "/81"}));
     // Lines 40-511 complete (16 groups each): byte 127 of line 511 ends bank 0.
     EXPECT_EQ(groups_before_banks(s.trace), (std::vector<int>{(512 - 40) * 16}));
@@ -174,7 +174,7 @@ TEST(ColorScreens, PlanarBarsCrossIntoTheNextBanksWhereTheWindowEnds) {
     }
   }
   {
-    const Shown s = show(0x106, color_test_106h, TEST_AUTO, 0);
+    const Shown s = show(0x106, color_test_106h, kTestAuto, 0);
     EXPECT_EQ(bank_writes(s.trace), (std::vector<std::string>{"81", "/81", "82", "/82"}));
     // Groups of 10 bytes: byte 95 of line 409 (group 9) ends bank 0, byte 31
     // of line 819 (group 3) ends bank 1.
@@ -201,7 +201,7 @@ TEST(ColorScreens, PlanarBarsStandWhereTheirArgumentsPutThem) {
       {0x102, color_test_102h, 800, 16, 48, 40, 559},
   };
   for (const Case& c : cases) {
-    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     ASSERT_EQ(s.frame.width, c.width) << std::hex << c.mode;
     EXPECT_TRUE(bank_writes(s.trace).empty()) << std::hex << c.mode;
     const int mid = (c.first_line + c.last_line) / 2;
@@ -217,7 +217,7 @@ TEST(ColorScreens, PlanarBarsStandWhereTheirArgumentsPutThem) {
 }
 
 TEST(ColorScreens, Mode13hGridBandsHoldSixteenColoursEach) {
-  const Shown s = show(0x13, color_test_13h, TEST_AUTO, 0);
+  const Shown s = show(0x13, color_test_13h, kTestAuto, 0);
   ASSERT_EQ(s.frame.width, 320);
   for (int y = 8; y < 200; ++y) {  // below the label's text row
     for (int x = 0; x < 320; ++x) {
@@ -240,7 +240,7 @@ TEST(ColorScreens, PackedVesaGridsAreCompleteBeforeTheLabel) {
                         {0x107, color_test_107h, 1279, 989}};
   for (const Case& c : cases) {
     std::vector<int> seen;
-    const Shown s = show(c.mode, c.screen, TEST_NONE, 0, [&](emu::Machine& m) {
+    const Shown s = show(c.mode, c.screen, kTestNone, 0, [&](emu::Machine& m) {
       seen.push_back(pixel(m.render(), c.last_x, c.last_y));
     });
     ASSERT_EQ(seen.size(), 2u) << std::hex << c.mode;  // label, then prompt
@@ -260,7 +260,7 @@ TEST(ColorScreens, CgaBarsTouchTheirLines) {
                         {0x05, color_test_05h, 24, 193},
                         {0x06, color_test_06h, 24, 195}};
   for (const Case& c : cases) {
-    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     const emu::Frame& f = s.frame;
     for (int y = 8; y < f.height; ++y) {  // below the label's text row
       const bool touched = y >= c.first_line && y <= c.last_line;
@@ -283,7 +283,7 @@ TEST(ColorScreens, TwoColourHalvesSetPlaneZeroOnTheRight) {
   };
   const Case cases[] = {{0x0F, color_test_0fh, 20, 319}, {0x11, color_test_11h, 40, 439}};
   for (const Case& c : cases) {
-    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     const emu::Frame& f = s.frame;
     const std::vector<uint8_t>& rgb = f.rgb;
     auto lit = [&](int x, int y) {
@@ -311,7 +311,7 @@ TEST(ColorScreens, TextBlocksFillTwoPassesOfRowsOnEveryTextScreen) {
       {0x51, color_test_51h, 132, 2, 16, 22},  {0x52, color_test_52h, 132, 2, 16, 46},
   };
   for (const Case& c : cases) {
-    const Shown s = show(c.mode, c.screen, TEST_AUTO, 0);
+    const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     const emu::Frame& f = s.frame;
     ASSERT_EQ(f.cols, c.cols) << std::hex << c.mode;
     ASSERT_GT(f.rows, c.last_row + 1) << std::hex << c.mode;
@@ -332,7 +332,7 @@ TEST(ColorScreens, TextBlocksFillTwoPassesOfRowsOnEveryTextScreen) {
 }
 
 TEST(ColorScreens, TextBlocksAndTheCodePage932Character) {
-  const Shown forty = show(0x00, color_test_00h, TEST_AUTO, 0);
+  const Shown forty = show(0x00, color_test_00h, kTestAuto, 0);
   for (int row = 3; row <= 22; ++row) {
     for (int col = 0; col < 40; ++col) {
       const int attribute = col / 5 + (row >= 13 ? 8 : 0);
@@ -346,7 +346,7 @@ TEST(ColorScreens, TextBlocksAndTheCodePage932Character) {
     Shown s;
     emu::bind(&s.pc->machine());
     reset_program_values();
-    run_options.test_kind = TEST_AUTO;
+    run_options.test_kind = kTestAuto;
     environment_code = code;
     set_video_mode(0x03);
     color_test_03h();

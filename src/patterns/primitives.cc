@@ -11,10 +11,10 @@ namespace vtu {
 
 namespace {
 
-constexpr uint16_t GRAPHICS_WINDOW = 0xA000;
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t MAP_MASK = 0x02;
+constexpr uint16_t kGraphicsWindow = 0xA000;
+constexpr uint16_t kSequencerIndex = 0x3C4;
+constexpr uint16_t kSequencerData = 0x3C5;
+constexpr uint8_t kMapMask = 0x02;
 
 void bios_set_cursor(int16_t row, int16_t column) {
   platform::Regs r;
@@ -41,8 +41,8 @@ void bios_write_char(uint8_t character) {
 }
 
 void set_map_mask(uint8_t planes) {
-  platform::out8(SEQUENCER_INDEX, MAP_MASK);
-  platform::out8(SEQUENCER_DATA, planes);
+  platform::out8(kSequencerIndex, kMapMask);
+  platform::out8(kSequencerData, planes);
 }
 
 // The running position of a drawing in the 64 KB window and its own bank
@@ -56,7 +56,7 @@ struct WindowCursor {
     select_bank(bank);
     offset = 0;
   }
-  void store(uint16_t at, uint8_t value) { platform::poke8(GRAPHICS_WINDOW, at, value); }
+  void store(uint16_t at, uint8_t value) { platform::poke8(kGraphicsWindow, at, value); }
 };
 
 // The colour of a hue-ramp pixel and the six edges of the hue circle.
@@ -174,7 +174,7 @@ int16_t wait_seconds(int16_t seconds) {
 }
 
 bool waits_for_key() {
-  return run_options.test_kind == TEST_NONE || run_options.delay == DELAY_PAUSE;
+  return run_options.test_kind == kTestNone || run_options.delay == kDelayPause;
 }
 
 void hold_screen() {
@@ -261,7 +261,7 @@ void draw_plane_bars(const PlaneBarLayout& layout) {
       set_map_mask(static_cast<uint8_t>((x - layout.first_byte) / group));
       for (int k = 0; k < group; ++k) {
         const uint16_t address = static_cast<uint16_t>(y * layout.line_bytes + x + k);
-        platform::poke8(GRAPHICS_WINDOW, address, 0xFF);
+        platform::poke8(kGraphicsWindow, address, 0xFF);
         if (address == 0xFFFF) {
           ++bank;
           select_bank(bank);

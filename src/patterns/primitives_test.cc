@@ -88,12 +88,12 @@ struct HoldCase {
 
 TEST(HoldScreen, KeyOrDelayByTheRunOptions) {
   const HoldCase cases[] = {
-      {"interactive, delay 5", TEST_NONE, 5, true, 1},
-      {"interactive, no delay", TEST_NONE, 0, true, 1},
-      {"autotest, delay 5", TEST_AUTO, 5, false, 7},
-      {"autotest, delay 0", TEST_AUTO, 0, false, 2},
-      {"log, pause", TEST_LOG, DELAY_PAUSE, true, 1},
-      {"autotest, pause", TEST_AUTO, DELAY_PAUSE, true, 1},
+      {"interactive, delay 5", kTestNone, 5, true, 1},
+      {"interactive, no delay", kTestNone, 0, true, 1},
+      {"autotest, delay 5", kTestAuto, 5, false, 7},
+      {"autotest, delay 0", kTestAuto, 0, false, 2},
+      {"log, pause", kTestLog, kDelayPause, true, 1},
+      {"autotest, pause", kTestAuto, kDelayPause, true, 1},
   };
   for (const HoldCase& c : cases) {
     ClockMachine m(20);
@@ -248,7 +248,7 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
     harness::TestPc pc;
     emu::bind(&pc.machine());
     reset_program_values();
-    run_options.test_kind = TEST_AUTO;  // hold_screen with no delay
+    run_options.test_kind = kTestAuto;  // hold_screen with no delay
     set_video_mode(static_cast<int16_t>(c.mode));
     draw_hue_ramp(c.layout);
     for (uint32_t row = 0; row < static_cast<uint32_t>(c.layout.rows); row += 37) {
@@ -290,7 +290,7 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
     harness::TestPc pc;
     emu::bind(&pc.machine());
     reset_program_values();
-    run_options.test_kind = TEST_AUTO;
+    run_options.test_kind = kTestAuto;
     set_video_mode(static_cast<int16_t>(c.mode));
     draw_hue_ramp(c.layout);
     for (const Corner& k : c.corners) {
@@ -309,7 +309,7 @@ TEST(DrawHueRamp, TheTwentyFourBit800RampSplitsPixel21845AcrossTheBank) {
   harness::TestPc pc;
   emu::bind(&pc.machine());
   reset_program_values();
-  run_options.test_kind = TEST_AUTO;
+  run_options.test_kind = kTestAuto;
   set_video_mode(0x115);
   pc.machine().trace().clear();
   draw_hue_ramp({800, 600, 256, 0});
@@ -334,7 +334,7 @@ TEST(DrawHueRamp, PaddedTwentyFourBitRowsDropThePixelAtTheWindowEnd) {
   harness::TestPc pc;
   emu::bind(&pc.machine());
   reset_program_values();
-  run_options.test_kind = TEST_AUTO;
+  run_options.test_kind = kTestAuto;
   set_video_mode(0x112);
   draw_hue_ramp({682, 480, 256, 0});
   // Row 31 ends at offset FFFBh without its pixel 681; row 32 starts bank 1.

@@ -12,14 +12,14 @@ namespace vtu {
 
 namespace {
 
-const char* const BATCH = "c:\\autoexec.bat";
-const char* const BACKUP = "c:\\autoexec.vtu";
-const char* const KEPT = "c:\\autoexec.tmp";
-const char* const FRESH = "c:\\autoexec.new";  // the new batch file until it is complete
+const char* const kBatch = "c:\\autoexec.bat";
+const char* const kBackup = "c:\\autoexec.vtu";
+const char* const kKept = "c:\\autoexec.tmp";
+const char* const kFresh = "c:\\autoexec.new";  // the new batch file until it is complete
 
-const char* const BACKUP_ERROR = "open autoexec.vtu error!";
-const char* const KEPT_ERROR = "open autoexec.tmp error!";
-const char* const BATCH_ERROR = "open autoexec.bat error!";
+const char* const kBackupError = "open autoexec.vtu error!";
+const char* const kKeptError = "open autoexec.tmp error!";
+const char* const kBatchError = "open autoexec.bat error!";
 
 using Lines = std::vector<std::string>;
 
@@ -94,20 +94,20 @@ std::string program_line(int16_t type_index, const char* path) {
 // failed copy or a read cut short cannot drop lines.
 bool read_user_lines(Lines* lines) {
   if (platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL") != 0) {
-    platform::std_write(BACKUP_ERROR);
+    platform::std_write(kBackupError);
     return false;
   }
-  if (!read_lines(BACKUP, lines)) {
-    platform::std_write(BACKUP_ERROR);
+  if (!read_lines(kBackup, lines)) {
+    platform::std_write(kBackupError);
     return false;
   }
   Lines original;
-  if (!read_lines(BATCH, &original)) {
-    platform::std_write(BATCH_ERROR);
+  if (!read_lines(kBatch, &original)) {
+    platform::std_write(kBatchError);
     return false;
   }
   if (original != *lines) {
-    platform::std_write(BACKUP_ERROR);
+    platform::std_write(kBackupError);
     return false;
   }
   return true;
@@ -120,7 +120,7 @@ void update_autoexec(int16_t type_index, const char* program_path) {
   // Without an AUTOEXEC.BAT the new file holds just the program's line; an
   // older backup is left alone and not read.
   Lines old;
-  if (platform::file_exists(BATCH) && !read_user_lines(&old)) return;
+  if (platform::file_exists(kBatch) && !read_user_lines(&old)) return;
 
   Lines kept;
   for (const std::string& line : old) {
@@ -129,9 +129,9 @@ void update_autoexec(int16_t type_index, const char* program_path) {
 
   // The kept lines go through the temporary file and must read back whole.
   Lines reread;
-  if (!write_lines(KEPT, kept) || !read_lines(KEPT, &reread) || reread != kept) {
-    platform::std_write(KEPT_ERROR);
-    platform::file_delete(KEPT);
+  if (!write_lines(kKept, kept) || !read_lines(kKept, &reread) || reread != kept) {
+    platform::std_write(kKeptError);
+    platform::file_delete(kKept);
     return;
   }
 
@@ -143,10 +143,10 @@ void update_autoexec(int16_t type_index, const char* program_path) {
   // Reading the complete file back also shows that reads work at all: a
   // read that fails from its first line looks like an empty file.
   Lines written;
-  if (!write_lines(FRESH, fresh) || !read_lines(FRESH, &written) || written != fresh ||
-      !platform::file_rename(FRESH, BATCH)) {
-    platform::std_write(BATCH_ERROR);
-    platform::file_delete(FRESH);
+  if (!write_lines(kFresh, fresh) || !read_lines(kFresh, &written) || written != fresh ||
+      !platform::file_rename(kFresh, kBatch)) {
+    platform::std_write(kBatchError);
+    platform::file_delete(kFresh);
     platform::run_command("del c:\\autoexec.tmp>NUL");
     return;
   }

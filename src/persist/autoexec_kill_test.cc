@@ -21,8 +21,8 @@
 
 namespace {
 
-const std::string PROGRAM = "C:\\VTU\\VTU.EXE";
-const std::string USER =
+const std::string kProgram = "C:\\VTU\\VTU.EXE";
+const std::string kUser =
     "@ECHO OFF\r\n"
     "PROMPT $P$G\r\n"
     "SET LONG=" + std::string(600, 'q') + "\r\n"
@@ -55,7 +55,7 @@ Outcome update_killed_at(harness::TestPc& pc, int n, int16_t type_index) {
       }
       return false;
     };
-    vtu::update_autoexec(type_index, PROGRAM.c_str());
+    vtu::update_autoexec(type_index, kProgram.c_str());
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -92,13 +92,13 @@ TEST(AutoexecKillTest, AKillAtAnyFileOperationLosesNoUserLine) {
     std::string leftovers;  // what an earlier killed update left in its three files
   };
   const Case cases[] = {
-      {"an old program line is replaced", PROGRAM + " M3\r\n" + USER, false, ""},
-      {"a stale backup and files an earlier kill left", USER, false, "STALE\r\n"},
+      {"an old program line is replaced", kProgram + " M3\r\n" + kUser, false, ""},
+      {"a stale backup and files an earlier kill left", kUser, false, "STALE\r\n"},
       {"no AUTOEXEC.BAT", "", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string after = PROGRAM + " M7,1,2,2,1\r\n" + (c.absent ? "" : USER);
+    const std::string after = kProgram + " M7,1,2,2,1\r\n" + (c.absent ? "" : kUser);
     int n = 1;
     for (;; ++n) {
       harness::TestPc pc;
@@ -128,7 +128,7 @@ TEST(AutoexecKillTest, AKillAtAnyFileOperationLosesNoUserLine) {
       *vtu::advanced_refresh = {1, 2, 2, 1};
       std::string out;
       pc.machine().on_stdout = [&out](std::string_view s) { out.append(s); };
-      vtu::update_autoexec(6, PROGRAM.c_str());
+      vtu::update_autoexec(6, kProgram.c_str());
       pc.machine().on_stdout = nullptr;
       emu::bind(nullptr);
       EXPECT_EQ(out, "") << at;

@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::string PROGRAM = "C:\\VTU\\VTU.EXE";
-const std::string USER =
+const std::string kProgram = "C:\\VTU\\VTU.EXE";
+const std::string kUser =
     "@ECHO OFF\r\n"
     "PROMPT $P$G\r\n"
     "PATH C:\\DOS;C:\\VTU\r\n";
@@ -35,7 +35,7 @@ class AutoexecTest : public ::testing::Test {
     emu::bind(nullptr);
   }
 
-  std::string update(int16_t type_index, const std::string& path = PROGRAM) {
+  std::string update(int16_t type_index, const std::string& path = kProgram) {
     std::string out;
     pc.machine().on_stdout = [&out](std::string_view s) { out.append(s); };
     vtu::update_autoexec(type_index, path.c_str());
@@ -68,35 +68,35 @@ TEST_F(AutoexecTest, TheProgramLineGoesFirstAndEveryOtherLineStaysByteForByte) {
     std::string after;
   };
   const Case cases[] = {
-      {"an old program line at the top is replaced", PROGRAM + " M3\r\n" + USER, 4, PROGRAM,
-       PROGRAM + " M5\r\n" + USER},
+      {"an old program line at the top is replaced", kProgram + " M3\r\n" + kUser, 4, kProgram,
+       kProgram + " M5\r\n" + kUser},
       {"a line by the path in another case is dropped from the middle",
-       "@ECHO OFF\r\nc:\\Vtu\\vtu.EXE M2\r\nPATH C:\\DOS\r\n", 2, PROGRAM,
-       PROGRAM + " M3\r\n@ECHO OFF\r\nPATH C:\\DOS\r\n"},
+       "@ECHO OFF\r\nc:\\Vtu\\vtu.EXE M2\r\nPATH C:\\DOS\r\n", 2, kProgram,
+       kProgram + " M3\r\n@ECHO OFF\r\nPATH C:\\DOS\r\n"},
       {"lines naming VTU.EXE or vtu.exe anywhere are dropped",
-       "CALL D:\\TOOLS\\VTU.EXE M1\r\nREM vtu.exe\r\nECHO done\r\n", 0, PROGRAM,
-       PROGRAM + " M1\r\nECHO done\r\n"},
+       "CALL D:\\TOOLS\\VTU.EXE M1\r\nREM vtu.exe\r\nECHO done\r\n", 0, kProgram,
+       kProgram + " M1\r\nECHO done\r\n"},
       {"mixed case or no .EXE keeps a line", "REM Vtu.Exe\r\nVTU M3\r\nC:\\VTU\\VTU M3\r\n", 0,
-       PROGRAM, PROGRAM + " M1\r\nREM Vtu.Exe\r\nVTU M3\r\nC:\\VTU\\VTU M3\r\n"},
+       kProgram, kProgram + " M1\r\nREM Vtu.Exe\r\nVTU M3\r\nC:\\VTU\\VTU M3\r\n"},
       {"a longer word that begins with the path matches", "c:\\util\\cfgtool /x\r\nECHO\r\n", 1,
        "C:\\UTIL\\CFG", "C:\\UTIL\\CFG M2\r\nECHO\r\n"},
-      {"type 7 carries its four choices", USER, 6, PROGRAM, PROGRAM + " M7,1,2,2,1\r\n" + USER},
-      {"types 2 and 6", USER, 5, PROGRAM, PROGRAM + " M6\r\n" + USER},
-      {"a type index above 6 writes M1", USER, 7, PROGRAM, PROGRAM + " M1\r\n" + USER},
-      {"a negative type index writes M1", USER, -1, PROGRAM, PROGRAM + " M1\r\n" + USER},
+      {"type 7 carries its four choices", kUser, 6, kProgram, kProgram + " M7,1,2,2,1\r\n" + kUser},
+      {"types 2 and 6", kUser, 5, kProgram, kProgram + " M6\r\n" + kUser},
+      {"a type index above 6 writes M1", kUser, 7, kProgram, kProgram + " M1\r\n" + kUser},
+      {"a negative type index writes M1", kUser, -1, kProgram, kProgram + " M1\r\n" + kUser},
       {"long lines come back whole", "@ECHO OFF\r\n" + long_line + very_long + "ECHO end\r\n", 2,
-       PROGRAM, PROGRAM + " M3\r\n@ECHO OFF\r\n" + long_line + very_long + "ECHO end\r\n"},
+       kProgram, kProgram + " M3\r\n@ECHO OFF\r\n" + long_line + very_long + "ECHO end\r\n"},
       {"a last line without a line end stays without one", "@ECHO OFF\r\nPATH C:\\DOS", 2,
-       PROGRAM, PROGRAM + " M3\r\n@ECHO OFF\r\nPATH C:\\DOS"},
-      {"a long last line without a line end", "@ECHO OFF\r\n" + std::string(700, 'z'), 2, PROGRAM,
-       PROGRAM + " M3\r\n@ECHO OFF\r\n" + std::string(700, 'z')},
+       kProgram, kProgram + " M3\r\n@ECHO OFF\r\nPATH C:\\DOS"},
+      {"a long last line without a line end", "@ECHO OFF\r\n" + std::string(700, 'z'), 2, kProgram,
+       kProgram + " M3\r\n@ECHO OFF\r\n" + std::string(700, 'z')},
       {"an empty path makes no line the program's by its path", "@ECHO OFF\r\nPATH C:\\DOS\r\n",
        2, "", " M3\r\n@ECHO OFF\r\nPATH C:\\DOS\r\n"},
-      {"an empty AUTOEXEC.BAT", "", 2, PROGRAM, PROGRAM + " M3\r\n"},
-      {"empty lines are kept", "\r\n@ECHO OFF\r\n\r\n", 2, PROGRAM,
-       PROGRAM + " M3\r\n\r\n@ECHO OFF\r\n\r\n"},
-      {"a lone carriage return and a tab stay", "ECHO a\rb\tc\r\n", 2, PROGRAM,
-       PROGRAM + " M3\r\nECHO a\rb\tc\r\n"},
+      {"an empty AUTOEXEC.BAT", "", 2, kProgram, kProgram + " M3\r\n"},
+      {"empty lines are kept", "\r\n@ECHO OFF\r\n\r\n", 2, kProgram,
+       kProgram + " M3\r\n\r\n@ECHO OFF\r\n\r\n"},
+      {"a lone carriage return and a tab stay", "ECHO a\rb\tc\r\n", 2, kProgram,
+       kProgram + " M3\r\nECHO a\rb\tc\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST_F(AutoexecTest, LinesAtTheReadBufferBoundaryComeBackWhole) {
       std::string before = line + "\r\n" + line + (last_without_end ? "" : "\r\n");
       pc.write_c("AUTOEXEC.BAT", before);
       EXPECT_EQ(update(2), "");
-      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M3\r\n" + before);
+      EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kProgram + " M3\r\n" + before);
     }
   }
 }
@@ -132,25 +132,25 @@ TEST_F(AutoexecTest, LinesHoldingNulBytesComeBackWhole) {
   ASSERT_EQ(std::count(before.begin(), before.end(), '\0'), 4);
   pc.write_c("AUTOEXEC.BAT", before);
   EXPECT_EQ(update(4), "");
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M5\r\n" + kept);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kProgram + " M5\r\n" + kept);
   EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), before);
 }
 
 TEST_F(AutoexecTest, UpdatingAgainReplacesTheLineInsteadOfAddingOne) {
-  pc.write_c("AUTOEXEC.BAT", USER);
+  pc.write_c("AUTOEXEC.BAT", kUser);
   update(2);
   update(4);
   *vtu::advanced_refresh = {0, 1, 2, 0};
   update(6);
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M7,0,1,2,0\r\n" + USER);
-  EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), PROGRAM + " M5\r\n" + USER);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kProgram + " M7,0,1,2,0\r\n" + kUser);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), kProgram + " M5\r\n" + kUser);
 }
 
 TEST_F(AutoexecTest, WithoutAutoexecBatTheNewFileHoldsOnlyTheProgramLine) {
   remove_c("AUTOEXEC.BAT");
   pc.write_c("AUTOEXEC.VTU", "OLD BACKUP LINE\r\n");
   EXPECT_EQ(update(2), "");
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM + " M3\r\n");
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kProgram + " M3\r\n");
   EXPECT_EQ(pc.read_c("AUTOEXEC.VTU"), "OLD BACKUP LINE\r\n");
   EXPECT_EQ(files(), (std::set<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.VTU"}));
 }
@@ -175,8 +175,8 @@ TEST_F(AutoexecTest, AnAutoexecBatLinkedOutOfTheDriveIsLeftAsItWas) {
 // time: AUTOEXEC.BAT ends up either untouched, with the failure reported, or
 // completely updated. No user line is ever lost.
 TEST_F(AutoexecTest, NoSingleFailingOperationLosesAUserLine) {
-  const std::string before = USER + "SET LONG=" + std::string(400, 'q') + "\r\nECHO last";
-  const std::string after = PROGRAM + " M5\r\n" + before;
+  const std::string before = kUser + "SET LONG=" + std::string(400, 'q') + "\r\nECHO last";
+  const std::string after = kProgram + " M5\r\n" + before;
   pc.write_c("AUTOEXEC.BAT", before);
   std::vector<std::string> ops;
   pc.machine().dos().fail_if = [&ops](std::string_view op) {
@@ -228,11 +228,11 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
-    pc.write_c("AUTOEXEC.BAT", USER);
+    pc.write_c("AUTOEXEC.BAT", kUser);
     pc.machine().dos().fail_if = [&c](std::string_view op) { return op.rfind(c.prefix, 0) == 0; };
     EXPECT_EQ(update(2), c.message);
     pc.machine().dos().fail_if = nullptr;
-    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), USER);
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
     std::set<std::string> left = files();
     EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
     EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
@@ -245,7 +245,7 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
 // lines after the failure were lost. A failed read is now told from the end
 // of the file and reported for the file it hit.
 TEST_F(AutoexecTest, AReadThatFailsIsNotTakenForTheEndOfTheFile) {
-  const std::string before = "@ECHO OFF\r\n" + PROGRAM + " M3\r\nPATH C:\\DOS\r\nSET TEMP=C:\\TEMP\r\n";
+  const std::string before = "@ECHO OFF\r\n" + kProgram + " M3\r\nPATH C:\\DOS\r\nSET TEMP=C:\\TEMP\r\n";
   struct Case {
     const char* file;  // the only file whose reads fail; "" = every file
     std::string message;
@@ -280,12 +280,12 @@ TEST_F(AutoexecTest, AReadThatFailsIsNotTakenForTheEndOfTheFile) {
 }
 
 TEST_F(AutoexecTest, AFullDiskLeavesAutoexecBatWhole) {
-  pc.write_c("AUTOEXEC.BAT", USER);
+  pc.write_c("AUTOEXEC.BAT", kUser);
   pc.machine().dos().set_free_bytes(10);
   std::string out = update(2);
   pc.machine().dos().set_free_bytes(std::nullopt);
   EXPECT_NE(out, "");
-  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), USER);
+  EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
 }
 
 }  // namespace

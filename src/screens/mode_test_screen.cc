@@ -10,9 +10,9 @@ namespace vtu {
 
 namespace {
 
-constexpr uint16_t HIGHEST_CHARACTER_MODE = 0x52;
+constexpr uint16_t kHighestCharacterMode = 0x52;
 
-const char* const MODE_TEST_HEADER = " MODE   TYPE     Colors   Resolution       Memory";
+const char* const kModeTestHeader = " MODE   TYPE     Colors   Resolution       Memory";
 
 MenuItem show_items[] = {
   {"SHOW CHARACTER", nullptr, 1, nullptr, nullptr, nullptr},
@@ -45,7 +45,7 @@ void mode_row_action(int16_t index, Menu* menu) {
   Window* window = window_create(61, 15, 15, 76, 18, 2, 0x0F00, nullptr, 15, 2, 0x2000);
   if (!window) return;
   window_shadow(window, 1);
-  const bool character_too = mode <= HIGHEST_CHARACTER_MODE;
+  const bool character_too = mode <= kHighestCharacterMode;
   Menu* submenu = menu_create(character_too ? show_items : show_bar_items, 15, 0, 14);
   while (submenu) {
     select_window_colours();
@@ -70,7 +70,7 @@ void run_mode_test_screen() {
   Menu* menu = menu_create(ModeList, 15, 7 - 5, 14);
   update_mode_list(chip_state.memory_code, type_index);
   select_window_colours();
-  if (menu) menu_run(menu, window, MODE_TEST_HEADER, 0);
+  if (menu) menu_run(menu, window, kModeTestHeader, 0);
   window_shadow(window, 0);
   window_destroy(window);
   if (menu) menu_free(menu);

@@ -20,7 +20,7 @@ namespace {
 // The modes of rows 15-32 that are enabled, as hexadecimal numbers.
 std::string enabled_extended_modes() {
   std::string list;
-  for (int row = 15; row < MODE_LIST_ROWS; ++row) {
+  for (int row = 15; row < kModeListRows; ++row) {
     if (!ModeList[row].enabled) continue;
     char text[8];
     std::snprintf(text, sizeof text, "%X", mode_of_text(ModeList[row].text));
@@ -120,7 +120,7 @@ TEST_F(ModeListTest, RefreshColumnShowsTheCurrentChoices) {
     update_mode_list(3, 4);
     for (const auto& [mode, text] : c.shown) {
       bool found = false;
-      for (int row = 0; row < MODE_LIST_ROWS; ++row) {
+      for (int row = 0; row < kModeListRows; ++row) {
         if (mode_of_text(ModeList[row].text) != mode) continue;
         found = true;
         const std::string row_text = ModeList[row].text;
@@ -143,8 +143,8 @@ TEST_F(ModeListTest, ResetGivesBackTheStartFlagsAndTexts) {
   reset_mode_list();
   EXPECT_EQ(enabled_extended_modes(), "50 51 52 101 102 103 104 105 106 107 110 111 112 113 114 116 117");
   EXPECT_STREQ(ModeList[21].text, "104  Graphic     16      1024x768  87iHz  512K");
-  EXPECT_EQ(ModeList[MODE_LIST_ROWS].text, nullptr);
-  for (int row = 0; row < MODE_LIST_ROWS; ++row) EXPECT_EQ(ModeList[row].action, mode_row_action) << row;
+  EXPECT_EQ(ModeList[kModeListRows].text, nullptr);
+  for (int row = 0; row < kModeListRows; ++row) EXPECT_EQ(ModeList[row].action, mode_row_action) << row;
 }
 
 TEST_F(ModeListTest, ModeNumbersReadFromTheFirstThreeCharacters) {
@@ -153,7 +153,7 @@ TEST_F(ModeListTest, ModeNumbersReadFromTheFirstThreeCharacters) {
   const std::vector<uint16_t> expected = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0D, 0x0E, 0x0F,
                                           0x10, 0x11, 0x12, 0x13, 0x50, 0x51, 0x52, 0x101, 0x102, 0x103, 0x104,
                                           0x105, 0x106, 0x107, 0x110, 0x111, 0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
-  for (int16_t row = 0; row < MODE_LIST_ROWS; ++row) EXPECT_EQ(mode_of_row(&menu, row), expected[row]) << row;
+  for (int16_t row = 0; row < kModeListRows; ++row) EXPECT_EQ(mode_of_row(&menu, row), expected[row]) << row;
   EXPECT_EQ(mode_of_text("  d"), 0x0D);
   EXPECT_EQ(mode_of_text("1x7"), 0x107);
   EXPECT_EQ(mode_of_text("abc"), 0xABC);

@@ -62,18 +62,18 @@ MenuItem refresh_1280_items[3] = {
 MenuItem* const refresh_items[4] = {refresh_640_items, refresh_800_items, refresh_1024_items,
                                     refresh_1280_items};
 
-const char* const monitor_type_header =
+const char* const kMonitorTypeHeader =
     "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ";
 
-const char* const advanced_warning =
+const char* const kAdvancedWarning =
     " Please confirm that your selection in Advanced Monitor Type will\n\r"
     " not damage your monitor. We will not take any responsibility for\n\r"
     " your selection.\n\n\r"
     " Press any key to continue ....";
 
-constexpr uint8_t GC_CONFIG = 0x12;
-constexpr int16_t ADVANCED_INDEX = 6;
-constexpr int16_t LIST_OFFSET = 7 - 5;  // list_top - top of the Monitor Type window
+constexpr uint8_t kGcConfig = 0x12;
+constexpr int16_t kAdvancedIndex = 6;
+constexpr int16_t kListOffset = 7 - 5;  // list_top - top of the Monitor Type window
 
 void sound_bell() {
   platform::Regs r;
@@ -106,18 +106,18 @@ void run_monitor_type_screen() {
   Window* window = window_create(3, 5, 7, 77, 14, 2, 0x0F00, "MONITOR TYPE", 15, 2, 0x2000);
   window_shadow(window, 1);
   Menu* menu = menu_create(monitor_type_items, 15,
-                           static_cast<int16_t>(LIST_OFFSET + monitor_type - 1), 0);
+                           static_cast<int16_t>(kListOffset + monitor_type - 1), 0);
   advanced_chosen = 0;
-  int16_t r = menu_run(menu, window, monitor_type_header, 0);
+  int16_t r = menu_run(menu, window, kMonitorTypeHeader, 0);
 
   if (r >= 0) {
     type_index = r;
     monitor_type = static_cast<MonitorType>(r + 1);
   } else if (advanced_chosen == 1) {
-    type_index = ADVANCED_INDEX;
-    monitor_type = ADVANCED_INDEX + 1;
+    type_index = kAdvancedIndex;
+    monitor_type = kAdvancedIndex + 1;
   } else {
-    type_index = static_cast<int16_t>((gc_read(GC_CONFIG) >> 4) - 1);
+    type_index = static_cast<int16_t>((gc_read(kGcConfig) >> 4) - 1);
   }
   write_monitor_type(static_cast<MonitorType>(type_index + 1));  // opens the access itself
 
@@ -134,7 +134,7 @@ void advanced_action(int16_t, Menu*) {
   platform::con_text_color(14);
   platform::con_text_background(4);
   window_open(warning);
-  print_escaped(advanced_warning);
+  print_escaped(kAdvancedWarning);
   wait_any_key();
   window_close(warning);
   window_destroy(warning);

@@ -16,7 +16,7 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-const std::string PROGRAM_LINE = "C:\\VTU\\VTU.EXE";
+const std::string kProgramLine = "C:\\VTU\\VTU.EXE";
 
 std::string repeat(const std::string& key, int n) {
   std::string s;
@@ -87,7 +87,7 @@ TEST_F(MonitorTypeScreenTest, EnterDownDownEnterOnType3RecordsVesaInAutoexec) {
   EXPECT_EQ(pc.run({}, "ENTER DOWN DOWN ENTER ESC y"), 0);
   EXPECT_EQ(type(), 5);
   EXPECT_EQ(gc13(), 0x02);
-  EXPECT_EQ(first_line(), PROGRAM_LINE + " M5");
+  EXPECT_EQ(first_line(), kProgramLine + " M5");
 }
 
 TEST_F(MonitorTypeScreenTest, AdvancedLetsEachResolutionChooseItsRefresh) {
@@ -122,7 +122,7 @@ TEST_F(MonitorTypeScreenTest, AdvancedLetsEachResolutionChooseItsRefresh) {
     EXPECT_EQ(pc.run({}, advanced + c.keys + " ESC y"), 0);
     EXPECT_EQ(type(), c.type);
     EXPECT_EQ(gc13(), c.gc13);
-    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), PROGRAM_LINE + c.line + "\r\n@ECHO OFF\r\n");
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kProgramLine + c.line + "\r\n@ECHO OFF\r\n");
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(MonitorTypeScreenTest, NoTypeAtStartUpRecordsMultiScan) {
   hold(0, 0x00);
   EXPECT_EQ(pc.run({}, "ENTER ENTER ESC y"), 0);
   EXPECT_EQ(type(), 3);
-  EXPECT_EQ(first_line(), PROGRAM_LINE + " M3");
+  EXPECT_EQ(first_line(), kProgramLine + " M3");
 }
 
 TEST_F(MonitorTypeScreenTest, AdvancedRingsTheBellAndWarnsInYellowOnRed) {

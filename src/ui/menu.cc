@@ -20,8 +20,8 @@ MenuItem main_menu_items[3] = {
 
 namespace {
 
-constexpr uint8_t CURSOR_HIDDEN_START = 0x20, CURSOR_HIDDEN_END = 0x0F;
-constexpr uint8_t CURSOR_LINE_START = 11, CURSOR_LINE_END = 12;
+constexpr uint8_t kCursorHiddenStart = 0x20, kCursorHiddenEnd = 0x0F;
+constexpr uint8_t kCursorLineStart = 11, kCursorLineEnd = 12;
 
 // The layout of a menu in its window: item width W, columns C, window rows R
 // and the first list row F (rows 1 .. F - 1 are the header area).
@@ -67,7 +67,7 @@ uint8_t read_scan_code() {
 
 void leave(Window* window) {
   window_close(window);
-  set_cursor_shape(CURSOR_LINE_START, CURSOR_LINE_END);
+  set_cursor_shape(kCursorLineStart, kCursorLineEnd);
 }
 
 void go_up(Menu* m, Window* w, const Layout& l, int16_t clear) {
@@ -173,7 +173,7 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
   platform::con_text_color(menu->colour);
   platform::con_text_background(menu->colour == 0 ? 5 : window->back_colour);
   if (window->list_top > window->top && header) print_escaped(header);
-  set_cursor_shape(CURSOR_HIDDEN_START, CURSOR_HIDDEN_END);
+  set_cursor_shape(kCursorHiddenStart, kCursorHiddenEnd);
   int last_col = menu->count > 0 ? (menu->count - 1) % l.C + 1 : 1;
   int last_row = menu->count > 0 ? (menu->count - 1) / l.C + l.F : l.F;
   if (last_row > l.R - 1) last_row = l.R - 1;
@@ -185,42 +185,42 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
     uint8_t scan = read_scan_code();
     hide_hints(menu, hint1, hint2);
     switch (scan) {
-      case SCAN_ESC:
+      case kScanEsc:
         leave(window);
         return -1;
-      case SCAN_ENTER: {
+      case kScanEnter: {
         const MenuItem* it = item_at(menu, menu->current);
         if (it && it->action) {
           it->action(menu->current, menu);
-          set_cursor_shape(CURSOR_HIDDEN_START, CURSOR_HIDDEN_END);
+          set_cursor_shape(kCursorHiddenStart, kCursorHiddenEnd);
           menu_paint(menu, window, clear);
           break;
         }
         leave(window);
         return menu->current;
       }
-      case SCAN_HOME:
+      case kScanHome:
         menu->first_shown = 0;
         menu->hl_col = 1;
         menu->hl_row = static_cast<int16_t>(l.F);
         menu_paint(menu, window, clear);
         break;
-      case SCAN_END:
+      case kScanEnd:
         go_end(menu, window, l, last_col, last_row, clear);
         break;
-      case SCAN_UP:
+      case kScanUp:
         go_up(menu, window, l, clear);
         break;
-      case SCAN_DOWN:
+      case kScanDown:
         go_down(menu, window, l, last_row, clear);
         break;
-      case SCAN_LEFT:
+      case kScanLeft:
         if (menu->hl_col > 1) {
           menu_highlight(menu, window, static_cast<int16_t>(menu->hl_col - 1), menu->hl_row);
           menu_paint(menu, window, clear);
         }
         break;
-      case SCAN_RIGHT:
+      case kScanRight:
         if (menu->count - menu->current > 1 && menu->hl_col < l.C) {
           menu_highlight(menu, window, static_cast<int16_t>(menu->hl_col + 1), menu->hl_row);
           menu_paint(menu, window, clear);

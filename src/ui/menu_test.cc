@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int16_t STOPPED = -99;  // the key script ran out inside menu_run
-constexpr int ROWS = 33;
+constexpr int16_t kStopped = -99;  // the key script ran out inside menu_run
+constexpr int kRows = 33;
 
 // 33 rows of the same width in a window with a two-row header and 13 list
 // rows, like the mode list. Rows 0, 10-14 and 32 are disabled; row 20 runs
@@ -30,7 +30,7 @@ class MenuTest : public ::testing::Test {
     emu::bind(&pc.machine());
     vtu::screen_columns = 80;
     platform::con_text_mode(3);
-    for (int i = 0; i < ROWS; ++i) {
+    for (int i = 0; i < kRows; ++i) {
       std::snprintf(texts[i], sizeof texts[i], "ROW %02d    ", i);
       bool disabled = i == 0 || (i >= 10 && i <= 14) || i == 32;
       items.push_back({texts[i], nullptr, static_cast<int16_t>(disabled ? 0 : 1), nullptr,
@@ -67,7 +67,7 @@ class MenuTest : public ::testing::Test {
     try {
       return vtu::menu_run(menu, window, "HEADER", 0);
     } catch (const emu::KeysExhausted&) {
-      return STOPPED;
+      return kStopped;
     }
   }
 
@@ -96,7 +96,7 @@ class MenuTest : public ::testing::Test {
   }
 
   harness::TestPc pc;
-  char texts[ROWS][16];
+  char texts[kRows][16];
   std::vector<vtu::MenuItem> items;
   vtu::Window* window = nullptr;
   vtu::Menu* menu = nullptr;
@@ -138,7 +138,7 @@ TEST_F(MenuTest, KeysMoveTheHighlightOverEnabledRowsAndEnterReturnsTheRow) {
 
 TEST_F(MenuTest, TheListScrollsARowAtATimeAndTheMarkerTellsWhetherMoreFollow) {
   make(1);
-  EXPECT_EQ(run(""), STOPPED);
+  EXPECT_EQ(run(""), kStopped);
   EXPECT_EQ(text(5, 5, 6), "HEADER");
   EXPECT_EQ(list_row(0), "ROW 00    ");
   EXPECT_EQ(list_row(12), "ROW 12    ");
@@ -147,13 +147,13 @@ TEST_F(MenuTest, TheListScrollsARowAtATimeAndTheMarkerTellsWhetherMoreFollow) {
   EXPECT_EQ(highlighted(), std::vector<int>{1});
   EXPECT_EQ(marker(), "==More=>");
 
-  EXPECT_EQ(run(repeat("DOWN", 12)), STOPPED);  // from row 1 to row 18
+  EXPECT_EQ(run(repeat("DOWN", 12)), kStopped);  // from row 1 to row 18
   EXPECT_EQ(list_row(0), "ROW 06    ");
   EXPECT_EQ(list_row(12), "ROW 18    ");
   EXPECT_EQ(highlighted(), std::vector<int>{12});
   EXPECT_EQ(marker(), "==More=>");
 
-  EXPECT_EQ(run("END"), STOPPED);
+  EXPECT_EQ(run("END"), kStopped);
   EXPECT_EQ(list_row(0), "ROW 20    ");
   EXPECT_EQ(list_row(12), "ROW 32    ");
   EXPECT_EQ(highlighted(), std::vector<int>{12});
@@ -162,13 +162,13 @@ TEST_F(MenuTest, TheListScrollsARowAtATimeAndTheMarkerTellsWhetherMoreFollow) {
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) at_end.push_back(cell(col, row));
 
-  EXPECT_EQ(run("END"), STOPPED);  // END again changes nothing
+  EXPECT_EQ(run("END"), kStopped);  // END again changes nothing
   std::vector<uint16_t> again;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) again.push_back(cell(col, row));
   EXPECT_EQ(again, at_end);
 
-  EXPECT_EQ(run("HOME"), STOPPED);
+  EXPECT_EQ(run("HOME"), kStopped);
   EXPECT_EQ(list_row(0), "ROW 00    ");
   EXPECT_EQ(highlighted(), std::vector<int>{0});
   EXPECT_EQ(marker(), "==More=>");
@@ -191,7 +191,7 @@ TEST_F(MenuTest, TheMenuKeepsItsScrollAndHighlightBetweenRuns) {
   EXPECT_EQ(run("DOWN DOWN ESC"), -1);
   EXPECT_EQ(run("ENTER"), 3);
   EXPECT_EQ(run("END ESC"), -1);
-  EXPECT_EQ(run(""), STOPPED);
+  EXPECT_EQ(run(""), kStopped);
   EXPECT_EQ(list_row(12), "ROW 32    ");
   EXPECT_EQ(highlighted(), std::vector<int>{12});
 }
@@ -214,7 +214,7 @@ TEST_F(MenuTest, EscClosesTheWindowAndShowsTheCursorAgain) {
 
 TEST_F(MenuTest, EnterOnARowWithAnActionRunsItAndRepaintsWithTheCursorHidden) {
   make(1);
-  EXPECT_EQ(run("END " + repeat("UP", 12) + "ENTER"), STOPPED);  // row 20
+  EXPECT_EQ(run("END " + repeat("UP", 12) + "ENTER"), kStopped);  // row 20
   EXPECT_EQ(actions, std::vector<int16_t>{20});
   EXPECT_FALSE(pc.machine().render().cursor_visible);
   // Rows 20 to 32 are shown; the action's changes show at once.
@@ -239,11 +239,11 @@ TEST_F(MenuTest, HintsShowInTheirWindowsWhileTheRowIsHighlighted) {
   std::vector<uint16_t> before;
   for (int col = 45; col <= 80; ++col)
     for (int row = 1; row <= 15; ++row) before.push_back(cell(col, row));
-  EXPECT_EQ(run("DOWN"), STOPPED);
+  EXPECT_EQ(run("DOWN"), kStopped);
   EXPECT_EQ(text(50, 5, 10), "first hint");
   EXPECT_EQ(text(50, 10, 6), "second");
   EXPECT_EQ((cell(51, 8) >> 8) & 0x08, 0);  // the first hint window's shadow
-  EXPECT_EQ(run("DOWN"), STOPPED);
+  EXPECT_EQ(run("DOWN"), kStopped);
   std::vector<uint16_t> after;
   for (int col = 45; col <= 80; ++col)
     for (int row = 1; row <= 15; ++row) after.push_back(cell(col, row));

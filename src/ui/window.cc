@@ -22,26 +22,26 @@ const uint8_t frame_styles[5][8] = {
 
 namespace {
 
-constexpr uint16_t TEXT_SEGMENT = 0xB800;
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int SCREEN_ROWS = 25;
-constexpr uint16_t TITLE_ATTR = 0x0F00;   // titles are always bright white
-constexpr uint16_t INTENSITY = 0x0800;    // attribute bit 3 in a cell word
-constexpr uint8_t ESC = 0x1B;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr uint16_t kTitleAttr = 0x0F00;  // titles are always bright white
+constexpr uint16_t kIntensity = 0x0800;  // attribute bit 3 in a cell word
+constexpr uint8_t kEsc = 0x1B;
 
-enum FrameSlot { TOP_LEFT, BOTTOM_LEFT, TOP_RIGHT, BOTTOM_RIGHT, TOP, BOTTOM, LEFT, RIGHT };
+enum FrameSlot { kTopLeft, kBottomLeft, kTopRight, kBottomRight, kTop, kBottom, kLeft, kRight };
 
 bool on_screen(int col, int row) {
-  return col >= 1 && col <= SCREEN_COLUMNS && row >= 1 && row <= SCREEN_ROWS;
+  return col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
 // Shadow cells are addressed with a fixed row length of 80 cells.
 void toggle_intensity(int col, int row, bool dim) {
   if (!on_screen(col, row)) return;
-  uint16_t offset = static_cast<uint16_t>(((row - 1) * SCREEN_COLUMNS + col - 1) * 2);
-  uint16_t cell = platform::peek16(TEXT_SEGMENT, offset);
-  cell = dim ? (cell & ~INTENSITY) : (cell | INTENSITY);
-  platform::poke16(TEXT_SEGMENT, offset, cell);
+  uint16_t offset = static_cast<uint16_t>(((row - 1) * kScreenColumns + col - 1) * 2);
+  uint16_t cell = platform::peek16(kTextSegment, offset);
+  cell = dim ? (cell & ~kIntensity) : (cell | kIntensity);
+  platform::poke16(kTextSegment, offset, cell);
 }
 
 // The console keeps foreground (with blink) and background separately.
@@ -131,28 +131,28 @@ void window_shadow(Window* w, int16_t on) {
 
 void window_draw_frame(Window* w) {
   if (!w) return;
-  if (w->frame[LEFT] == 0 && w->frame[RIGHT] == 0) return;  // style 0: no frame, no title
+  if (w->frame[kLeft] == 0 && w->frame[kRight] == 0) return;  // style 0: no frame, no title
   uint16_t attr = w->frame_attr;
   uint16_t back = w->cell_back;
   for (int col = w->left; col <= w->right; ++col) {
-    put_cell(w->frame[TOP], col, w->top - 1, attr, back);
-    put_cell(w->frame[BOTTOM], col, w->bottom + 1, attr, back);
+    put_cell(w->frame[kTop], col, w->top - 1, attr, back);
+    put_cell(w->frame[kBottom], col, w->bottom + 1, attr, back);
   }
   if (w->title) {
     int length = static_cast<int>(std::strlen(w->title));
     int start = (w->left + w->right - length) / 2;
     for (int i = 0; i < length; ++i) {
-      put_cell(static_cast<uint8_t>(w->title[i]), start + i, w->top - 1, TITLE_ATTR, back);
+      put_cell(static_cast<uint8_t>(w->title[i]), start + i, w->top - 1, kTitleAttr, back);
     }
   }
   for (int row = w->top; row <= w->bottom; ++row) {
-    put_cell(w->frame[LEFT], w->left - 1, row, attr, back);
-    put_cell(w->frame[RIGHT], w->right + 1, row, attr, back);
+    put_cell(w->frame[kLeft], w->left - 1, row, attr, back);
+    put_cell(w->frame[kRight], w->right + 1, row, attr, back);
   }
-  put_cell(w->frame[TOP_LEFT], w->left - 1, w->top - 1, attr, back);
-  put_cell(w->frame[BOTTOM_LEFT], w->left - 1, w->bottom + 1, attr, back);
-  put_cell(w->frame[TOP_RIGHT], w->right + 1, w->top - 1, attr, back);
-  put_cell(w->frame[BOTTOM_RIGHT], w->right + 1, w->bottom + 1, attr, back);
+  put_cell(w->frame[kTopLeft], w->left - 1, w->top - 1, attr, back);
+  put_cell(w->frame[kBottomLeft], w->left - 1, w->bottom + 1, attr, back);
+  put_cell(w->frame[kTopRight], w->right + 1, w->top - 1, attr, back);
+  put_cell(w->frame[kBottomRight], w->right + 1, w->bottom + 1, attr, back);
 }
 
 void put_cell(uint16_t ch, int16_t col, int16_t row, uint16_t attr, uint16_t back) {
@@ -160,7 +160,7 @@ void put_cell(uint16_t ch, int16_t col, int16_t row, uint16_t attr, uint16_t bac
   // is left out rather than written into the neighbouring row.
   if (!on_screen(col, row)) return;
   uint16_t offset = static_cast<uint16_t>(((row - 1) * screen_columns + col - 1) * 2);
-  platform::poke16(TEXT_SEGMENT, offset, static_cast<uint16_t>(ch | attr | back));
+  platform::poke16(kTextSegment, offset, static_cast<uint16_t>(ch | attr | back));
 }
 
 void print_escaped(const char* text) {
@@ -170,7 +170,7 @@ void print_escaped(const char* text) {
   uint8_t remembered = info.attribute;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
-    if (*p == ESC && p[1] != 0) {
+    if (*p == kEsc && p[1] != 0) {
       uint8_t b = p[1];
       select_attribute(b == 0xFF ? remembered : b);
       p += 2;

@@ -4,16 +4,16 @@ namespace emu {
 
 const MemoryModel& memory_model(Model model) {
   switch (model) {
-    case Model::text: return text_model(false);
-    case Model::mono_text: return text_model(true);
-    case Model::cga4: return cga_model(2);
-    case Model::cga2: return cga_model(1);
-    case Model::planar: return planar_model();
-    case Model::vga256:
-    case Model::packed: return packed_model();
-    case Model::direct15:
-    case Model::direct16:
-    case Model::direct24: return direct_model(model);
+    case Model::kText: return text_model(false);
+    case Model::kMonoText: return text_model(true);
+    case Model::kCga4: return cga_model(2);
+    case Model::kCga2: return cga_model(1);
+    case Model::kPlanar: return planar_model();
+    case Model::kVga256:
+    case Model::kPacked: return packed_model();
+    case Model::kDirect15:
+    case Model::kDirect16:
+    case Model::kDirect24: return direct_model(model);
   }
   return text_model(false);
 }

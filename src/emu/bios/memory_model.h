@@ -23,7 +23,7 @@ struct DrawContext {
 };
 
 /// The colours a mode set loads into the DAC.
-enum class DacSet : uint8_t { ega, cga, mono, full };
+enum class DacSet : uint8_t { kEga, kCga, kMono, kFull };
 
 /// How a VESA mode information block describes the model.
 struct VesaLayout {

@@ -114,10 +114,10 @@ void VideoBios::load_palette(const ModeInfo& m) {
   ports_.out(ports::kDacWriteIndex, 0x00);
   for (int i = 0; i < 256; ++i) {
     Dac c = {0, 0, 0};
-    if (set == DacSet::full) {
+    if (set == DacSet::kFull) {
       c = default_palette()[i];
     } else if (i < 64) {
-      c = set == DacSet::mono ? mono_colour(i) : set == DacSet::cga ? cga_colour(i) : ega_colour(i);
+      c = set == DacSet::kMono ? mono_colour(i) : set == DacSet::kCga ? cga_colour(i) : ega_colour(i);
     }
     for (uint8_t v : c) ports_.out(ports::kDacData, v);
   }

@@ -18,16 +18,16 @@ namespace emu {
 
 /// How a mode keeps its pixels (or cells).
 enum class Model : uint8_t {
-  text,       // colour text at B8000h, odd/even, font in plane 2
-  mono_text,  // monochrome text at B0000h
-  cga4,       // 2 bits a pixel at B8000h, even lines at 0000h, odd at 2000h
-  cga2,       // 1 bit a pixel, same interleave
-  planar,     // 4 planes at A0000h, one bit a pixel in each (banked past 64 KB)
-  vga256,     // mode 13h: chain-4, one byte a pixel
-  packed,     // one byte a pixel, linear, banked
-  direct15,   // two bytes a pixel, 5:5:5
-  direct16,   // two bytes a pixel, 5:6:5
-  direct24,   // three bytes a pixel, blue, green, red
+  kText,      // colour text at B8000h, odd/even, font in plane 2
+  kMonoText,  // monochrome text at B0000h
+  kCga4,      // 2 bits a pixel at B8000h, even lines at 0000h, odd at 2000h
+  kCga2,      // 1 bit a pixel, same interleave
+  kPlanar,    // 4 planes at A0000h, one bit a pixel in each (banked past 64 KB)
+  kVga256,    // mode 13h: chain-4, one byte a pixel
+  kPacked,    // one byte a pixel, linear, banked
+  kDirect15,  // two bytes a pixel, 5:5:5
+  kDirect16,  // two bytes a pixel, 5:6:5
+  kDirect24,  // three bytes a pixel, blue, green, red
 };
 
 /// The standard VGA registers of a mode.
@@ -85,8 +85,8 @@ uint8_t controller_number(uint16_t vesa);
 
 /// Bytes a pixel of a direct-colour model (2 or 3), else 1.
 inline int bytes_per_pixel(Model m) {
-  return m == Model::direct24 ? 3 : (m == Model::direct15 || m == Model::direct16) ? 2 : 1;
+  return m == Model::kDirect24 ? 3 : (m == Model::kDirect15 || m == Model::kDirect16) ? 2 : 1;
 }
-inline bool is_text(Model m) { return m == Model::text || m == Model::mono_text; }
+inline bool is_text(Model m) { return m == Model::kText || m == Model::kMonoText; }
 
 }  // namespace emu

@@ -11,7 +11,7 @@ class CgaModel : public MemoryModel {
  public:
   explicit CgaModel(int bits) : bits_(bits) {}
   uint32_t window_base() const override { return 0xB8000; }
-  DacSet dac_set(const ModeInfo&) const override { return DacSet::cga; }
+  DacSet dac_set(const ModeInfo&) const override { return DacSet::kCga; }
   VesaLayout vesa_layout() const override { return {1, uint8_t(bits_), 1, {}}; }
 
   uint8_t read8(DrawContext& c, int x, int y) const override {
@@ -60,8 +60,8 @@ class CgaModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& cga_model(int bits_per_pixel) {
-  static const CgaModel four(2), two(1);
-  return bits_per_pixel == 1 ? two : four;
+  static const CgaModel kFour(2), kTwo(1);
+  return bits_per_pixel == 1 ? kTwo : kFour;
 }
 
 }  // namespace emu

@@ -22,11 +22,11 @@ class DirectModel : public MemoryModel {
  public:
   explicit DirectModel(Model m) : model_(m), bytes_(bytes_per_pixel(m)) {}
   uint32_t window_base() const override { return 0xA0000; }
-  DacSet dac_set(const ModeInfo&) const override { return DacSet::full; }
+  DacSet dac_set(const ModeInfo&) const override { return DacSet::kFull; }
   VesaLayout vesa_layout() const override {
     // mask sizes and positions: red, green, blue, reserved
-    if (model_ == Model::direct15) return {1, 15, 6, {5, 10, 5, 5, 5, 0, 1, 15}};
-    if (model_ == Model::direct16) return {1, 16, 6, {5, 11, 6, 5, 5, 0, 0, 0}};
+    if (model_ == Model::kDirect15) return {1, 15, 6, {5, 10, 5, 5, 5, 0, 1, 15}};
+    if (model_ == Model::kDirect16) return {1, 16, 6, {5, 11, 6, 5, 5, 0, 0, 0}};
     return {1, 24, 6, {8, 16, 8, 8, 8, 0, 0, 0}};
   }
 
@@ -78,8 +78,8 @@ class DirectModel : public MemoryModel {
   std::array<uint8_t, 3> pixel(uint8_t colour) const {
     const uint8_t* rgb = kTextRgb[colour & 0x0F];
     const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
-    if (model_ == Model::direct24) return {uint8_t(b), uint8_t(g), uint8_t(r)};
-    const unsigned v = model_ == Model::direct15 ? (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)
+    if (model_ == Model::kDirect24) return {uint8_t(b), uint8_t(g), uint8_t(r)};
+    const unsigned v = model_ == Model::kDirect15 ? (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)
                                                  : (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
     return {uint8_t(v), uint8_t(v >> 8), 0};
   }
@@ -91,8 +91,8 @@ class DirectModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& direct_model(Model model) {
-  static const DirectModel m15(Model::direct15), m16(Model::direct16), m24(Model::direct24);
-  return model == Model::direct15 ? m15 : model == Model::direct16 ? m16 : m24;
+  static const DirectModel kM15(Model::kDirect15), kM16(Model::kDirect16), kM24(Model::kDirect24);
+  return model == Model::kDirect15 ? kM15 : model == Model::kDirect16 ? kM16 : kM24;
 }
 
 }  // namespace emu

@@ -8,7 +8,7 @@ namespace {
 class PackedModel : public MemoryModel {
  public:
   uint32_t window_base() const override { return 0xA0000; }
-  DacSet dac_set(const ModeInfo&) const override { return DacSet::full; }
+  DacSet dac_set(const ModeInfo&) const override { return DacSet::kFull; }
   VesaLayout vesa_layout() const override { return {1, 8, 4, {}}; }
 
   uint8_t read8(DrawContext& c, int x, int y) const override {
@@ -50,8 +50,8 @@ class PackedModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& packed_model() {
-  static const PackedModel model;
-  return model;
+  static const PackedModel kModel;
+  return kModel;
 }
 
 }  // namespace emu

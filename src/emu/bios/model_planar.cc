@@ -12,8 +12,8 @@ class PlanarModel : public MemoryModel {
  public:
   uint32_t window_base() const override { return 0xA0000; }
   DacSet dac_set(const ModeInfo& m) const override {
-    if (m.number == 0x0F) return DacSet::mono;
-    return m.height == 200 ? DacSet::cga : DacSet::ega;
+    if (m.number == 0x0F) return DacSet::kMono;
+    return m.height == 200 ? DacSet::kCga : DacSet::kEga;
   }
   VesaLayout vesa_layout() const override { return {4, 4, 3, {}}; }
 
@@ -92,8 +92,8 @@ class PlanarModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& planar_model() {
-  static const PlanarModel model;
-  return model;
+  static const PlanarModel kModel;
+  return kModel;
 }
 
 }  // namespace emu

@@ -21,7 +21,7 @@ class TextModel : public MemoryModel {
  public:
   explicit TextModel(bool mono) : mono_(mono) {}
   uint32_t window_base() const override { return mono_ ? 0xB0000 : 0xB8000; }
-  DacSet dac_set(const ModeInfo&) const override { return mono_ ? DacSet::mono : DacSet::ega; }
+  DacSet dac_set(const ModeInfo&) const override { return mono_ ? DacSet::kMono : DacSet::kEga; }
   VesaLayout vesa_layout() const override { return {1, 4, 0, {}}; }
 
   // Cells carry no pixels.
@@ -47,8 +47,8 @@ class TextModel : public MemoryModel {
 }  // namespace
 
 const MemoryModel& text_model(bool mono) {
-  static const TextModel colour(false), monochrome(true);
-  return mono ? monochrome : colour;
+  static const TextModel kColour(false), kMonochrome(true);
+  return mono ? kMonochrome : kColour;
 }
 
 }  // namespace emu

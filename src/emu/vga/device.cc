@@ -13,12 +13,12 @@ namespace emu::vga {
 
 namespace {
 // clang-format off
-constexpr uint8_t text_crtc[25] = {
+constexpr uint8_t kTextCrtc[25] = {
   0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
   0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
-constexpr uint8_t text_gc[9]    = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
-constexpr uint8_t text_seq[5]   = {0x03, 0x00, 0x03, 0x00, 0x02};
-constexpr uint8_t text_attr[21] = {
+constexpr uint8_t kTextGc[9]    = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
+constexpr uint8_t kTextSeq[5]   = {0x03, 0x00, 0x03, 0x00, 0x02};
+constexpr uint8_t kTextAttr[21] = {
   0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C,
   0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
 // clang-format on
@@ -35,10 +35,10 @@ void Device::power_on(uint8_t id, uint8_t memory, uint8_t gc18) {
   crtc = CrtcState{};
   attr = AttributeState{};
   dac = DacState{};
-  std::copy(std::begin(text_seq), std::end(text_seq), seq.regs.begin());
-  std::copy(std::begin(text_gc), std::end(text_gc), gc.regs.begin());
-  std::copy(std::begin(text_crtc), std::end(text_crtc), crtc.regs.begin());
-  std::copy(std::begin(text_attr), std::end(text_attr), attr.regs.begin());
+  std::copy(std::begin(kTextSeq), std::end(kTextSeq), seq.regs.begin());
+  std::copy(std::begin(kTextGc), std::end(kTextGc), gc.regs.begin());
+  std::copy(std::begin(kTextCrtc), std::end(kTextCrtc), crtc.regs.begin());
+  std::copy(std::begin(kTextAttr), std::end(kTextAttr), attr.regs.begin());
   gc.regs[0x12] = memory_code_;
   gc.regs[0x13] = 0x00;
   gc.regs[0x18] = gc18;

@@ -24,7 +24,7 @@ struct MonitorTiming;
 namespace emu::vga {
 
 // Extended display mode, GC 14h bits 0-2.
-enum class ExtMode : uint8_t { standard = 0, packed8 = 1, direct555 = 2, direct565 = 3, direct24 = 4 };
+enum class ExtMode : uint8_t { kStandard = 0, kPacked8 = 1, kDirect555 = 2, kDirect565 = 3, kDirect24 = 4 };
 
 // The register blocks keep their registers in arrays by index, as the state
 // file stores them; the named views below are the fields the window, the
@@ -145,10 +145,10 @@ struct DacState {
 
 // How the CPU window decodes an access, chosen when a register that selects
 // it is written (sequencer 04h, GC 05h, GC 06h, GC 10h/11h, GC 14h).
-enum class WindowKind : uint8_t { planar, odd_even, chain4, linear };
+enum class WindowKind : uint8_t { kPlanar, kOddEven, kChain4, kLinear };
 
 struct Window {
-  WindowKind kind = WindowKind::planar;
+  WindowKind kind = WindowKind::kPlanar;
   uint32_t base = 0xA0000;  // physical address of the first byte
   uint32_t size = 0x20000;  // bytes the map decodes
   uint32_t write_bank = 0;  // byte offset added to CPU writes (planar units in planar modes)

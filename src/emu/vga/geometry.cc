@@ -21,27 +21,28 @@ namespace {
 // clang-format off
 constexpr FormatTraits kFormats[] = {
   // format                 char_width bytes/pixel indexed clock
-  {PixelFormat::text,       8,         1,          true,   CharClock::dots},
-  {PixelFormat::planar4,    8,         1,          true,   CharClock::dots},
-  {PixelFormat::cga2,       8,         1,          true,   CharClock::dots},
-  {PixelFormat::chain256,   4,         1,          true,   CharClock::dots},
-  {PixelFormat::packed8,    8,         1,          true,   CharClock::eight},
-  {PixelFormat::direct555,  8,         2,          false,  CharClock::eight_or_four},
-  {PixelFormat::direct565,  8,         2,          false,  CharClock::eight_or_four},
-  {PixelFormat::direct24,   8,         3,          false,  CharClock::eight_or_four},
+  {PixelFormat::kText,      8,         1,          true,   CharClock::kDots},
+  {PixelFormat::kPlanar4,   8,         1,          true,   CharClock::kDots},
+  {PixelFormat::kCga2,      8,         1,          true,   CharClock::kDots},
+  {PixelFormat::kChain256,  4,         1,          true,   CharClock::kDots},
+  {PixelFormat::kPacked8,   8,         1,          true,   CharClock::kEight},
+  {PixelFormat::kDirect555, 8,         2,          false,  CharClock::kEightOrFour},
+  {PixelFormat::kDirect565, 8,         2,          false,  CharClock::kEightOrFour},
+  {PixelFormat::kDirect24,  8,         3,          false,  CharClock::kEightOrFour},
 };
 // The linear formats by GC 14h bits 0-2 (ExtMode).
 constexpr PixelFormat kExtFormats[] = {
-  PixelFormat::planar4, PixelFormat::packed8, PixelFormat::direct555, PixelFormat::direct565, PixelFormat::direct24,
+  PixelFormat::kPlanar4, PixelFormat::kPacked8, PixelFormat::kDirect555, PixelFormat::kDirect565,
+  PixelFormat::kDirect24,
 };
 // clang-format on
 
 PixelFormat format_of(const Device& d) {
-  if (!d.attr.graphics()) return PixelFormat::text;
-  if (d.ext_mode() != ExtMode::standard) return kExtFormats[int(d.ext_mode())];
-  if (d.gc.shift_256()) return PixelFormat::chain256;
-  if (d.gc.cga_shift()) return PixelFormat::cga2;
-  return PixelFormat::planar4;
+  if (!d.attr.graphics()) return PixelFormat::kText;
+  if (d.ext_mode() != ExtMode::kStandard) return kExtFormats[int(d.ext_mode())];
+  if (d.gc.shift_256()) return PixelFormat::kChain256;
+  if (d.gc.cga_shift()) return PixelFormat::kCga2;
+  return PixelFormat::kPlanar4;
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ Geometry Geometry::of(const Device& d) {
   const int doubling = d.crtc.double_scan() ? 2 : 1;
   const int lines = d.crtc.display_end_lines() * (g.interlaced ? 2 : 1) / doubling;
 
-  if (g.format == PixelFormat::text) {
+  if (g.format == PixelFormat::kText) {
     g.dots = d.seq.eight_dot_chars() ? 8 : 9;
     g.cols = g.chars;
     g.rows = lines / g.scan_per_row;
@@ -82,7 +83,7 @@ Geometry Geometry::of(const Device& d) {
   const FormatTraits& t = traits_of(g.format);
   // The planar formats fetch a byte of each plane a character clock, two
   // with the 16-dot clock.
-  const bool planar = g.format == PixelFormat::planar4 || g.format == PixelFormat::cga2;
+  const bool planar = g.format == PixelFormat::kPlanar4 || g.format == PixelFormat::kCga2;
   if (planar && d.gc.sixteen_dot_clock()) g.bytes_per_char = 2;
   g.bytes_per_pixel = t.bytes_per_pixel;
   g.width = g.chars * t.char_width * g.bytes_per_char / t.bytes_per_pixel;
@@ -103,7 +104,7 @@ uint32_t Geometry::address(const Device& d, uint32_t ma, int scan) const {
 
 // Dot clocks by (Misc bits 2-3, GC 15h bits 0-2), in MHz; 0 = no clock there.
 // clang-format off
-static constexpr double extended_clocks[2][8] = {
+static constexpr double kExtendedClocks[2][8] = {
   // GC 15h:  0      1     2      3      4     5      6  7
   /* 08h */ {40.0,   0,    50.0,  78.7,  36.0, 44.9,  0, 0},
   /* 0Ch */ {80.0,   31.5, 54.6,  65.0,  73.6, 93.0,  0, 0},
@@ -117,17 +118,17 @@ MonitorTiming Device::timing() const {
   switch (misc.clock_select()) {
     case 0: vclk = 25.175; break;
     case 1: vclk = 28.322; break;
-    case 2: vclk = extended_clocks[0][gc15]; break;
-    case 3: vclk = extended_clocks[1][gc15]; break;
+    case 2: vclk = kExtendedClocks[0][gc15]; break;
+    case 3: vclk = kExtendedClocks[1][gc15]; break;
   }
   const bool two_per_clock = present() && crtc.two_pixels_a_clock();
   const Geometry g = Geometry::of(*this);
   // Dot clocks a character clock lasts.
   double k = 8;
   switch (traits_of(g.format).clock) {
-    case CharClock::eight: k = 8; break;
-    case CharClock::eight_or_four: k = gc.two_bytes_a_clock() ? 4 : 8; break;
-    case CharClock::dots:
+    case CharClock::kEight: k = 8; break;
+    case CharClock::kEightOrFour: k = gc.two_bytes_a_clock() ? 4 : 8; break;
+    case CharClock::kDots:
       if (present() && gc.sixteen_dot_clock()) {
         k = 16;
       } else {

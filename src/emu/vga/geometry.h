@@ -9,13 +9,13 @@ namespace emu::vga {
 
 // How the bytes of a display line become pixels. A new format gets a row in
 // the format table of geometry.cc and a case in the renderer's line fetch.
-enum class PixelFormat { text, planar4, cga2, chain256, packed8, direct555, direct565, direct24 };
+enum class PixelFormat { kText, kPlanar4, kCga2, kChain256, kPacked8, kDirect555, kDirect565, kDirect24 };
 
 // How many dot clocks a character clock lasts.
 enum class CharClock : uint8_t {
-  dots,           // 8 or 9 dots (sequencer 01h), doubled by 01h bit 3; 16 with GC 14h bit 3
-  eight,          // 8
-  eight_or_four,  // 8, or 4 on a card strapped for two bytes a dot clock (GC 18h bit 6)
+  kDots,          // 8 or 9 dots (sequencer 01h), doubled by 01h bit 3; 16 with GC 14h bit 3
+  kEight,         // 8
+  kEightOrFour,   // 8, or 4 on a card strapped for two bytes a dot clock (GC 18h bit 6)
 };
 
 /// What differs between the pixel formats.
@@ -31,7 +31,7 @@ struct FormatTraits {
 const FormatTraits& traits_of(PixelFormat format);
 
 struct Geometry {
-  PixelFormat format = PixelFormat::text;
+  PixelFormat format = PixelFormat::kText;
   int chars = 0;           // character clocks a line displays
   int dots = 8;            // text: dots a character (8 or 9)
   int width = 0, height = 0;  // pixels of the picture (text: cells x dots, rows x char height)

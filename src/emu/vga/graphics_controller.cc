@@ -80,7 +80,7 @@ void Device::gc_write(uint8_t value) {
 
 ExtMode Device::ext_mode() const {
   const int m = gc.ext_mode_bits();
-  return m <= 4 ? ExtMode(m) : ExtMode::standard;
+  return m <= 4 ? ExtMode(m) : ExtMode::kStandard;
 }
 
 }  // namespace emu::vga

@@ -18,19 +18,19 @@ namespace emu::vga {
 
 void Device::update_window() {
   // GC 06h bits 2-3: 128K at A0000h, 64K at A0000h, 32K at B0000h, 32K at B8000h.
-  static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
-  static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+  static constexpr uint32_t kBases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+  static constexpr uint32_t kSizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
   const int map = gc.memory_map();
-  window_.base = bases[map];
-  window_.size = sizes[map];
-  if (ext_mode() != ExtMode::standard) {
-    window_.kind = WindowKind::linear;
+  window_.base = kBases[map];
+  window_.size = kSizes[map];
+  if (ext_mode() != ExtMode::kStandard) {
+    window_.kind = WindowKind::kLinear;
   } else if (seq.chain4()) {
-    window_.kind = WindowKind::chain4;
+    window_.kind = WindowKind::kChain4;
   } else if (!seq.sequential()) {
-    window_.kind = WindowKind::odd_even;
+    window_.kind = WindowKind::kOddEven;
   } else {
-    window_.kind = WindowKind::planar;
+    window_.kind = WindowKind::kPlanar;
   }
   // The banks count 64 KB of each plane in the planar models.
   window_.write_bank = gc.write_bank();
@@ -38,7 +38,7 @@ void Device::update_window() {
   window_.simple_write = gc.write_mode() == 0 && gc.rotate_count() == 0 && gc.logic_function() == 0 &&
                          (gc.enable_set_reset() & 0x0F) == 0 && gc.bit_mask() == 0xFF;
   // Segment A000h covers the first 64 KB of the window when it starts there.
-  const bool linear = window_.kind == WindowKind::linear && window_.base == 0xA0000;
+  const bool linear = window_.kind == WindowKind::kLinear && window_.base == 0xA0000;
   linear_.memory = &vram;
   linear_.bank = window_.write_bank;
   linear_.size = linear && window_.write_bank < vram.size()
@@ -104,12 +104,12 @@ void Device::mem_write(uint32_t address, uint8_t value) {
   if (offset >= window_.size) return;
   const uint8_t map_mask = seq.map_mask();
   switch (window_.kind) {
-    case WindowKind::linear: {
+    case WindowKind::kLinear: {
       const uint32_t at = offset + window_.write_bank;
       if (at < vram.size()) vram[at] = value;
       return;
     }
-    case WindowKind::chain4: {
+    case WindowKind::kChain4: {
       const uint32_t at = offset + window_.write_bank;
       if (at >= vram.size()) return;
       const uint8_t plane = uint8_t(1 << (at & 3));
@@ -120,7 +120,7 @@ void Device::mem_write(uint32_t address, uint8_t value) {
       }
       return;
     }
-    case WindowKind::planar: {
+    case WindowKind::kPlanar: {
       const uint32_t at = offset + window_.write_bank;
       if (at >= vram.size() / 4) return;
       if (window_.simple_write) {
@@ -134,7 +134,7 @@ void Device::mem_write(uint32_t address, uint8_t value) {
       }
       return;
     }
-    case WindowKind::odd_even: {
+    case WindowKind::kOddEven: {
       const uint32_t at = (offset & ~1u) + window_.write_bank;
       if (at >= vram.size() / 4) return;
       planar_write(at, value, map_mask & ((offset & 1) ? 0x0A : 0x05));
@@ -151,16 +151,16 @@ void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t od
   const bool inside = offset < window_.size && count <= window_.size - offset;
   const uint8_t map_mask = seq.map_mask();
   const bool all_planes = window_.simple_write && map_mask == 0x0F;
-  if (inside && (window_.kind == WindowKind::linear || (window_.kind == WindowKind::chain4 && all_planes))) {
+  if (inside && (window_.kind == WindowKind::kLinear || (window_.kind == WindowKind::kChain4 && all_planes))) {
     fill_bytes(offset + window_.write_bank, count, (address & 1) ? odd : even, (address & 1) ? even : odd);
     return;
   }
-  if (inside && window_.kind == WindowKind::planar && all_planes && even == odd) {
+  if (inside && window_.kind == WindowKind::kPlanar && all_planes && even == odd) {
     const std::size_t planes = vram.size() / 4, at = std::size_t(offset) + window_.write_bank;
     if (at < planes) std::fill_n(vram.begin() + at * 4, std::min<std::size_t>(count, planes - at) * 4, even);
     return;
   }
-  if (inside && window_.kind == WindowKind::odd_even && window_.simple_write) {
+  if (inside && window_.kind == WindowKind::kOddEven && window_.simple_write) {
     const std::size_t planes = vram.size() / 4;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t o = offset + i, at = (o & ~1u) + window_.write_bank;
@@ -193,21 +193,21 @@ uint8_t Device::mem_read(uint32_t address) {
   const uint32_t offset = address - window_.base;
   if (offset >= window_.size) return 0xFF;
   switch (window_.kind) {
-    case WindowKind::linear: {
+    case WindowKind::kLinear: {
       const uint32_t at = offset + window_.read_bank;
       return at < vram.size() ? vram[at] : 0xFF;
     }
-    case WindowKind::chain4: {
+    case WindowKind::kChain4: {
       const uint32_t at = offset + window_.read_bank;
       if (at >= vram.size()) return 0xFF;
       return planar_read(at >> 2, int(at & 3));
     }
-    case WindowKind::planar: {
+    case WindowKind::kPlanar: {
       const uint32_t at = offset + window_.read_bank;
       if (at >= vram.size() / 4) return 0xFF;
       return planar_read(at, gc.read_map());
     }
-    case WindowKind::odd_even: {
+    case WindowKind::kOddEven: {
       const uint32_t at = (offset & ~1u) + window_.read_bank;
       if (at >= vram.size() / 4) return 0xFF;
       return planar_read(at, int((offset & 1) | (gc.read_map() & 2)));

@@ -110,21 +110,21 @@ void Painter::graphics_line(int y) {
   const int scan = n % g_.scan_per_row;
   const uint32_t ma = g_.start + uint32_t(n / g_.scan_per_row) * g_.step;
   switch (g_.format) {
-    case PixelFormat::planar4:
-    case PixelFormat::cga2: planar_line(index_row(y), ma, scan); break;
-    case PixelFormat::chain256: chain256_line(index_row(y), ma, scan); break;
-    case PixelFormat::packed8: packed_line(index_row(y), ma); break;
-    case PixelFormat::direct555:
-    case PixelFormat::direct565:
-    case PixelFormat::direct24: direct_line(&f_.rgb[std::size_t(y) * f_.width * 3], ma); break;
-    case PixelFormat::text: break;
+    case PixelFormat::kPlanar4:
+    case PixelFormat::kCga2: planar_line(index_row(y), ma, scan); break;
+    case PixelFormat::kChain256: chain256_line(index_row(y), ma, scan); break;
+    case PixelFormat::kPacked8: packed_line(index_row(y), ma); break;
+    case PixelFormat::kDirect555:
+    case PixelFormat::kDirect565:
+    case PixelFormat::kDirect24: direct_line(&f_.rgb[std::size_t(y) * f_.width * 3], ma); break;
+    case PixelFormat::kText: break;
   }
 }
 
 // Four planes a byte: one bit of each plane a pixel (planar4), or two bits
 // of planes 0/2 for pixels 0-3 and of planes 1/3 for pixels 4-7 (cga2).
 void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
-  const bool cga = g_.format == PixelFormat::cga2;
+  const bool cga = g_.format == PixelFormat::kCga2;
   for (int c = 0; c < g_.chars; ++c) {
     const uint32_t addr = g_.address(d_, ma + c, scan);
     for (int b = 0; b < g_.bytes_per_char; ++b) {
@@ -175,7 +175,7 @@ template <PixelFormat F, bool kFits>
 void direct_pixels(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t at, int width) {
   auto byte = [&](std::size_t i) { return kFits ? m[i] : m[i % size]; };
   for (int x = 0; x < width; ++x, out += 3) {
-    if constexpr (F == PixelFormat::direct24) {
+    if constexpr (F == PixelFormat::kDirect24) {
       out[0] = byte(at + 2);
       out[1] = byte(at + 1);
       out[2] = byte(at);
@@ -184,7 +184,7 @@ void direct_pixels(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t
     }
     const unsigned v = byte(at) | (byte(at + 1) << 8);
     at += 2;
-    if constexpr (F == PixelFormat::direct555) {
+    if constexpr (F == PixelFormat::kDirect555) {
       out[0] = five_to_8bit((v >> 10) & 31);
       out[1] = five_to_8bit((v >> 5) & 31);
     } else {
@@ -207,14 +207,14 @@ void direct_line_of(uint8_t* out, const std::vector<uint8_t>& vram, std::size_t 
 void Painter::direct_line(uint8_t* out, uint32_t ma) {
   const std::size_t base = std::size_t(ma) * 8;
   switch (g_.format) {
-    case PixelFormat::direct555:
-      direct_line_of<PixelFormat::direct555>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+    case PixelFormat::kDirect555:
+      direct_line_of<PixelFormat::kDirect555>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
       break;
-    case PixelFormat::direct565:
-      direct_line_of<PixelFormat::direct565>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+    case PixelFormat::kDirect565:
+      direct_line_of<PixelFormat::kDirect565>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
       break;
     default:
-      direct_line_of<PixelFormat::direct24>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
+      direct_line_of<PixelFormat::kDirect24>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
       break;
   }
 }
@@ -241,7 +241,7 @@ Frame Device::render(uint16_t mode) const {
   for (const auto& c : dac.colour) f.palette.push_back(dac_rgb(c));
   Painter painter(*this, f);
   const Geometry& g = painter.geometry();
-  f.text = g.format == PixelFormat::text;
+  f.text = g.format == PixelFormat::kText;
   f.width = g.width;
   f.height = g.height;
   f.pixel_aspect = (f.width > 0 && f.height > 0) ? 3.0 * f.width / (4.0 * f.height) : 1.0;

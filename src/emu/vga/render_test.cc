@@ -27,19 +27,19 @@ void load_glyph(Q5820& v, uint8_t ch, const uint8_t (&rows)[16], uint32_t map_of
   gc_out(v, 0x06, 0x0E);
 }
 
-constexpr uint8_t bar_glyph[16] = {0x00, 0x00, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3,
+constexpr uint8_t kBarGlyph[16] = {0x00, 0x00, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3,
                                    0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0x00, 0x00, 0x00};
-constexpr uint8_t rule_glyph[16] = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint8_t kRuleGlyph[16] = {0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
 
 class TextScreen : public ::testing::Test {
  protected:
   TextScreen() {
     vga.power_on(straps());
-    set_mode(vga, mode_03h);
+    set_mode(vga, kMode03h);
     load_ega_dac(vga);
-    load_glyph(vga, 'H', bar_glyph);
-    load_glyph(vga, 0xC4, rule_glyph);
-    load_glyph(vga, 0x41, rule_glyph);
+    load_glyph(vga, 'H', kBarGlyph);
+    load_glyph(vga, 0xC4, kRuleGlyph);
+    load_glyph(vga, 0x41, kRuleGlyph);
   }
   void cell(int col, int row, uint8_t ch, uint8_t at) {
     const uint32_t a = 0xB8000 + (row * 80u + col) * 2;
@@ -132,9 +132,9 @@ TEST(CharacterMaps, AttributeBit3ChoosesBetweenTheTwoSelectedFonts) {
   for (const Case& c : cases) {
     Q5820 vga;
     vga.power_on(straps());
-    set_mode(vga, mode_03h);
+    set_mode(vga, kMode03h);
     load_ega_dac(vga);
-    load_glyph(vga, 'Z', bar_glyph, c.map_offset);
+    load_glyph(vga, 'Z', kBarGlyph, c.map_offset);
     seq_out(vga, 0x03, c.map_select);
     vga.mem_write(0xB8000, 'Z');
     vga.mem_write(0xB8001, c.attribute);
@@ -165,9 +165,9 @@ TEST_F(TextScreen, NoPictureWithoutThePaletteAddressSource) {
 TEST(Monochrome, AttributesAsTheMonochromeAdapterShowsThem) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_03h);
+  set_mode(vga, kMode03h);
   load_ega_dac(vga);
-  load_glyph(vga, ' ', rule_glyph);  // row 7 lit, so "glyph" pixels are testable
+  load_glyph(vga, ' ', kRuleGlyph);  // row 7 lit, so "glyph" pixels are testable
   // Mode 07h's memory at B0000h, monochrome attributes, CRTC at 3B4h.
   gc_out(vga, 0x06, 0x0A);
   vga.io_write(0x3C2, 0x66);
@@ -196,7 +196,7 @@ TEST(Monochrome, AttributesAsTheMonochromeAdapterShowsThem) {
 TEST(PlanarBars, SixteenBarsThroughTheMapMask) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_12h);
+  set_mode(vga, kMode12h);
   load_ega_dac(vga);
   // 16 bars of 4 bytes from byte 8, lines 40-439, one Map Mask per group.
   for (int y = 40; y < 440; ++y) {
@@ -211,12 +211,12 @@ TEST(PlanarBars, SixteenBarsThroughTheMapMask) {
   ASSERT_EQ(f.height, 480);
   EXPECT_TRUE(f.indexed);
   EXPECT_DOUBLE_EQ(f.pixel_aspect, 1.0);
-  static constexpr uint8_t palette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                          0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  static constexpr uint8_t kPalette[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
   for (int c = 0; c < 16; ++c) {
     for (int x : {64 + 32 * c, 64 + 32 * c + 31}) {
-      EXPECT_EQ(f.index[100 * 640 + x], palette[c]) << "bar " << c << " x " << x;
-      EXPECT_EQ(pixel(f, x, 439), f.palette[palette[c]]) << "bar " << c;
+      EXPECT_EQ(f.index[100 * 640 + x], kPalette[c]) << "bar " << c << " x " << x;
+      EXPECT_EQ(pixel(f, x, 439), f.palette[kPalette[c]]) << "bar " << c;
     }
   }
   EXPECT_EQ(f.index[100 * 640 + 63], 0);
@@ -230,7 +230,7 @@ TEST(PlanarBars, SixteenBarsThroughTheMapMask) {
 TEST(Cga, InterleavedLinesAndFourColoursThroughTheAttributePalette) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_04h);
+  set_mode(vga, kMode04h);
   // Display line 24 is even: B800:03C0; line 25 is odd: B800:23C0.
   for (int b = 0; b < 80; ++b) vga.mem_write(0xB83C0 + b, uint8_t(0x55 * ((b / 20) & 3)));
   for (int b = 0; b < 80; ++b) vga.mem_write(0xBA3C0 + b, 0xE4);  // pixels 3, 2, 1, 0
@@ -238,11 +238,11 @@ TEST(Cga, InterleavedLinesAndFourColoursThroughTheAttributePalette) {
   ASSERT_EQ(f.width, 320);
   ASSERT_EQ(f.height, 200);
   EXPECT_DOUBLE_EQ(f.pixel_aspect, 1.2);
-  static constexpr uint8_t palette[4] = {0x00, 0x13, 0x15, 0x17};
+  static constexpr uint8_t kPalette[4] = {0x00, 0x13, 0x15, 0x17};
   for (int bar = 0; bar < 4; ++bar) {
-    EXPECT_EQ(f.index[24 * 320 + bar * 80 + 40], palette[bar]) << "bar " << bar;
+    EXPECT_EQ(f.index[24 * 320 + bar * 80 + 40], kPalette[bar]) << "bar " << bar;
   }
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(f.index[25 * 320 + k], palette[3 - k]) << "pixel " << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(f.index[25 * 320 + k], kPalette[3 - k]) << "pixel " << k;
   EXPECT_EQ(f.index[23 * 320 + 100], 0);
   EXPECT_EQ(f.index[26 * 320 + 100], 0);
   EXPECT_EQ(f.index[26 * 320 + 0], 0) << "odd bank line 25 only";
@@ -251,7 +251,7 @@ TEST(Cga, InterleavedLinesAndFourColoursThroughTheAttributePalette) {
 TEST(Chain4, Mode13hShowsEachByteAsOnePixel) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_13h);
+  set_mode(vga, kMode13h);
   for (int x = 0; x < 320; ++x) vga.mem_write(0xA0000 + 30 * 320u + x, uint8_t(x));
   vga.mem_write(0xA0000 + 199 * 320u + 319, 0x28);
   const Frame f = vga.render(0x13);
@@ -265,7 +265,7 @@ TEST(Chain4, Mode13hShowsEachByteAsOnePixel) {
 TEST(Linear, PackedAndDirectPixelsAcrossBanks) {
   Q5820 vga;
   vga.power_on(straps());
-  set_mode(vga, mode_13h, 0x01);
+  set_mode(vga, kMode13h, 0x01);
   const uint8_t set_101h[30] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40,
                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28,
                                 0x00, 0xE7, 0x04, 0xE3, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -294,7 +294,7 @@ TEST(Linear, PackedAndDirectPixelsAcrossBanks) {
 TEST(Linear, LinesPastTheEndOfMemoryGoOnFromItsStart) {
   Q5820 vga;
   vga.power_on(straps(0xC0, 0));  // 256K
-  set_mode(vga, mode_13h, 0x01);
+  set_mode(vga, kMode13h, 0x01);
   const uint8_t set_101h[30] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E, 0x00, 0x40,
                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEA, 0x8C, 0xDF, 0x28,
                                 0x00, 0xE7, 0x04, 0xE3, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00};
