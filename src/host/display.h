@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "emu/frame.h"
+#include "host/status_text.h"
 
 namespace host {
 
@@ -20,6 +21,12 @@ class Display {
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.
   virtual void close() = 0;
+  /// What the status line tells: the signal, what the program waits for,
+  /// an automatic run's place. Given as each wait begins.
+  virtual void set_status(const StatusInfo&) {}
+  /// Called again and again while the program waits on the clock, so that
+  /// what changes with time (a countdown, blinking) can change.
+  virtual void idle() {}
 };
 
 }  // namespace host

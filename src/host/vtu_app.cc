@@ -18,6 +18,7 @@
 #include "host/display.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
+#include "host/run_status.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -185,16 +186,22 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_stdout = [&m, &pass](std::string_view text) {
     if (!m.full_screen()) pass.write(text);
   };
+  if (display) m.on_clock_poll = [display]() { display->idle(); };
   m.on_bell = [display]() {
     if (display)
       display->bell();
     else
       std::fputs("\a", stderr);
   };
-  m.on_wait = [&](emu::WaitKind) {
+  m.on_wait = [&](emu::WaitKind kind) {
     if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
-    if (display && m.full_screen()) display->present(frame);
+    if (display && m.full_screen()) {
+      StatusInfo status;
+      note_wait(frame, kind, StatusInfo::Clock::now(), &status);
+      display->set_status(status);
+      display->present(frame);
+    }
     if (snapshotting) {
       std::string why;
       if (!snapshots.write(frame, &why)) {
@@ -224,6 +231,7 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_wait = nullptr;
   m.on_stdout = nullptr;
   m.on_bell = nullptr;
+  m.on_clock_poll = nullptr;
   m.keyboard().set_source(nullptr);
   if (res.display) {
     res.display->close();

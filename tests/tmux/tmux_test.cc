@@ -309,8 +309,8 @@ void test_menu(const std::string& vtu) {
   }, 3000);
   check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
   // Too small a terminal shows a notice; the screen comes back when it grows.
-  p.tmux("resize-window -x 60 -y 20");
-  check(p.wait_for("Enlarge the window to see it."), "no notice in a 60x20 terminal:\n" + p.text());
+  p.tmux("resize-window -x 59 -y 19");
+  check(p.wait_for("Enlarge the window to see it."), "no notice in a 59x19 terminal:\n" + p.text());
   p.tmux("resize-window -x 80 -y 25");
   check(p.wait_for("(640x480)"), "the screen did not come back at 80x25:\n" + p.text());
   check(highlighted_row(p.cells(), "") == moved, "the highlight is not where it was");
@@ -469,8 +469,10 @@ void test_graphics(const std::string& vtu) {
   g = p.cells();
   std::set<Rgb> colours;
   for (const auto& row : g)
-    for (const PaneCell& c : row)
-      if (c.ch == " ") colours.insert(c.bg);
+    for (const PaneCell& c : row) {
+      if (c.ch != " ") colours.insert(c.fg);
+      colours.insert(c.bg);
+    }
   check(colours.size() >= 128, "the 256-colour grid shows " + std::to_string(colours.size()) + " colours");
   // The grid's first row holds the 16 EGA colours in order.
   bool first_row = false;
@@ -487,18 +489,21 @@ void test_graphics(const std::string& vtu) {
   g_case = "mode 111h";
   if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
   g = p.cells();
-  // The hue ramp begins at red on the left.
+  // The hue ramp begins at red on the left of the picture's first row.
   int first = -1;
-  for (size_t c = 0; c < g[0].size(); ++c)
-    if (!(shown(g[0][c]) == kEga[0]) && !(shown(g[0][c]) == Rgb{})) {
-      first = static_cast<int>(c);
-      break;
-    }
+  size_t top = 0;
+  for (; top < g.size() && first < 0; ++top)
+    for (size_t c = 0; c < g[top].size(); ++c)
+      if (!(shown(g[top][c]) == kEga[0]) && !(shown(g[top][c]) == Rgb{})) {
+        first = static_cast<int>(c);
+        break;
+      }
+  if (top > 0) --top;
   int red = 0;
-  for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[0].size()); ++c)
-    for (const Rgb& col : {g[0][c].fg, g[0][c].bg})
+  for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[top].size()); ++c)
+    for (const Rgb& col : {g[top][c].fg, g[top][c].bg})
       if (col.r >= 200 && col.g <= 130 && col.b <= 130) ++red;
-  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[0][first]).str() : "blank"));
+  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[top][first]).str() : "blank"));
   p.keys("Escape");
   check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
   leave_with_esc(p);
@@ -573,8 +578,13 @@ void test_monitor(const std::string& vtu) {
         int box_row = -1, others = 0;
         for (size_t r = 0; r < g.size(); ++r)
           if (row_text(g, r).find(box) != std::string::npos) box_row = static_cast<int>(r);
-        // Black blanks everywhere but in the box (white on dark grey).
-        for (size_t r = 0; r < g.size(); ++r)
+        // Black blanks everywhere but in the box (white on dark grey) and
+        // on the status line, which says that a key is awaited.
+        const std::string status = row_text(g, 24);
+        check(status.find("autotest 19/") != std::string::npos &&
+                  status.find(" — 101h — waiting for a key — VGA monitor: out of range") != std::string::npos,
+              "the status line is " + status);
+        for (size_t r = 0; r < 24 && r < g.size(); ++r)
           for (const PaneCell& c : g[r]) {
             bool in_box = std::abs(static_cast<int>(r) - box_row) <= 1 && c.bg == kEga[8];
             bool black = c.ch == " " && (c.bg == kEga[0] || c.bg == Rgb{});

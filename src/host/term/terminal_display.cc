@@ -85,6 +85,17 @@ class TerminalDisplay : public Display {
     }
   }
 
+  void set_status(const StatusInfo& status) override {
+    status_ = status;
+    have_status_ = true;
+    update_status(Clock::now());
+  }
+
+  void idle() override {
+    if (closed_ || !renderer_) return;
+    service();
+  }
+
   void bell() override {
     if (closed_) return;
     tty_.write_all("\a");
@@ -117,6 +128,7 @@ class TerminalDisplay : public Display {
       if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true, caps_.in_tmux);
       renderer_ = std::make_unique<term::Renderer>(caps_, [](const emu::Frame& f) { return encode_png(f); });
       renderer_->set_notice_time(notice_time_);
+      if (have_status_) renderer_->set_status(status_text(status_, Clock::now()));
     }
     resize();
   }
@@ -168,6 +180,7 @@ class TerminalDisplay : public Display {
       pending_ = true;
     }
     if (renderer_->expire(now)) pending_ = true;
+    if (have_status_ && now >= status_due_) update_status(now);
     flush(false);
   }
 
@@ -179,6 +192,7 @@ class TerminalDisplay : public Display {
     if (pending_) next = last_flush_ + kFrameInterval;
     if (renderer_->has_blink()) next = std::min(next, next_blink_);
     next = std::min(next, renderer_->notice_due());
+    if (have_status_) next = std::min(next, status_due_);
     if (next == Clock::time_point::max()) return -1;
     auto ms = std::chrono::duration_cast<milliseconds>(next - now).count();
     return static_cast<int>(std::max<long long>(ms, 0) + 1);
@@ -190,13 +204,26 @@ class TerminalDisplay : public Display {
     if (!force && now - last_flush_ < kFrameInterval) return;
     std::string bytes;
     renderer_->flush(bytes);
+    if (renderer_->title_saved()) tty_.set_saved_title();
+    if (renderer_->cursor_shape_set()) tty_.set_changed_cursor_shape();
     tty_.write_all(bytes);
     pending_ = false;
     last_flush_ = now;
   }
 
+  // The status line's text now, and when it changes by itself next.
+  void update_status(Clock::time_point now) {
+    status_due_ = status_changes_at(status_, now);
+    if (!renderer_) return;
+    renderer_->set_status(status_text(status_, now));
+    pending_ = true;
+  }
+
   term::Caps caps_;
   bool ask_terminal_;
+  StatusInfo status_;
+  bool have_status_ = false;
+  Clock::time_point status_due_ = Clock::time_point::max();
   milliseconds notice_time_;
   term::Tty tty_;
   std::unique_ptr<term::Renderer> renderer_;
