@@ -32,16 +32,23 @@ class Display {
 }  // namespace host
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace host {
+
+namespace term {
+enum class Passthrough;
+}
 
 struct TerminalOptions {
   std::string graphics = "auto";  // auto, kitty, sixel, symbols
   std::string record_file;        // --record=FILE: typed keys written as a key script
   // How long the monitor's timing notice stays after a new signal.
   std::chrono::milliseconds notice_time{2000};
+  // Inside tmux: whether it passes pictures on (tests answer for tmux).
+  std::function<term::Passthrough()> tmux_passthrough;
 };
 
 /// The terminal display on the controlling terminal, or nullptr with the

@@ -73,3 +73,36 @@ StatusInfo::Clock::time_point status_changes_at(const StatusInfo& info, StatusIn
 }
 
 }  // namespace host
+
+namespace host {
+namespace {
+
+size_t characters(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+std::string fit_status(const std::string& text, int width) {
+  if (width <= 0) return "";
+  std::string s = text;
+  const size_t w = static_cast<size_t>(width);
+  const std::string prefix = std::string("vtu") + kDash;
+  if (characters(s) > w && s.starts_with(prefix)) s.erase(0, prefix.size());
+  if (characters(s) > w)
+    if (size_t at = s.find(" monitor: "); at != std::string::npos) s.erase(at, 8);
+  if (characters(s) <= w) return s;
+  // Cut at a character's start, and mark the cut.
+  std::string out;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool start = (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    if (start && ++n == w) break;
+    out += s[i];
+  }
+  return out + "\u2026";
+}
+
+}  // namespace host

@@ -52,3 +52,11 @@ std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point no
 StatusInfo::Clock::time_point status_changes_at(const StatusInfo& info, StatusInfo::Clock::time_point now);
 
 }  // namespace host
+
+namespace host {
+
+/// The line in at most `width` characters: without its leading "vtu — ",
+/// then without the word "monitor", then cut with "…".
+std::string fit_status(const std::string& text, int width);
+
+}  // namespace host

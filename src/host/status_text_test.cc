@@ -155,3 +155,25 @@ TEST(RunStatus, APausedAutotestWaitsForAKeyAndTheMenuIsNoAutotest) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(StatusText, FitsANarrowLineByDroppingWhatMattersLeast) {
+  const std::string full = "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
+  struct Case {
+    int width;
+    const char* want;
+  };
+  const Case cases[] = {
+      {100, "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
+      {85, "mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
+      {79, "mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync: in range — waiting for a key"},
+      {20, "mode 04h 320x200 — …"},
+      {0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fit_status(full, c.width), c.want) << c.width;
+}
+
+}  // namespace
+}  // namespace host

@@ -163,8 +163,9 @@ int run_vtu(const std::vector<std::string>& words) {
     return EXIT_FILE;
   }
 
-  bool want_terminal = opt.display == "terminal" ||
-                       (opt.display == "auto" && ::isatty(0) && ::isatty(1));
+  // A terminal on standard input is where the user sits: the screen goes to
+  // /dev/tty even when standard output is a pipe or a file.
+  bool want_terminal = opt.display == "terminal" || (opt.display == "auto" && ::isatty(0));
   if (want_terminal) {
     TerminalOptions topt;
     topt.graphics = opt.graphics;
@@ -175,6 +176,7 @@ int run_vtu(const std::vector<std::string>& words) {
       complain("no terminal display: " + why);
       return EXIT_NO_TERMINAL;
     }
+    if (!res.display) complain("no terminal display: " + why + "; going on as with --display=none");
   }
   Display* display = res.display.get();
   const bool terminal = display != nullptr;

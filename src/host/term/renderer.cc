@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "emu/monitor.h"
+#include "host/status_text.h"
 #include "host/term/cp437.h"
 #include "host/term/glyphs.h"
 #include "host/term/images.h"
@@ -203,10 +204,11 @@ void Renderer::set_status(const std::string& text) {
 void Renderer::paint_status() {
   if (!status_row_ || out_.rows() <= 0) return;
   const int row = out_.rows() - 1;
+  const std::u32string text = decode_utf8(fit_status(status_utf8_, out_.cols() - 1));
   // One blank before the text, as a terminal's own status bars have.
   for (int c = 0; c < out_.cols(); ++c) {
     const int k = c - 1;
-    char32_t ch = k >= 0 && k < static_cast<int>(status_.size()) ? status_[static_cast<size_t>(k)] : U' ';
+    char32_t ch = k >= 0 && k < static_cast<int>(text.size()) ? text[static_cast<size_t>(k)] : U' ';
     out_.set(c, row, Cell{ch, kStatusInk, kStatusPaper});
   }
 }

@@ -101,11 +101,15 @@ class TerminalDisplay : public Display {
     tty_.write_all("\a");
   }
 
+  /// A line for standard error once the terminal is given back.
+  void set_closing_hint(const std::string& hint) { hint_ = hint; }
+
   void close() override {
     if (closed_) return;
     closed_ = true;
     if (renderer_) flush(true);
     tty_.leave();
+    if (!hint_.empty()) std::fprintf(stderr, "vtu: %s\n", hint_.c_str());
     if (record_) {
       std::fputc('\n', record_);
       std::fclose(record_);
@@ -221,6 +225,7 @@ class TerminalDisplay : public Display {
 
   term::Caps caps_;
   bool ask_terminal_;
+  std::string hint_;
   StatusInfo status_;
   bool have_status_ = false;
   Clock::time_point status_due_ = Clock::time_point::max();
@@ -237,17 +242,56 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
+term::Passthrough term::tmux_passthrough() {
+  // The pane's own value, else the global one.
+  std::FILE* p = ::popen(
+      "tmux show-options -pqv allow-passthrough 2>/dev/null; tmux show-options -gqv allow-passthrough 2>/dev/null", "r");
+  if (!p) return Passthrough::kUnknown;
+  char line[64];
+  std::string value;
+  while (value.empty() && std::fgets(line, sizeof line, p)) {
+    value = line;
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  }
+  ::pclose(p);
+  if (value == "on" || value == "all") return Passthrough::kOn;
+  if (value == "off") return Passthrough::kOff;
+  return Passthrough::kUnknown;
+}
+
 std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                        const Getenv& getenv, std::string* why) {
+  const char* term_name = getenv("TERM");
+  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0) {
+    if (why) *why = term_name && *term_name ? "TERM is dumb" : "TERM is not set";
+    return nullptr;
+  }
   term::Caps caps = term::caps_from_environment(getenv);
   bool ask = options.graphics == "auto" && !caps.graphics_known;
   if (!term::apply_graphics_option(options.graphics, &caps)) {
     if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
     return nullptr;
   }
+  // tmux hands pictures on only with passthrough allowed; without it a
+  // forced picture protocol would leave the pane blank.
+  std::string hint;
+  if (caps.in_tmux && caps.graphics != term::Graphics::kSymbols) {
+    const term::Passthrough pass = options.tmux_passthrough ? options.tmux_passthrough() : term::tmux_passthrough();
+    const std::string method = caps.graphics == term::Graphics::kKitty ? "kitty" : "sixel";
+    if (pass == term::Passthrough::kOff) {
+      caps.graphics = term::Graphics::kSymbols;
+      hint = "--graphics=" + method +
+             " inside tmux needs passthrough, which is off: symbols were shown instead; turn it on with "
+             "\"set -g allow-passthrough on\" (tmux 3.3 or later)";
+    } else if (pass == term::Passthrough::kUnknown) {
+      hint = "--graphics=" + method +
+             " inside tmux: if the pane stayed blank, turn passthrough on with \"set -g allow-passthrough on\"";
+    }
+  }
   term::SymbolCanvas::set_threads(static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
   auto display = std::make_unique<TerminalDisplay>(caps, ask, options.notice_time);
   if (!display->open(device, options, why)) return nullptr;
+  display->set_closing_hint(hint);
   return display;
 }
 
