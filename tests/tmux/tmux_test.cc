@@ -697,6 +697,17 @@ void test_text(const std::string& vtu) {
   check(next == std::size(screens), "not every screen was seen");
   stop(p);
 
+  // A screen held by the clock: the status line counts down.
+  g_case = "autotest countdown";
+  {
+    Pane h(vtu, 80, 32, "M6 autotest 3");
+    check(h.wait_for("autotest 1/"), "no autotest progress:\n" + h.text());
+    check(h.wait_for(" — next in 2 s"), "no countdown:\n" + h.text());
+    check(h.wait_for(" — next in 1 s"), "the countdown does not go on:\n" + h.text());
+    check(h.wait_for("autotest 2/"), "the run did not go on:\n" + h.text());
+    stop(h);
+  }
+
   // The character screens of graphics modes: the code page in order.
   g_case = "graphics character test";
   Pane c(vtu, 80, 32, "--snapshots=@DIR@/shots M6 chartest");
