@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "emu/q5820.h"
 #include "fresh_pc.h"
 #include "harness/runner.h"
@@ -51,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vga.set_reg(emu::Q5820::Block::gc, 0x12, 0x33);
   vga.set_reg(emu::Q5820::Block::gc, 0x13, 0x00);
   int status = pc->run(args);
-  if (status != 0 && status != 2 && status != 6) fail("unexpected exit status", args);
+  // A normal end, a parameter error, a log keyword with no vtu.log to read,
+  // or the key script used up: nothing else.
+  if (status != vtu::kExitOk && status != vtu::kExitParameterError && status != vtu::kExitLogMissing &&
+      status != harness::EXIT_KEYS_EXHAUSTED)
+    fail("unexpected exit status", args);
 
   uint8_t gc12 = vga.reg(emu::Q5820::Block::gc, 0x12);
   uint8_t gc13 = vga.reg(emu::Q5820::Block::gc, 0x13);

@@ -6,15 +6,15 @@
 #include "chip/monitor_type.h"
 #include "chip/registers.h"
 #include "chip/timings.h"
+#include "control/program.h"
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
-#include "control/program.h"
 #include "harness/runner.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
+#include "modes/mode_list.h"
 #include "platform/interrupts.h"
-#include "screens/mode_test_screen.h"
 
 namespace host {
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "emu/frame.h"
+#include "host/status_text.h"
 
 namespace host {
 
@@ -23,21 +24,34 @@ class Display {
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.
   virtual void close() = 0;
+  /// What the status line tells: the signal, what the program waits for,
+  /// an automatic run's place. Given as each wait begins.
+  virtual void set_status(const StatusInfo&) {}
+  /// Called again and again while the program waits on the clock, so that
+  /// what changes with time (a countdown, blinking) can change.
+  virtual void idle() {}
 };
 
 }  // namespace host
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace host {
+
+namespace term {
+enum class Passthrough;
+}
 
 struct TerminalOptions {
   std::string graphics = "auto";  // auto, kitty, sixel, symbols
   std::string record_file;        // --record=FILE: typed keys written as a key script
   // How long the monitor's timing notice stays after a new signal.
   std::chrono::milliseconds notice_time{2000};
+  // Inside tmux: whether it passes pictures on (tests answer for tmux).
+  std::function<term::Passthrough()> tmux_passthrough;
 };
 
 /// The terminal display on the controlling terminal, or nullptr with the

@@ -20,7 +20,7 @@ const char* const host_usage =
     "  --keys=SCRIPT        type these keys (ESC ENTER UP DOWN LEFT RIGHT HOME END\n"
     "                       PGUP PGDN TAB SPACE BKSP F1-F12 KP0-KP9 or one character,\n"
     "                       separated by blanks); --keys=@FILE reads them from FILE\n"
-    "  --display=MODE       auto (terminal when stdin and stdout are terminals),\n"
+    "  --display=MODE       auto (terminal when stdin is a terminal),\n"
     "                       terminal, or none\n"
     "  --graphics=KIND      auto, kitty, sixel or symbols (terminal display)\n"
     "  --dos-output         the program's text with its DOS line ends (CR LF) also\n"

@@ -27,9 +27,10 @@
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/program_output.h"
-#include "host/quote.h"
 #include "host/png.h"
+#include "host/quote.h"
 #include "host/report.h"
+#include "host/run_status.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 
@@ -183,8 +184,10 @@ int run_vtu(const std::vector<std::string>& words) {
     return EX_CANTCREAT;
   }
 
+  // A terminal on standard input is where the user sits: the screen goes to
+  // /dev/tty even when standard output is a pipe or a file.
   bool want_terminal = opt.display == DisplayKind::terminal ||
-                       (opt.display == DisplayKind::automatic && ::isatty(0) && ::isatty(1));
+                       (opt.display == DisplayKind::automatic && ::isatty(0));
   if (want_terminal) {
     TerminalOptions topt;
     topt.graphics = graphics_name(opt.graphics);
@@ -195,6 +198,7 @@ int run_vtu(const std::vector<std::string>& words) {
       complain("no terminal display: " + why);
       return EX_UNAVAILABLE;
     }
+    if (!res.display) complain("no terminal display: " + why + "; going on as with --display=none");
   }
   Display* display = res.display.get();
   const bool terminal = display != nullptr;
@@ -210,6 +214,7 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_stdout = [&m, &pass](std::string_view text) {
     if (!m.full_screen()) pass.write(text);
   };
+  if (display) m.on_clock_poll = [display]() { display->idle(); };
   m.on_bell = [display]() {
     if (display)
       display->bell();
@@ -219,7 +224,12 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_wait = [&](emu::WaitKind kind) {
     if (!display && !snapshotting && !capturing) return;
     emu::Frame frame = m.render();
-    if (display && m.full_screen()) display->present(frame);
+    if (display && m.full_screen()) {
+      StatusInfo status;
+      note_wait(frame, kind, StatusInfo::Clock::now(), &status);
+      display->set_status(status);
+      display->present(frame);
+    }
     if (capturing) capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
     if (snapshotting) {
       // Told after the run when it failed.
@@ -247,6 +257,7 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_wait = nullptr;
   m.on_stdout = nullptr;
   m.on_bell = nullptr;
+  m.on_clock_poll = nullptr;
   m.keyboard().set_source(nullptr);
   if (res.display) {
     res.display->close();

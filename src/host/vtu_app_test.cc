@@ -333,3 +333,33 @@ TEST(VtuEndToEnd, AMissingVtuLogEndsWithItsOwnStatus) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// Without a terminal, --display=terminal says why once and ends with 69.
+TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
+  struct Case {
+    const char* env;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"TERM=xterm", "vtu: no terminal display: /dev/tty: No such device or address\n"},
+      {"TERM=dumb", "vtu: no terminal display: TERM is dumb\n"},
+      {"TERM=", "vtu: no terminal display: TERM is not set\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    const std::string err = (t / "err.txt").string();
+    // setsid: a session without a controlling terminal, so /dev/tty is none.
+    const std::string cmd = "cd " + quote(t.path().string()) + " && " + c.env + " setsid -w " +
+                            quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                            " --display=terminal M5 </dev/null >/dev/null 2>" + quote(err);
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 69) << c.env;
+    EXPECT_EQ(read_file(err), c.err) << c.env;
+  }
+}
+
+}  // namespace
+}  // namespace host

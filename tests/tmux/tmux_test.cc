@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|graphics|monitor|idle
+//   vtu_tmux_test VTU menu|signals|graphics|monitor|idle|small|text|plain
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,8 +309,8 @@ void test_menu(const std::string& vtu) {
   }, 3000);
   check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
   // Too small a terminal shows a notice; the screen comes back when it grows.
-  p.tmux("resize-window -x 60 -y 20");
-  check(p.wait_for("Enlarge the window to see it."), "no notice in a 60x20 terminal:\n" + p.text());
+  p.tmux("resize-window -x 59 -y 19");
+  check(p.wait_for("Enlarge the window to see it."), "no notice in a 59x19 terminal:\n" + p.text());
   p.tmux("resize-window -x 80 -y 25");
   check(p.wait_for("(640x480)"), "the screen did not come back at 80x25:\n" + p.text());
   check(highlighted_row(p.cells(), "") == moved, "the highlight is not where it was");
@@ -536,8 +536,10 @@ void test_graphics(const std::string& vtu) {
   g = p.cells();
   std::set<Rgb> colours;
   for (const auto& row : g)
-    for (const PaneCell& c : row)
-      if (c.ch == " ") colours.insert(c.bg);
+    for (const PaneCell& c : row) {
+      if (c.ch != " ") colours.insert(c.fg);
+      colours.insert(c.bg);
+    }
   check(colours.size() >= 128, "the 256-colour grid shows " + std::to_string(colours.size()) + " colours");
   // The grid's first row holds the 16 EGA colours in order.
   bool first_row = false;
@@ -554,18 +556,21 @@ void test_graphics(const std::string& vtu) {
   g_case = "mode 111h";
   if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
   g = p.cells();
-  // The hue ramp begins at red on the left.
+  // The hue ramp begins at red on the left of the picture's first row.
   int first = -1;
-  for (size_t c = 0; c < g[0].size(); ++c)
-    if (!(shown(g[0][c]) == kEga[0]) && !(shown(g[0][c]) == Rgb{})) {
-      first = static_cast<int>(c);
-      break;
-    }
+  size_t top = 0;
+  for (; top < g.size() && first < 0; ++top)
+    for (size_t c = 0; c < g[top].size(); ++c)
+      if (!(shown(g[top][c]) == kEga[0]) && !(shown(g[top][c]) == Rgb{})) {
+        first = static_cast<int>(c);
+        break;
+      }
+  if (top > 0) --top;
   int red = 0;
-  for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[0].size()); ++c)
-    for (const Rgb& col : {g[0][c].fg, g[0][c].bg})
+  for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[top].size()); ++c)
+    for (const Rgb& col : {g[top][c].fg, g[top][c].bg})
       if (col.r >= 200 && col.g <= 130 && col.b <= 130) ++red;
-  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[0][first]).str() : "blank"));
+  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[top][first]).str() : "blank"));
   p.keys("Escape");
   check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
   leave_with_esc(p);
@@ -640,8 +645,13 @@ void test_monitor(const std::string& vtu) {
         int box_row = -1, others = 0;
         for (size_t r = 0; r < g.size(); ++r)
           if (row_text(g, r).find(box) != std::string::npos) box_row = static_cast<int>(r);
-        // Black blanks everywhere but in the box (white on dark grey).
-        for (size_t r = 0; r < g.size(); ++r)
+        // Black blanks everywhere but in the box (white on dark grey) and
+        // on the status line, which says that a key is awaited.
+        const std::string status = row_text(g, 24);
+        check(status.find("autotest 19/") != std::string::npos &&
+                  status.find(" — 101h — waiting for a key — VGA monitor: out of range") != std::string::npos,
+              "the status line is " + status);
+        for (size_t r = 0; r < 24 && r < g.size(); ++r)
           for (const PaneCell& c : g[r]) {
             bool in_box = std::abs(static_cast<int>(r) - box_row) <= 1 && c.bg == kEga[8];
             bool black = c.ch == " " && (c.bg == kEga[0] || c.bg == Rgb{});
@@ -666,11 +676,160 @@ void test_monitor(const std::string& vtu) {
   stop(p);
 }
 
+
+// The row of the pane that holds `s` (-1: none), read as is or, for a
+// 40-column screen shown two terminal columns a character, every other
+// column.
+int row_with(const Grid& g, const std::string& s) {
+  for (size_t r = 0; r < g.size(); ++r) {
+    std::string t = row_text(g, r);
+    if (t.find(s) != std::string::npos) return static_cast<int>(r);
+    for (size_t from = 0; from < 2 && from < g[r].size(); ++from) {
+      std::string h;
+      for (size_t c = from; c < g[r].size(); c += 2) h += g[r][c].ch;
+      if (h.find(s) != std::string::npos) return static_cast<int>(r);
+    }
+  }
+  return -1;
+}
+
+// The size xterm, GNOME Terminal and PuTTY open at: one row short of the
+// 80x25 screen. The menus and the AUTOEXEC question are used there.
+void test_small(const std::string& vtu) {
+  g_case = "80x24 main menu";
+  Pane p(vtu, 80, 24);
+  check(p.wait_for("MONITOR TYPE"), "no main menu at 80x24:\n" + p.text());
+  check(p.shows("MODE TEST") && p.shows("ENTER - SELECT , ESC - BACK"), "the menu or its key help is hidden:\n" + p.text());
+  check(!p.shows("Enlarge the window"), "a notice in place of the screen:\n" + p.text());
+  check(highlighted_row(p.cells(), "MONITOR TYPE") >= 0, "MONITOR TYPE is not highlighted");
+  // One hidden row below: the marker in the bottom right corner.
+  check(row_text(p.cells(), 23).ends_with("▼"), "no marker of the hidden row: " + row_text(p.cells(), 23));
+  // No spare row: the status is the pane's title.
+  const std::string status = "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
+  check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000), "the title is " + p.format("#{pane_title}"));
+
+  g_case = "80x24 Monitor Type list";
+  p.keys("Enter");
+  check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
+  std::string lit = highlighted_text(p.cells());
+  for (int i = 0; i < 10 && lit.find("Advanced") == std::string::npos; ++i) {
+    p.keys("Down");
+    wait_until([&] { return highlighted_text(p.cells()) != lit; }, 3000);
+    lit = highlighted_text(p.cells());
+  }
+  check(lit.find("Advanced") != std::string::npos, "the last row was not reached; highlighted: " + lit + "\n" + p.text());
+  check(p.shows("VGA") && p.shows("Extended VESA"), "rows of the list are hidden:\n" + p.text());
+  p.keys("Escape");
+  check(wait_until([&] { return !p.shows("(640x480)"); }), "Esc did not leave the list:\n" + p.text());
+
+  g_case = "80x24 AUTOEXEC question";
+  p.keys("Escape");
+  check(p.wait_for("Do you want to modify AUTOEXEC.BAT ? (y/n)"), "the question is not readable:\n" + p.text());
+  check(p.format("#{cursor_flag}") == "1", "no cursor at the question");
+  p.keys("y");
+  check(wait_until([&] { return p.ended(); }), "vtu did not end on y");
+  check_terminal_restored(p, 0);
+  const std::string autoexec = read_file(p.dir() + "/machine/c/AUTOEXEC.BAT");
+  check(autoexec.rfind("C:\\VTU\\VTU.EXE M", 0) == 0, "AUTOEXEC.BAT begins: " + autoexec.substr(0, 40));
+  // tmux keeps a stack of titles: ours is gone again.
+  check(p.format("#{pane_title}") != status, "the title was not put back");
+}
+
+// Text the BIOS draws on graphics screens reads as text; the status line
+// on the spare row counts the automatic run.
+void test_text(const std::string& vtu) {
+  g_case = "graphics text";
+  Pane p(vtu, 80, 32, "--snapshots=@DIR@/shots M6 autotest pause");
+  struct Screen {
+    const char* mode;
+    const char* title;
+  };
+  const Screen screens[] = {
+      {"04h", "Mode 04h Graphic 4 colors"},
+      {"12h", "Mode 12h Graphic 16 colors.   Press any key to continue..."},
+      {"13h", "Mode 13h Graphic 256 colors"},
+      {"101h", "Mode 101h Graphic 640x480 256 colors.   Press any key to continue..."},
+  };
+  size_t next = 0;
+  step_through_autotest(p, [&](const std::string& mode) {
+    if (next >= std::size(screens) || mode != screens[next].mode) return;
+    const Screen& s = screens[next++];
+    g_case = std::string("graphics text ") + s.mode;
+    check(wait_until([&] { return row_with(p.cells(), s.title) >= 0; }, 3000),
+          std::string("the title does not read \"") + s.title + "\":\n" + p.text());
+    const std::string status = row_text(p.cells(), 31);
+    check(status.find("autotest ") == 1 && status.find(std::string(" — ") + s.mode + " — waiting for a key") != std::string::npos,
+          "the status line is " + status);
+  });
+  check(next == std::size(screens), "not every screen was seen");
+  stop(p);
+
+  // A screen held by the clock: the status line counts down.
+  g_case = "autotest countdown";
+  {
+    Pane h(vtu, 80, 32, "M6 autotest 3");
+    check(h.wait_for("autotest 1/"), "no autotest progress:\n" + h.text());
+    check(h.wait_for(" — next in 2 s"), "no countdown:\n" + h.text());
+    check(h.wait_for(" — next in 1 s"), "the countdown does not go on:\n" + h.text());
+    check(h.wait_for("autotest 2/"), "the run did not go on:\n" + h.text());
+    stop(h);
+  }
+
+  // The character screens of graphics modes: the code page in order.
+  g_case = "graphics character test";
+  Pane c(vtu, 80, 32, "--snapshots=@DIR@/shots M6 chartest");
+  const char* const char_modes[] = {"00h", "01h", "02h", "03h", "04h"};
+  for (const char* mode : char_modes) {
+    if (mode != char_modes[0]) c.keys("Space");
+    if (!wait_until([&] { return snapshot_of(c, mode); }, 5000)) return fail(std::string("mode ") + mode + " did not come");
+  }
+  check(wait_until([&] { return row_with(c.cells(), "D E F G H I J K L M N O P Q R S T") >= 0; }, 3000),
+        "04h's character screen does not read:\n" + c.text());
+  check(row_with(c.cells(), "P r e s s   a n y   k e y   t o   c o n t i n u e") >= 0, "no prompt:\n" + c.text());
+  stop(c);
+}
+
+// Terminals that cannot show the screen, and a terminal with standard
+// output going elsewhere.
+void test_plain(const std::string& vtu) {
+  g_case = "TERM=dumb";
+  {
+    Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
+    check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
+    check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
+    const std::string err = read_file(p.dir() + "/err.txt");
+    check(err.rfind("vtu: no terminal display: TERM is dumb; going on as with --display=none\n", 0) == 0, "stderr: " + err);
+    check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
+  }
+  g_case = "standard output to a file";
+  {
+    Pane p(vtu, 80, 25, "M6 >@DIR@/out.txt");
+    check(wait_until([&] { return p.ended(); }), "vtu M6 did not end");
+    check(read_file(p.dir() + "/out.txt").find("Monitor Type (6)") != std::string::npos, "the banner is not in the file");
+  }
+  {
+    Pane p(vtu, 80, 25, ">@DIR@/out.txt");
+    check(p.wait_for("MONITOR TYPE"), "the menu is not on the terminal:\n" + p.text());
+    leave_with_esc(p);
+    check_terminal_restored(p, 0);
+  }
+  g_case = "kitty forced inside tmux without passthrough";
+  {
+    // Passthrough is off unless configured.
+    Pane p(vtu, 80, 25, "--graphics=kitty 2>@DIR@/err.txt");
+    check(p.wait_for("MONITOR TYPE"), "no menu:\n" + p.text());
+    leave_with_esc(p);
+    check_terminal_restored(p, 0);
+    const std::string err = read_file(p.dir() + "/err.txt");
+    check(err.find("set -g allow-passthrough on") != std::string::npos, "no hint: " + err);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor|idle\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor|idle|small|text|plain\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -686,6 +845,9 @@ int main(int argc, char** argv) {
   else if (which == "graphics") test_graphics(vtu);
   else if (which == "monitor") test_monitor(vtu);
   else if (which == "idle") test_idle(vtu);
+  else if (which == "small") test_small(vtu);
+  else if (which == "text") test_text(vtu);
+  else if (which == "plain") test_plain(vtu);
   else return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

@@ -49,6 +49,8 @@ class FakeTerminal {
   int palette_0_15 = 0;  // colours chosen by the 16 themable indices
   int unknown = 0;       // sequences this model does not know
   std::vector<std::string> apc, dcs;  // kitty commands, sixel images
+  std::vector<std::string> osc;       // operating system commands (the title)
+  std::vector<std::string> title_ops; // CSI ... t: the title saved (22) and restored (23)
 
  private:
   static void append(std::string& s, char32_t cp) {
@@ -87,9 +89,9 @@ class FakeTerminal {
 
   size_t escape(std::string_view s, size_t i) {
     if (i >= s.size()) return i;
-    if (s[i] == '_' || s[i] == 'P') {
+    if (s[i] == '_' || s[i] == 'P' || s[i] == ']') {
       size_t end = string_end(s, i + 1);
-      (s[i] == '_' ? apc : dcs).emplace_back(s.substr(i + 1, end - i - 1));
+      (s[i] == '_' ? apc : s[i] == 'P' ? dcs : osc).emplace_back(s.substr(i + 1, end - i - 1));
       return end + 2;
     }
     if (s[i] != '[') {
@@ -170,6 +172,7 @@ class FakeTerminal {
         cursor_col = (v.size() > 1 && v[1] ? v[1] : 1) - 1;
         break;
       case 'm': sgr(v); break;
+      case 't': title_ops.push_back(params); break;
       case 'J':
         for (Cell& c : grid_) c = Cell{U' ', fg_, bg_};
         break;

@@ -1,6 +1,9 @@
 #include "host/term/images.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "host/term/palette.h"
 
 namespace host::term {
 namespace {
@@ -94,14 +97,17 @@ IndexedImage resample(const emu::Frame& frame, int width, int height, const Pixe
   img.index.resize(static_cast<size_t>(img.width) * img.height);
   bool indexed = frame.indexed && frame.palette.size() <= 256 && !frame.palette.empty() &&
                  frame.index.size() >= static_cast<size_t>(frame.width) * frame.height;
+  // A picture of more than 256 colours gets the palette that serves it
+  // best, the same for every part of it.
+  std::optional<PicturePalette> adaptive;
+  const size_t pixels = static_cast<size_t>(std::max(frame.width, 0)) * std::max(frame.height, 0);
   if (indexed) {
     img.palette = frame.palette;
+  } else if (frame.rgb.size() >= pixels * 3) {
+    adaptive.emplace(frame.rgb.data(), pixels);
+    img.palette = adaptive->colours();
   } else {
-    img.palette.resize(256);
-    for (int i = 0; i < 256; ++i)
-      img.palette[i] = emu::Rgb{static_cast<uint8_t>((i >> 5) * 255 / 7),
-                                static_cast<uint8_t>(((i >> 2) & 7) * 255 / 7),
-                                static_cast<uint8_t>((i & 3) * 255 / 3)};
+    img.palette.assign(1, emu::Rgb{});
   }
   if (frame.width <= 0 || frame.height <= 0) return img;
   for (int y = 0; y < img.height; ++y) {
@@ -112,9 +118,9 @@ IndexedImage resample(const emu::Frame& frame, int width, int height, const Pixe
       uint8_t v;
       if (indexed) {
         v = frame.index[s];
-      } else if (s * 3 + 2 < frame.rgb.size()) {
+      } else if (adaptive && s * 3 + 2 < frame.rgb.size()) {
         const uint8_t* p = &frame.rgb[s * 3];
-        v = static_cast<uint8_t>((p[0] * 7 + 127) / 255 << 5 | (p[1] * 7 + 127) / 255 << 2 | (p[2] * 3 + 127) / 255);
+        v = adaptive->index(p[0], p[1], p[2]);
       } else {
         v = 0;
       }

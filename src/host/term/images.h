@@ -38,7 +38,7 @@ struct IndexedImage {
 };
 
 /// The frame's picture resampled (nearest pixel) to width x height; frames
-/// of more than 256 colours are reduced to 3:3:2 levels.
+/// of more than 256 colours get the 256 colours that serve them best.
 IndexedImage resample(const emu::Frame& frame, int width, int height);
 /// The part `part` of that width x height resampling.
 IndexedImage resample(const emu::Frame& frame, int width, int height, const PixelRect& part);

@@ -156,8 +156,10 @@ bool OutputLayer::flush(std::string& out) {
   bool cursor_changed = !cursor_known_ || !(cursor_ == shown_cursor_);
   if (drew || cursor_changed) {
     if (cursor_.visible) {
-      if (!cursor_known_ || cursor_.block != shown_cursor_.block || !shown_cursor_.visible)
+      if (!cursor_known_ || cursor_.block != shown_cursor_.block || !shown_cursor_.visible) {
         out += cursor_.block ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as the PC's cursor
+        shape_set_ = true;
+      }
       move_to(out, cursor_.col, cursor_.row);
       if (drew || !cursor_known_ || !shown_cursor_.visible) out += "\x1b[?25h";
     } else if (!drew && (!cursor_known_ || shown_cursor_.visible)) {

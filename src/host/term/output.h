@@ -68,6 +68,8 @@ class OutputLayer {
   /// and cursor: only changed cells, a cursor move only on a jump, colours
   /// only when they change. Returns true when anything was appended.
   bool flush(std::string& out);
+  /// True once a cursor shape was sent.
+  bool cursor_shape_set() const { return shape_set_; }
 
  private:
   struct Damage {
@@ -83,6 +85,7 @@ class OutputLayer {
   std::vector<Damage> damage_;
   CursorState cursor_, shown_cursor_;
   bool cursor_known_ = false;
+  bool shape_set_ = false;
   bool first_paint_ = true;
   // What the terminal's drawing state is: cursor position and colours.
   int at_col_ = -1, at_row_ = -1;

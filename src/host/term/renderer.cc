@@ -5,14 +5,65 @@
 #include <cstring>
 
 #include "emu/monitor.h"
+#include "host/status_text.h"
 #include "host/term/cp437.h"
+#include "host/term/glyphs.h"
 #include "host/term/images.h"
+#include "host/term/viewport.h"
 
 namespace host::term {
 namespace {
 
 constexpr emu::Rgb kBlack{0, 0, 0};
 constexpr int kMinPictureCols = 16, kMinPictureRows = 6;
+// Smaller than this, a part of a text screen is too little to work with.
+constexpr int kMinUsefulCols = 60, kMinUsefulRows = 20;
+constexpr emu::Rgb kStatusInk{0, 0, 0}, kStatusPaper{0x00, 0xAA, 0xAA};
+constexpr emu::Rgb kMarkerInk{0xFF, 0xFF, 0xFF}, kMarkerPaper{0x55, 0x55, 0x55};
+
+std::u32string decode_utf8(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out += U'?';
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+// The right half of a character shown two columns wide: lines and blocks
+// that reach the cell's right edge go on into it; anything else is blank.
+Cell right_half(const Cell& left) {
+  Cell c = left;
+  switch (left.ch) {
+    case U'─': case U'┌': case U'└': case U'├': case U'┬': case U'┴': case U'┼':
+    case U'╒': case U'╘': case U'╞': case U'╤': case U'╧': case U'╪': case U'╓': case U'╙':
+    case U'╟': case U'╥': case U'╨': case U'╫':
+      c.ch = U'─';
+      break;
+    case U'═': case U'╔': case U'╚': case U'╠': case U'╦': case U'╩': case U'╬':
+      c.ch = U'═';
+      break;
+    case U'█': case U'▀': case U'▄': case U'░': case U'▒': case U'▓': case U'▐':
+      break;
+    case U'▌':
+      c.ch = U' ';
+      c.fg = c.bg;
+      break;
+    default:
+      c.ch = U' ';
+      c.fg = c.bg;
+  }
+  return c;
+}
 
 std::string cursor_to(int col, int row) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
@@ -45,6 +96,9 @@ void Renderer::resize(int cols, int rows, int xpix, int ypix) {
 
 void Renderer::invalidate() {
   out_.invalidate();
+  // After a stop the terminal has its own title back: save it again.
+  title_sent_.clear();
+  title_saved_ = false;
   compose();
 }
 
@@ -114,12 +168,15 @@ void Renderer::compose() {
   overlay_.forget();  // every cell is drawn anew
   screen_ = Box{};
   sixel_patch_ = Box{};
+  status_row_ = false;
   if (!have_frame_ || out_.cols() <= 0 || out_.rows() <= 0) return;
   if (!frame_.in_range) {
     compose_out_of_range();
   } else if (frame_.text) {
-    if (out_.cols() < frame_.cols || out_.rows() < frame_.rows) {
-      compose_notice(frame_.cols, frame_.rows);
+    const bool fits = out_.cols() >= frame_.cols && out_.rows() >= frame_.rows;
+    if (!fits && (out_.cols() < std::min(frame_.cols, kMinUsefulCols) ||
+                  out_.rows() < std::min(frame_.rows, kMinUsefulRows))) {
+      compose_notice(std::min(frame_.cols, kMinUsefulCols), std::min(frame_.rows, kMinUsefulRows));
     } else {
       compose_text();
     }
@@ -128,12 +185,48 @@ void Renderer::compose() {
   } else {
     compose_picture();
   }
+  paint_status();
   paint_timing();
+}
+
+void Renderer::set_status(const std::string& text) {
+  if (text == status_utf8_) return;
+  const bool had = !status_.empty();
+  status_utf8_ = text;
+  status_ = decode_utf8(text);
+  if (had != !status_.empty()) {
+    compose();  // the layout gains or loses the row
+    return;
+  }
+  paint_status();
+}
+
+void Renderer::paint_status() {
+  if (!status_row_ || out_.rows() <= 0) return;
+  const int row = out_.rows() - 1;
+  const std::u32string text = decode_utf8(fit_status(status_utf8_, out_.cols() - 1));
+  // One blank before the text, as a terminal's own status bars have.
+  for (int c = 0; c < out_.cols(); ++c) {
+    const int k = c - 1;
+    char32_t ch = k >= 0 && k < static_cast<int>(text.size()) ? text[static_cast<size_t>(k)] : U' ';
+    out_.set(c, row, Cell{ch, kStatusInk, kStatusPaper});
+  }
+}
+
+void Renderer::paint_markers(bool above, bool below, bool left, bool right) {
+  const Box& b = screen_;
+  if (b.empty()) return;
+  auto mark = [&](int col, int row, char32_t ch) { out_.set(col, row, Cell{ch, kMarkerInk, kMarkerPaper}); };
+  if (above) mark(b.col + b.cols - 1, b.row, U'▲');
+  if (below) mark(b.col + b.cols - 1, b.row + b.rows - 1, U'▼');
+  if (left) mark(b.col, b.row + b.rows / 2, U'◀');
+  if (right) mark(b.col + b.cols - 1, b.row + b.rows / 2, U'▶');
 }
 
 // A monitor that cannot sync shows its own notice on a black screen.
 void Renderer::compose_out_of_range() {
   clear_cells();
+  status_row_ = !status_.empty() && out_.rows() > 4;
   const std::string text = emu::out_of_range_notice(frame_.timing);
   draw_notice(out_, notice_box_centred(Box{0, 0, out_.cols(), out_.rows()}, static_cast<int>(text.size())), text);
   out_.set_cursor(CursorState{});
@@ -158,15 +251,36 @@ void Renderer::compose_notice(int need_cols, int need_rows) {
 
 void Renderer::compose_text() {
   const emu::Frame& f = frame_;
-  const int left = (out_.cols() - f.cols) / 2, top = (out_.rows() - f.rows) / 2;
-  screen_ = Box{left, top, f.cols, f.rows};
+  // A 40-column screen fills the monitor's width: two columns a character
+  // where the terminal has them.
+  const int wide = f.cols <= 40 && out_.cols() >= 2 * f.cols ? 2 : 1;
+  status_row_ = !status_.empty() && out_.rows() > f.rows;
+  const int avail_rows = out_.rows() - (status_row_ ? 1 : 0);
+  const int vis_cols = std::min(f.cols, out_.cols() / wide), vis_rows = std::min(f.rows, avail_rows);
+  if (f.cols != view_cols_ || f.rows != view_rows_) {
+    view_cols_ = f.cols;
+    view_rows_ = f.rows;
+    view_col_ = view_row_ = 0;
+  }
+  const Focus focus = text_focus(f);
+  if (focus.valid) {
+    view_col_ = scroll_to_show(view_col_, vis_cols, f.cols, focus.col, focus.cols);
+    view_row_ = scroll_to_show(view_row_, vis_rows, f.rows, focus.row, focus.rows);
+  } else {
+    view_col_ = scroll_to_show(view_col_, vis_cols, f.cols, view_col_, 1);
+    view_row_ = scroll_to_show(view_row_, vis_rows, f.rows, view_row_, 1);
+  }
+  const int left = (out_.cols() - vis_cols * wide) / 2, top = (avail_rows - vis_rows) / 2;
+  screen_ = Box{left, top, vis_cols * wide, vis_rows};
   Cell blank{U' ', kBlack, kBlack};
   for (int r = 0; r < out_.rows(); ++r)
     for (int c = 0; c < out_.cols(); ++c)
-      if (r < top || r >= top + f.rows || c < left || c >= left + f.cols) out_.set(c, r, blank);
+      if (r < top || r >= top + vis_rows || c < left || c >= left + vis_cols * wide) out_.set(c, r, blank);
   has_blink_ = false;
-  for (int r = 0; r < f.rows; ++r) {
-    for (int c = 0; c < f.cols; ++c) {
+  for (int vr = 0; vr < vis_rows; ++vr) {
+    const int r = view_row_ + vr;
+    for (int vc = 0; vc < vis_cols; ++vc) {
+      const int c = view_col_ + vc;
       size_t i = static_cast<size_t>(r) * f.cols + c;
       uint16_t word = i < f.cells.size() ? f.cells[i] : 0x0720;
       uint8_t ch = word & 0xFF, attr = word >> 8;
@@ -180,17 +294,20 @@ void Renderer::compose_text() {
       }
       if (cell.fg == cell.bg) cell.ch = U' ';  // nothing of the glyph shows
       if (cell.ch == U' ') cell.fg = cell.bg;
-      out_.set(left + c, top + r, cell);
+      out_.set(left + vc * wide, top + vr, cell);
+      if (wide == 2) out_.set(left + vc * wide + 1, top + vr, right_half(cell));
     }
   }
+  paint_markers(view_row_ > 0, view_row_ + vis_rows < f.rows, view_col_ > 0, view_col_ + vis_cols < f.cols);
   CursorState cursor;
   // Cursor start 20h (bit 5) switches the cursor off; so does a start below the end line.
+  const int cc = f.cursor_col - view_col_, cr = f.cursor_row - view_row_;
   cursor.visible = f.cursor_visible && !(f.cursor_start & 0x20) && (f.cursor_start & 0x1F) <= (f.cursor_end & 0x1F) &&
-                   f.cursor_col >= 0 && f.cursor_col < f.cols && f.cursor_row >= 0 && f.cursor_row < f.rows;
+                   cc >= 0 && cc < vis_cols && cr >= 0 && cr < vis_rows;
   int lines = (f.cursor_end & 0x1F) - (f.cursor_start & 0x1F) + 1;
   cursor.block = lines * 2 >= std::max(f.char_height, 2);
-  cursor.col = left + f.cursor_col;
-  cursor.row = top + f.cursor_row;
+  cursor.col = left + cc * wide;
+  cursor.row = top + cr;
   out_.set_cursor(cursor);
 }
 
@@ -200,7 +317,9 @@ void Renderer::picture_box(int* cols, int* rows) const {
   if (!(aspect > 0.2 && aspect < 5)) aspect = 4.0 / 3.0;
   double cell = 2.0;  // cell height / cell width
   if (xpix_ > 0 && ypix_ > 0) cell = (static_cast<double>(ypix_) / out_.rows()) / (static_cast<double>(xpix_) / out_.cols());
-  int avail_rows = out_.rows() - (caps_.graphics == Graphics::kSixel ? 1 : 0);  // a sixel on the last row scrolls
+  // The status line takes the last row; without it a sixel must stay off
+  // that row too, or the terminal scrolls.
+  int avail_rows = out_.rows() - (status_row_ || caps_.graphics == Graphics::kSixel ? 1 : 0);
   int h = avail_rows;
   int w = static_cast<int>(std::lround(aspect * h * cell));
   if (w > out_.cols()) {
@@ -213,9 +332,25 @@ void Renderer::picture_box(int* cols, int* rows) const {
 
 void Renderer::compose_picture() {
   const emu::Frame& f = frame_;
+  status_row_ = !status_.empty() && out_.rows() - 1 >= kMinPictureRows;
+  const int avail_rows = out_.rows() - (status_row_ ? 1 : 0);
   int cols, rows;
   picture_box(&cols, &rows);
-  const int left = (out_.cols() - cols) / 2, top = (out_.rows() - rows) / 2;
+  // Symbols: where the terminal holds the BIOS's character grid, one cell a
+  // character cell (two for 40 columns), so that its text can be read.
+  const TextGrid grid = caps_.graphics == Graphics::kSymbols ? text_grid(f) : TextGrid{};
+  int wide = 0;
+  if (grid.cols > 0 && grid.rows <= avail_rows) {
+    if (grid.cols <= 40 && 2 * grid.cols <= out_.cols())
+      wide = 2;
+    else if (grid.cols <= out_.cols())
+      wide = 1;
+  }
+  if (wide) {
+    cols = grid.cols * wide;
+    rows = grid.rows;
+  }
+  const int left = (out_.cols() - cols) / 2, top = (avail_rows - rows) / 2;
   screen_ = Box{left, top, cols, rows};
   out_.set_cursor(CursorState{});
   if (caps_.graphics == Graphics::kSymbols) {
@@ -226,6 +361,7 @@ void Renderer::compose_picture() {
     if (f.rgb.size() >= static_cast<size_t>(f.width) * f.height * 3)
       symbols_.convert(f.rgb.data(), f.width, f.height, cols, rows,
                        [&](int c, int r, const Cell& cell) { out_.set(left + c, top + r, cell); });
+    if (wide) read_text(left, top, wide);
     return;
   }
   clear_cells();
@@ -241,6 +377,23 @@ void Renderer::compose_picture() {
     cell_height_ = ypix_ > 0 ? std::max(ypix_ / out_.rows(), 1) : 20;
     picture_.bytes = sixel_image(resample(f, cols * cell_width_, rows * cell_height_));
   }
+}
+
+void Renderer::read_text(int left, int top, int wide) {
+  const TextGrid grid = text_grid(frame_);
+  static const GlyphReader readers[] = {GlyphReader(8), GlyphReader(14), GlyphReader(16)};
+  const GlyphReader* reader = &readers[2];
+  for (const GlyphReader& r : readers)
+    if (r.char_height() == grid.char_height) reader = &r;
+  for (int row = 0; row < grid.rows; ++row)
+    for (int col = 0; col < grid.cols; ++col) {
+      ReadGlyph g;
+      if (!reader->read(frame_, col, row, &g)) continue;
+      Cell cell{cp437_to_unicode(g.code), g.fg, g.bg};
+      if (cell.ch == U' ') cell.fg = cell.bg;
+      out_.set(left + col * wide, top + row, cell);
+      if (wide == 2) out_.set(left + col * wide + 1, top + row, right_half(cell));
+    }
 }
 
 namespace {
@@ -316,6 +469,14 @@ void Renderer::patch_sixel(std::string& out) {
 
 bool Renderer::flush(std::string& out) {
   size_t start = out.size();
+  // Without a row for it, the status line is the terminal's title; once
+  // there, the title keeps up with it.
+  if ((!status_row_ || title_saved_) && !status_utf8_.empty() && status_utf8_ != title_sent_) {
+    if (!title_saved_) out += "\x1b[22;2t";  // the terminal saves its own title
+    title_saved_ = true;
+    out += "\x1b]2;" + status_utf8_ + "\x1b\\";
+    title_sent_ = status_utf8_;
+  }
   if (picture_on_screen_ && (!picture_.valid || !picture_.bytes.empty())) {
     if (caps_.graphics == Graphics::kKitty) {
       out += wrap(kitty_delete(image_id_));

@@ -48,6 +48,15 @@ class Renderer {
   /// nothing changed.
   bool flush(std::string& out);
 
+  /// The status line (UTF-8): on the terminal's last row when the screen
+  /// leaves it spare, else in the terminal's title.
+  void set_status(const std::string& text);
+  /// True once the title was set: the terminal's own one was saved first
+  /// and is to be put back at the end.
+  bool title_saved() const { return title_saved_; }
+  /// True once the cursor's shape was set.
+  bool cursor_shape_set() const { return out_.cursor_shape_set(); }
+
   Graphics graphics() const { return caps_.graphics; }
   bool showing_picture() const { return picture_.valid; }
 
@@ -58,6 +67,12 @@ class Renderer {
   void compose_notice(int need_cols, int need_rows);
   void compose_out_of_range();
   void clear_cells();
+  // The status line on the last row, when there is one.
+  void paint_status();
+  // One-cell markers at the edges of the part shown where more is hidden.
+  void paint_markers(bool above, bool below, bool left, bool right);
+  // Glyphs of the BIOS's text over a symbols picture laid on its grid.
+  void read_text(int left, int top, int wide);
   // The timing notice over the emulated screen, when it shows.
   void paint_timing();
   void take_timing_down();
@@ -97,6 +112,15 @@ class Renderer {
   Box kitty_hole_;      // the cells the kitty placements leave free
   Box sixel_patch_;     // the picture's cells to draw again
   int cell_width_ = 10, cell_height_ = 20;  // pixels of a cell, for sixel
+
+  // The status line, and whether the layout leaves a row for it.
+  std::u32string status_;
+  std::string status_utf8_, title_sent_;
+  bool status_row_ = false;
+  bool title_saved_ = false;
+  // The part of a text screen larger than the terminal that shows: its
+  // first column and row, for screens of this size.
+  int view_col_ = 0, view_row_ = 0, view_cols_ = 0, view_rows_ = 0;
 };
 
 }  // namespace host::term

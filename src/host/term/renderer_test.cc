@@ -111,18 +111,18 @@ TEST(Renderer, BlinkingCharactersComeAndGoWithThePhase) {
 
 TEST(Renderer, ATerminalTooSmallShowsANoticeUntilItGrows) {
   Renderer r(truecolour(), fake_png);
-  r.resize(100, 40);
+  r.resize(50, 18);
   emu::Frame f = text_frame(132, 50, 0x1F);
   put_text(f, 0, 0, "WIDE", 0x1F);
   r.show(f, {});
-  FakeTerminal small(100, 40);
+  FakeTerminal small(50, 18);
   std::string bytes;
   r.flush(bytes);
   small.feed(bytes);
   std::string all;
-  for (int row = 0; row < 40; ++row) all += small.row_text(row);
-  EXPECT_NE(all.find("The terminal is 100x40 cells;"), std::string::npos);
-  EXPECT_NE(all.find("this screen needs 132x50."), std::string::npos);
+  for (int row = 0; row < 18; ++row) all += small.row_text(row);
+  EXPECT_NE(all.find("The terminal is 50x18 cells;"), std::string::npos);
+  EXPECT_NE(all.find("this screen needs 60x20."), std::string::npos);
   r.resize(132, 50);
   FakeTerminal big(132, 50);
   bytes.clear();
@@ -138,27 +138,35 @@ emu::Frame bars_frame() {
 }
 
 TEST(Renderer, PictureAsSymbolsKeepsItsColoursAndAspect) {
-  Screen s(160, 50);
-  s.show(bars_frame());
-  // 4:3 at cells twice as high as wide: 50 rows take 133 columns, centred.
-  int left = -1, right = -1;
-  for (int c = 0; c < 160; ++c) {
-    if (!(s.term.at(c, 25).bg == emu::Rgb{})) {
-      if (left < 0) left = c;
-      right = c;
+  // 4:3 at cells twice as high as wide, centred. Where the terminal holds
+  // the BIOS's 80x30 character grid of 640x480, one cell a character cell;
+  // else as large as fits: 28 rows take 75 columns.
+  struct Case {
+    int cols, rows, width;
+  };
+  for (const Case& c : {Case{160, 50, 80}, Case{160, 28, 75}}) {
+    Screen s(c.cols, c.rows);
+    s.show(bars_frame());
+    const int mid = c.rows / 2;
+    int left = -1, right = -1;
+    for (int col = 0; col < c.cols; ++col) {
+      if (!(s.term.at(col, mid).bg == emu::Rgb{})) {
+        if (left < 0) left = col;
+        right = col;
+      }
     }
+    // Bar 0 is black itself: measure from the blue bar's start.
+    int bar = c.width / 16;
+    int start = (c.cols - c.width) / 2;
+    EXPECT_NEAR(left, start + bar, 2) << c.rows;
+    EXPECT_NEAR(right, start + c.width - 1, 2) << c.rows;
+    const auto ega = ega_colours();
+    for (int i = 0; i < 16; ++i) {
+      int col = start + c.width * (2 * i + 1) / 32;
+      EXPECT_EQ(s.term.at(col, mid).bg, ega[i]) << "bar " << i << " at column " << col << ", " << c.rows << " rows";
+    }
+    EXPECT_FALSE(s.term.cursor_visible);
   }
-  // Bar 0 is black itself: measure from the blue bar's start.
-  int width = 133, bar = width / 16;
-  int start = (160 - width) / 2;
-  EXPECT_NEAR(left, start + bar, 2);
-  EXPECT_NEAR(right, start + width - 1, 2);
-  const auto ega = ega_colours();
-  for (int i = 0; i < 16; ++i) {
-    int col = start + width * (2 * i + 1) / 32;
-    EXPECT_EQ(s.term.at(col, 25).bg, ega[i]) << "bar " << i << " at column " << col;
-  }
-  EXPECT_FALSE(s.term.cursor_visible);
 }
 
 TEST(Renderer, LeavingAPictureRepaintsTheTextCellsExactly) {

@@ -94,16 +94,31 @@ class TerminalDisplay : public Display {
     }
   }
 
+  void set_status(const StatusInfo& status) override {
+    status_ = status;
+    have_status_ = true;
+    update_status(Clock::now());
+  }
+
+  void idle() override {
+    if (closed_ || !renderer_) return;
+    service();
+  }
+
   void bell() override {
     if (closed_) return;
     tty_.write_all("\a");
   }
+
+  /// A line for standard error once the terminal is given back.
+  void set_closing_hint(const std::string& hint) { hint_ = hint; }
 
   void close() override {
     if (closed_) return;
     closed_ = true;
     if (renderer_) flush(true);
     tty_.leave();
+    if (!hint_.empty()) std::fprintf(stderr, "vtu: %s\n", hint_.c_str());
     if (record_) {
       std::fputc('\n', record_);
       std::fclose(record_);
@@ -126,6 +141,7 @@ class TerminalDisplay : public Display {
       if (caps_.graphics == term::Graphics::kKitty) tty_.set_uses_kitty(true, caps_.in_tmux);
       renderer_ = std::make_unique<term::Renderer>(caps_, [](const emu::Frame& f) { return encode_png(f); });
       renderer_->set_notice_time(notice_time_);
+      if (have_status_) renderer_->set_status(status_text(status_, Clock::now()));
     }
     resize();
   }
@@ -177,6 +193,7 @@ class TerminalDisplay : public Display {
       pending_ = true;
     }
     if (renderer_->expire(now)) pending_ = true;
+    if (have_status_ && now >= status_due_) update_status(now);
     flush(false);
   }
 
@@ -188,6 +205,7 @@ class TerminalDisplay : public Display {
     if (pending_) next = last_flush_ + kFrameInterval;
     if (renderer_->has_blink()) next = std::min(next, next_blink_);
     next = std::min(next, renderer_->notice_due());
+    if (have_status_) next = std::min(next, status_due_);
     if (next == Clock::time_point::max()) return -1;
     auto ms = std::chrono::duration_cast<milliseconds>(next - now).count();
     return static_cast<int>(std::max<long long>(ms, 0) + 1);
@@ -199,13 +217,27 @@ class TerminalDisplay : public Display {
     if (!force && now - last_flush_ < kFrameInterval) return;
     std::string bytes;
     renderer_->flush(bytes);
+    if (renderer_->title_saved()) tty_.set_saved_title();
+    if (renderer_->cursor_shape_set()) tty_.set_changed_cursor_shape();
     tty_.write_all(bytes);
     pending_ = false;
     last_flush_ = now;
   }
 
+  // The status line's text now, and when it changes by itself next.
+  void update_status(Clock::time_point now) {
+    status_due_ = status_changes_at(status_, now);
+    if (!renderer_) return;
+    renderer_->set_status(status_text(status_, now));
+    pending_ = true;
+  }
+
   term::Caps caps_;
   bool ask_terminal_;
+  std::string hint_;
+  StatusInfo status_;
+  bool have_status_ = false;
+  Clock::time_point status_due_ = Clock::time_point::max();
   milliseconds notice_time_;
   term::Tty tty_;
   std::unique_ptr<term::Renderer> renderer_;
@@ -219,17 +251,56 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
+term::Passthrough term::tmux_passthrough() {
+  // The pane's own value, else the global one.
+  std::FILE* p = ::popen(
+      "tmux show-options -pqv allow-passthrough 2>/dev/null; tmux show-options -gqv allow-passthrough 2>/dev/null", "r");
+  if (!p) return Passthrough::kUnknown;
+  char line[64];
+  std::string value;
+  while (value.empty() && std::fgets(line, sizeof line, p)) {
+    value = line;
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  }
+  ::pclose(p);
+  if (value == "on" || value == "all") return Passthrough::kOn;
+  if (value == "off") return Passthrough::kOff;
+  return Passthrough::kUnknown;
+}
+
 std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                        const Getenv& getenv, std::string* why) {
+  const char* term_name = getenv("TERM");
+  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0) {
+    if (why) *why = term_name && *term_name ? "TERM is dumb" : "TERM is not set";
+    return nullptr;
+  }
   term::Caps caps = term::caps_from_environment(getenv);
   bool ask = options.graphics == "auto" && !caps.graphics_known;
   if (!term::apply_graphics_option(options.graphics, &caps)) {
     if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
     return nullptr;
   }
+  // tmux hands pictures on only with passthrough allowed; without it a
+  // forced picture protocol would leave the pane blank.
+  std::string hint;
+  if (caps.in_tmux && caps.graphics != term::Graphics::kSymbols) {
+    const term::Passthrough pass = options.tmux_passthrough ? options.tmux_passthrough() : term::tmux_passthrough();
+    const std::string method = caps.graphics == term::Graphics::kKitty ? "kitty" : "sixel";
+    if (pass == term::Passthrough::kOff) {
+      caps.graphics = term::Graphics::kSymbols;
+      hint = "--graphics=" + method +
+             " inside tmux needs passthrough, which is off: symbols were shown instead; turn it on with "
+             "\"set -g allow-passthrough on\" (tmux 3.3 or later)";
+    } else if (pass == term::Passthrough::kUnknown) {
+      hint = "--graphics=" + method +
+             " inside tmux: if the pane stayed blank, turn passthrough on with \"set -g allow-passthrough on\"";
+    }
+  }
   term::SymbolCanvas::set_threads(static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))));
   auto display = std::make_unique<TerminalDisplay>(caps, ask, options.notice_time);
   if (!display->open(device, options, why)) return nullptr;
+  display->set_closing_hint(hint);
   return display;
 }
 

@@ -264,5 +264,83 @@ TEST_F(TerminalDisplayTest, RestoresTheTerminalModesOnClose) {
   ::close(fd);
 }
 
+// Leaving puts back only what was changed: the cursor's shape when one
+// was set, the title when it was set.
+TEST_F(TerminalDisplayTest, LeavingPutsBackTheCursorShapeAndTitleOnlyWhenSet) {
+  struct Case {
+    const char* name;
+    bool cursor;  // the screen shows a cursor: its shape is set
+    int rows;     // 25: no spare row, the status goes to the title
+  };
+  for (const Case& c : {Case{"no cursor, a status row", false, 26}, Case{"a cursor, the title", true, 25}}) {
+    pty.resize(80, c.rows);
+    auto d = open({});
+    ASSERT_TRUE(d);
+    emu::Frame f = screen("HELLO");
+    f.cursor_visible = c.cursor;
+    StatusInfo status;
+    status.awaiting = Awaiting::key;
+    d->set_status(status);
+    d->present(f);
+    std::string shown = pty.drain();
+    d->close();
+    std::string leave = pty.drain();
+    EXPECT_EQ(shown.find("\x1b[1 q") != std::string::npos || shown.find("\x1b[3 q") != std::string::npos, c.cursor)
+        << c.name;
+    EXPECT_EQ(leave.find("\x1b[0 q") != std::string::npos, c.cursor) << c.name;
+    const bool title = c.rows == 25;
+    EXPECT_EQ(shown.find("\x1b[22;2t\x1b]2;vtu \u2014 waiting for a key\x1b\\") != std::string::npos, title) << c.name;
+    EXPECT_EQ(leave.find("\x1b[23;2t") != std::string::npos, title) << c.name;
+  }
+}
+
+TEST_F(TerminalDisplayTest, ADumbOrUnsetTermIsNoTerminalDisplay) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* why;
+  };
+  const Case cases[] = {{{{"TERM", "dumb"}}, "TERM is dumb"}, {{}, "TERM is not set"}, {{{"TERM", ""}}, "TERM is not set"}};
+  for (const Case& c : cases) {
+    std::string why;
+    auto d = make_terminal_display_on(pty.slave(), {}, environment(c.env), &why);
+    EXPECT_FALSE(d);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+// A forced picture protocol inside tmux: symbols when tmux passes nothing
+// on, and a line that says how to turn passthrough on.
+TEST_F(TerminalDisplayTest, AForcedPictureProtocolInsideTmuxWithoutPassthroughFallsBackWithAHint) {
+  struct Case {
+    const char* graphics;
+    Passthrough pass;
+    bool kitty_sent;
+    bool hint;
+  };
+  const Case cases[] = {{"kitty", Passthrough::kOff, false, true},
+                        {"kitty", Passthrough::kOn, true, false},
+                        {"kitty", Passthrough::kUnknown, true, true},
+                        {"symbols", Passthrough::kOff, false, false}};
+  for (const Case& c : cases) {
+    TerminalOptions options;
+    options.graphics = c.graphics;
+    options.tmux_passthrough = [&] { return c.pass; };
+    std::string why;
+    auto d = make_terminal_display_on(pty.slave(), options,
+                                      environment({{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x,1,0"}}), &why);
+    ASSERT_TRUE(d) << why;
+    // One colour: small enough for the pseudo-terminal's buffer.
+    d->present(picture_frame(0x12, 640, 480, [](int, int) { return emu::Rgb{0xAA, 0, 0}; }));
+    std::string shown = pty.drain();
+    ::fflush(stderr);
+    ::testing::internal::CaptureStderr();
+    d->close();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    pty.drain();
+    EXPECT_EQ(shown.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, c.kitty_sent) << c.graphics;
+    EXPECT_EQ(err.find("set -g allow-passthrough on") != std::string::npos, c.hint) << c.graphics << " " << err;
+  }
+}
+
 }  // namespace
 }  // namespace host::term

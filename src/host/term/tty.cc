@@ -21,11 +21,14 @@ volatile sig_atomic_t g_have_saved = 0;
 volatile sig_atomic_t g_want_raw = 0, g_raw_on = 0;
 volatile sig_atomic_t g_want_screen = 0, g_screen_on = 0;
 volatile sig_atomic_t g_kitty = 0;  // 1: kitty pictures, 2: through tmux
+volatile sig_atomic_t g_cursor_shape = 0, g_title = 0;  // set by us: put back
 volatile sig_atomic_t g_resized = 0, g_resumed = 0;
 bool g_handlers = false;
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
-constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kDefaultCursorShape[] = "\x1b[0 q";
+constexpr char kRestoreTitle[] = "\x1b[23;2t";
 constexpr char kKittyClear[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 constexpr char kKittyClearInTmux[] = "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\";
 
@@ -47,8 +50,13 @@ void restore_now() {
   if (g_screen_on) {
     if (g_kitty == 1) write_raw(kKittyClear, sizeof kKittyClear - 1);
     if (g_kitty == 2) write_raw(kKittyClearInTmux, sizeof kKittyClearInTmux - 1);
+    if (g_cursor_shape) write_raw(kDefaultCursorShape, sizeof kDefaultCursorShape - 1);
     write_raw(kLeaveScreen, sizeof kLeaveScreen - 1);
     g_screen_on = 0;
+  }
+  if (g_title) {
+    write_raw(kRestoreTitle, sizeof kRestoreTitle - 1);
+    g_title = 0;
   }
   if (g_raw_on && g_have_saved) {
     tcsetattr(g_fd, TCSADRAIN, &g_saved);
@@ -143,11 +151,11 @@ void install_handlers() {
 bool Tty::open(const std::string& device, std::string* why) {
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
-    if (why) *why = "no terminal: " + device + ": " + std::strerror(errno);
+    if (why) *why = device + ": " + std::strerror(errno);
     return false;
   }
   if (tcgetattr(fd_, &g_saved) != 0) {
-    if (why) *why = std::string("no terminal: ") + std::strerror(errno);
+    if (why) *why = device + ": " + std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
     return false;
@@ -184,6 +192,8 @@ void Tty::leave() {
 
 bool Tty::in_screen() const { return g_screen_on; }
 void Tty::set_uses_kitty(bool on, bool through_tmux) { g_kitty = on ? (through_tmux ? 2 : 1) : 0; }
+void Tty::set_changed_cursor_shape() { g_cursor_shape = 1; }
+void Tty::set_saved_title() { g_title = 1; }
 
 void Tty::write_all(const std::string& bytes) {
   if (fd_ >= 0 && !bytes.empty()) write_raw(bytes.data(), bytes.size());

@@ -23,6 +23,12 @@ class Tty : public ByteSource {
   bool in_screen() const;
   /// Sends the kitty delete-all-images command when leaving the screen.
   void set_uses_kitty(bool on, bool through_tmux);
+  /// The cursor's shape was set: the terminal's default is put back when
+  /// leaving (a shape never set stays the user's own).
+  void set_changed_cursor_shape();
+  /// The title was set after the terminal saved its own: it is restored
+  /// when leaving.
+  void set_saved_title();
 
   /// Writes all of `bytes` (one write where the terminal takes it).
   void write_all(const std::string& bytes);

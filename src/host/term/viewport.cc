@@ -1,0 +1,66 @@
+#include "host/term/viewport.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace host::term {
+namespace {
+
+constexpr uint8_t kHighlight = 0x70;  // black on light grey: the menus' chosen row
+constexpr int kMinHighlight = 3;      // cells in a row that make a highlight bar
+constexpr int kMinWord = 3;           // letters in a row that make a word
+
+uint16_t cell_at(const emu::Frame& f, int col, int row) {
+  size_t i = static_cast<size_t>(row) * f.cols + col;
+  return i < f.cells.size() ? f.cells[i] : 0x0720;
+}
+
+}  // namespace
+
+Focus text_focus(const emu::Frame& f) {
+  Focus focus;
+  const bool cursor_shows = f.cursor_visible && !(f.cursor_start & 0x20) &&
+                            (f.cursor_start & 0x1F) <= (f.cursor_end & 0x1F) && f.cursor_col >= 0 &&
+                            f.cursor_col < f.cols && f.cursor_row >= 0 && f.cursor_row < f.rows;
+  if (cursor_shows) return Focus{true, f.cursor_col, f.cursor_row, 1, 1};
+  for (int r = 0; r < f.rows; ++r) {
+    int start = -1;
+    for (int c = 0; c <= f.cols; ++c) {
+      bool lit = c < f.cols && (cell_at(f, c, r) >> 8) == kHighlight;
+      if (lit && start < 0) start = c;
+      if (!lit && start >= 0) {
+        if (c - start >= kMinHighlight) return Focus{true, start, r, c - start, 1};
+        start = -1;
+      }
+    }
+  }
+  for (int r = f.rows - 1; r >= 0; --r) {
+    int run = 0, first = -1, last = -1;
+    for (int c = 0; c < f.cols; ++c) {
+      uint16_t w = cell_at(f, c, r);
+      uint8_t ch = w & 0xFF, attr = w >> 8;
+      // Letters that show: not drawn in their background colour.
+      bool letter = std::isalpha(ch) && (attr & 0x0F) != ((attr >> 4) & 0x07);
+      run = letter ? run + 1 : 0;
+      if (letter && first < 0) first = c;
+      if (letter) last = c;
+      if (run >= kMinWord) focus = Focus{true, first, r, last - first + 1, 1};
+    }
+    if (focus.valid) {
+      focus.cols = last - focus.col + 1;
+      return focus;
+    }
+  }
+  return focus;
+}
+
+int scroll_to_show(int offset, int visible, int total, int first, int count) {
+  if (visible >= total) return 0;
+  count = std::max(count, 1);
+  if (count > visible) count = visible;
+  if (first < offset) offset = first;
+  if (first + count > offset + visible) offset = first + count - visible;
+  return std::clamp(offset, 0, total - visible);
+}
+
+}  // namespace host::term
