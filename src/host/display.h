@@ -16,6 +16,11 @@ class Display {
   /// A key word typed on the host keyboard; with block false returns at once.
   /// nullopt with block true: no key will ever come (input closed).
   virtual std::optional<uint16_t> read_key(bool block) = 0;
+  /// True once no key will ever come, also for a read that does not wait
+  /// (the window is closed).
+  virtual bool input_ended() const { return false; }
+  /// The program begins to wait: for a key (true) or for the clock.
+  virtual void waiting(bool /*for_key*/) {}
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.

@@ -17,8 +17,9 @@ const char* const host_usage =
     "  --keys=SCRIPT        type these keys (ESC ENTER UP DOWN LEFT RIGHT HOME END\n"
     "                       PGUP PGDN TAB SPACE BKSP F1-F12 KP0-KP9 or one character,\n"
     "                       separated by blanks); --keys=@FILE reads them from FILE\n"
-    "  --display=MODE       auto (terminal when stdin and stdout are terminals),\n"
-    "                       terminal, or none\n"
+    "  --display=MODE       auto (terminal when stdin and stdout are terminals,\n"
+    "                       else a window when there is a desktop), terminal,\n"
+    "                       window, or none (default $VTU_DISPLAY, else auto)\n"
     "  --graphics=KIND      auto, kitty, sixel or symbols (terminal display)\n"
     "  --record=FILE        write the keys typed as a key script\n"
     "  --snapshots=DIR      save the screen as PNG (and text) at every wait\n"
@@ -127,8 +128,8 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
       }
     } else if (name == "--display") {
       if (!need_value()) return false;
-      if (!one_of(value, {"auto", "terminal", "none"})) {
-        *error = "--display: expected auto, terminal or none, found \"" + std::string(value) + "\"";
+      if (!one_of(value, {"auto", "terminal", "window", "none"})) {
+        *error = "--display: expected auto, terminal, window or none, found \"" + std::string(value) + "\"";
         return false;
       }
       o.display = value;

@@ -13,7 +13,7 @@ struct HostOptions {
   bool keys_given = false;
   std::string keys;           // --keys=SCRIPT, or the contents of --keys=@FILE
   std::string keys_file;      // the FILE of --keys=@FILE (read by the caller)
-  std::string display = "auto";   // auto, terminal, none
+  std::string display = "auto";   // auto, terminal, window, none
   std::string graphics = "auto";  // auto, kitty, sixel, symbols
   std::string record;         // --record=FILE
   std::string snapshots;      // --snapshots=DIR

@@ -29,6 +29,7 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
       {{"--", "--help"}, "[--help]", "", "auto", ""},
       {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", "auto", ""},
       {{"--display=terminal", "--"}, "", "", "terminal", ""},
+      {{"--display=window", "M5"}, "[M5]", "", "window", ""},
   };
   for (const Case& c : cases) {
     HostOptions o;

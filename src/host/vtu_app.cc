@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "host/options.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
+#include "host/window/window_display.h"
 
 namespace host {
 
@@ -162,16 +164,41 @@ int run_vtu(const std::vector<std::string>& words) {
     return EXIT_FILE;
   }
 
-  bool want_terminal = opt.display == "terminal" ||
-                       (opt.display == "auto" && ::isatty(0) && ::isatty(1));
+  // auto: the terminal when there is one, else a window when a graphical
+  // display is there, else none; VTU_DISPLAY may name the default.
+  std::string display_mode = opt.display;
+  if (display_mode == "auto") {
+    const char* env = std::getenv("VTU_DISPLAY");
+    if (env && *env) {
+      const std::string v = env;
+      if (v != "auto" && v != "terminal" && v != "window" && v != "none") {
+        complain("VTU_DISPLAY: expected auto, terminal, window or none, found \"" + v + "\"");
+        return EXIT_USAGE;
+      }
+      display_mode = v;
+    }
+  }
+  const bool has_terminal = ::isatty(0) && ::isatty(1);
+  bool want_terminal = display_mode == "terminal" || (display_mode == "auto" && has_terminal);
+  bool want_window = display_mode == "window" || (display_mode == "auto" && !has_terminal && graphical_display_named());
   if (want_terminal) {
     TerminalOptions topt;
     topt.graphics = opt.graphics;
     topt.record_file = opt.record;
     std::string why;
     res.display = make_terminal_display(topt, &why);
-    if (!res.display && opt.display == "terminal") {
+    if (!res.display && display_mode == "terminal") {
       complain("no terminal display: " + why);
+      return EXIT_NO_TERMINAL;
+    }
+  } else if (want_window) {
+    WindowOptions wopt;
+    wopt.record_file = opt.record;
+    wopt.screenshot_dir = opt.snapshots;
+    std::string why;
+    res.display = make_window_display(wopt, &why);
+    if (!res.display && display_mode == "window") {
+      complain("no window display: " + why);
       return EXIT_NO_TERMINAL;
     }
   }
@@ -191,7 +218,8 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
-  m.on_wait = [&](emu::WaitKind) {
+  m.on_wait = [&](emu::WaitKind kind) {
+    if (display) display->waiting(kind == emu::WaitKind::key);
     if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
@@ -208,7 +236,12 @@ int run_vtu(const std::vector<std::string>& words) {
   if (opt.keys_given) {
     m.keyboard().push(script);
   } else if (display) {
-    m.keyboard().set_source([display](bool block) { return display->read_key(block); });
+    m.keyboard().set_source([display](bool block) {
+      std::optional<uint16_t> key = display->read_key(block);
+      // A closed window ends the run even while the program only looks.
+      if (!key && display->input_ended()) throw emu::KeysExhausted("the window is closed");
+      return key;
+    });
   } else {
     m.keyboard().set_source([&stdin_keys](bool block) { return stdin_keys.read(block); });
   }
