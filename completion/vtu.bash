@@ -115,7 +115,7 @@ _vtu_host_value() {
         _vtu_offer --keys=@ "${_vtu_key_tokens[@]/#/--keys=}"
       fi
       ;;
-    --display) _vtu_offer --display=auto --display=terminal --display=none ;;
+    --display) _vtu_offer --display=auto --display=terminal --display=window --display=none ;;
     --graphics) _vtu_offer --graphics=auto --graphics=kitty --graphics=sixel --graphics=symbols ;;
     --clock) _vtu_offer --clock=real --clock=virtual --clock=virtual: ;;
   esac
