@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "emu/frame.h"
+#include "host/status_text.h"
 
 namespace host {
 
@@ -19,8 +20,9 @@ class Display {
   /// True once no key will ever come, also for a read that does not wait
   /// (the window is closed).
   virtual bool input_ended() const { return false; }
-  /// The program begins to wait: for a key (true) or for the clock.
-  virtual void waiting(bool /*for_key*/) {}
+  /// The program begins to wait: what it waits for, on which screen (before
+  /// that screen's present()).
+  virtual void status(const StatusInfo& /*info*/) {}
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.

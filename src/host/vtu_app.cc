@@ -19,6 +19,7 @@
 #include "host/display.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
+#include "host/run_status.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
 #include "host/window/window_display.h"
@@ -218,10 +219,14 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
+  StatusInfo status_info;
   m.on_wait = [&](emu::WaitKind kind) {
-    if (display) display->waiting(kind == emu::WaitKind::key);
     if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
+    if (display) {
+      note_wait(frame, kind, StatusInfo::Clock::now(), &status_info);
+      display->status(status_info);
+    }
     if (display && m.full_screen()) display->present(frame);
     if (snapshotting) {
       std::string why;

@@ -16,12 +16,12 @@
 #include "emu/monitor.h"
 #include "host/png.h"
 #include "host/snapshots.h"
+#include "host/status_text.h"
 #include "host/term/osd.h"
 #include "host/window/blink.h"
 #include "host/window/keymap.h"
 #include "host/window/osd_pixels.h"
 #include "host/window/scaler.h"
-#include "host/window/title.h"
 
 namespace host {
 namespace {
@@ -83,6 +83,7 @@ class WindowDisplay : public Display {
     if (closed_) return;
     ensure_window();
     const auto now = Clock::now();
+    note_frame(frame, &status_);
     const bool new_signal = notice_.note(frame, now);
     const bool same = have_frame_ && frame.rgb == frame_.rgb && frame.width == frame_.width &&
                       frame.height == frame_.height && frame.in_range == frame_.in_range &&
@@ -123,8 +124,8 @@ class WindowDisplay : public Display {
 
   bool input_ended() const override { return closed_; }
 
-  void waiting(bool for_key) override {
-    waiting_ = for_key;
+  void status(const StatusInfo& info) override {
+    status_ = info;
     update_title();
   }
 
@@ -134,7 +135,6 @@ class WindowDisplay : public Display {
   // wait until an event or the next thing the screen must do.
   std::optional<uint16_t> next_key(int timeout_ms) {
     ensure_window();
-    if (timeout_ms != 0) waiting_ = true;
     update_title();
     const auto deadline = timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + milliseconds(timeout_ms);
     for (bool first = true;; first = false) {
@@ -158,7 +158,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    waiting_ = false;
+    status_.awaiting = Awaiting::nothing;  // the key the program waited for is taken
     update_title();
     return key;
   }
@@ -243,10 +243,8 @@ class WindowDisplay : public Display {
   void service(Clock::time_point now) {
     if (!have_frame_) return;
     if (notice_.expire(now)) redraw_all();
-    if (!note_.empty() && now >= note_until_) {
-      note_.clear();
-      update_title();
-    }
+    if (!note_.empty() && now >= note_until_) note_.clear();
+    update_title();  // also a countdown's next second
     const bool cursor = frame_has_cursor_();
     const bool chars = window::frame_has_blinking_chars(frame_);
     bool changed = false;
@@ -273,7 +271,7 @@ class WindowDisplay : public Display {
   bool frame_has_cursor_() const { return window::frame_has_cursor(frame_); }
 
   Clock::time_point next_due() const {
-    Clock::time_point next = notice_.due();
+    Clock::time_point next = std::min(notice_.due(), status_changes_at(status_, Clock::now()));
     if (!note_.empty()) next = std::min(next, note_until_);
     if (have_frame_ && frame_has_cursor_()) next = std::min(next, next_cursor_);
     if (have_frame_ && window::frame_has_blinking_chars(frame_)) next = std::min(next, next_chars_);
@@ -290,8 +288,14 @@ class WindowDisplay : public Display {
       w = 640 * k;
       h = 480 * k;
     }
-    window_ = SDL_CreateWindow("vtu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // A plain title first: one beyond ASCII set before the window has its
+    // first picture reached only the old WM_NAME, not _NET_WM_NAME.
+    title_ = "vtu";
+    in_utf8([&] {
+      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+    });
     if (!window_) {
       std::fprintf(stderr, "vtu: cannot open the window: %s\n", SDL_GetError());
       closed_ = true;
@@ -299,25 +303,35 @@ class WindowDisplay : public Display {
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     SDL_StopTextInput();
-    title_.clear();
-    update_title();
     redraw_all();
+    update_title();
+  }
+
+  std::string title_text() {
+    if (!status_.have_signal && have_frame_) note_frame(frame_, &status_);
+    std::string title = status_text(status_, Clock::now());
+    if (!note_.empty()) title += " \u2014 " + note_;
+    return title;
+  }
+
+  // X converts titles through the C library's character type: in the "C"
+  // locale a title beyond ASCII reaches only the old WM_NAME, so the
+  // conversion runs in UTF-8 for the moment.
+  template <typename F>
+  static void in_utf8(F&& f) {
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = was ? was : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    f();
+    if (utf8) std::setlocale(LC_CTYPE, saved.c_str());
   }
 
   void update_title() {
     if (!window_) return;
-    std::string title = have_frame_ ? window::window_title(frame_, waiting_, note_) : "vtu";
-    if (!have_frame_ && !note_.empty()) title += " — " + note_;
+    std::string title = title_text();
     if (title == title_) return;
-    title_ = title;
-    // X converts the title through the C library's character type: in the
-    // "C" locale a title beyond ASCII reaches only the old WM_NAME, so the
-    // conversion runs in UTF-8 for the moment.
-    const char* was = std::setlocale(LC_CTYPE, nullptr);
-    const std::string saved = was ? was : "C";
-    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    SDL_SetWindowTitle(window_, title_.c_str());
-    if (utf8) std::setlocale(LC_CTYPE, saved.c_str());
+    title_ = std::move(title);
+    in_utf8([&] { SDL_SetWindowTitle(window_, title_.c_str()); });
   }
 
   SDL_Surface* surface() {
@@ -400,7 +414,7 @@ class WindowDisplay : public Display {
   SDL_Surface* target_ = nullptr;
   std::FILE* record_ = nullptr;
   bool closed_ = false;
-  bool waiting_ = false;
+  StatusInfo status_;  // what the title says
   std::deque<uint16_t> keys_;
 
   emu::Frame frame_;
