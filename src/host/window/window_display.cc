@@ -64,6 +64,9 @@ class WindowDisplay : public Display {
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The picture is drawn here, whole pixels into the window's own
+    // framebuffer: no GL context behind it (on X, shared memory images).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (why) *why = SDL_GetError();
       return false;
@@ -367,8 +370,18 @@ class WindowDisplay : public Display {
     SDL_LockSurface(s);
     uint32_t* px = static_cast<uint32_t*>(s->pixels);
     const int pitch = s->pitch / 4;
-    for (int y = 0; y < s->h; ++y) std::fill_n(px + static_cast<size_t>(y) * pitch, s->w, 0u);
     area_ = window::picture_rect(s->w, s->h);
+    // Black around the 4:3 area; the area itself is drawn whole below.
+    const bool picture = have_frame_ && frame_.width > 0 && frame_.height > 0;
+    for (int y = 0; y < s->h; ++y) {
+      uint32_t* line = px + static_cast<size_t>(y) * pitch;
+      if (!picture || y < area_.y || y >= area_.y + area_.h) {
+        std::fill_n(line, s->w, 0u);
+      } else {
+        std::fill_n(line, area_.x, 0u);
+        std::fill(line + area_.x + area_.w, line + s->w, 0u);
+      }
+    }
     if (have_frame_) draw_picture(px, pitch, 0, frame_.height);
     SDL_UnlockSurface(s);
     show(nullptr, 0);
