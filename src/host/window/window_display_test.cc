@@ -102,13 +102,16 @@ class WindowDisplay : public ::testing::Test {
     ASSERT_TRUE(desktop_->ok()) << "cannot reach " << server_->name();
   }
 
-  std::unique_ptr<Process> start(const TempDir& t, const std::vector<std::string>& args, const std::string& machine = "m") {
-    std::vector<std::string> argv = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / machine).string(),
-                                     "--display=window"};
+  // vtu on the test's desktop, its standard input /dev/null (no terminal).
+  std::unique_ptr<Process> start(const TempDir& t, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env = {}, bool display_option = true) {
+    std::vector<std::string> argv = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string()};
+    if (display_option) argv.push_back("--display=window");
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<Process>(argv, t.path().string(),
-                                     std::vector<std::string>{"DISPLAY=" + server_->name(), "ASAN_OPTIONS=detect_leaks=0"},
-                                     (t / "out.txt").string(), (t / "err.txt").string());
+    std::vector<std::string> environment = {"DISPLAY=" + server_->name(), "ASAN_OPTIONS=detect_leaks=0"};
+    environment.insert(environment.end(), env.begin(), env.end());
+    return std::make_unique<Process>(argv, t.path().string(), environment, (t / "out.txt").string(),
+                                     (t / "err.txt").string());
   }
 
   // vtu's window, once its title holds `text`.
@@ -264,6 +267,41 @@ TEST_F(WindowDisplay, OutOfRangeIsBlackWithTheNotice) {
   desktop_->focus(w);
   desktop_->key(XK_space);
   EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
+}
+
+// Without a terminal but with a desktop, the default display is the window;
+// VTU_DISPLAY names another default, and a wrong one is a usage error.
+TEST_F(WindowDisplay, AutoChoosesTheWindowWithoutATerminal) {
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    bool window;
+    int status;  // after the window, if any, is closed
+  } cases[] = {
+      {"auto", {"VTU_DISPLAY="}, true, 6},
+      {"VTU_DISPLAY=window", {"VTU_DISPLAY=window"}, true, 6},
+      {"VTU_DISPLAY=none", {"VTU_DISPLAY=none"}, false, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    auto vtu = start(t, {}, c.env, false);
+    if (c.window) {
+      Window w = window_with("waiting for a key");
+      ASSERT_TRUE(w) << read_file(t / "err.txt");
+      desktop_->close(w);
+    }
+    EXPECT_EQ(vtu->wait(60), c.status) << read_file(t / "err.txt");
+    if (!c.window) {
+      EXPECT_FALSE(desktop_->find_window());
+    }
+  }
+  TempDir t;
+  auto vtu = start(t, {}, {"VTU_DISPLAY=bogus"}, false);
+  EXPECT_EQ(vtu->wait(60), 64);
+  EXPECT_NE(read_file(t / "err.txt").find("VTU_DISPLAY: expected auto, terminal, window or none, found \"bogus\""),
+            std::string::npos)
+      << read_file(t / "err.txt");
 }
 
 #else
