@@ -72,6 +72,7 @@ void Machine::note_activity(bool waiting_poll, WaitKind kind) {
 int Machine::clock_seconds() {
   bool again = last_was_clock_;
   note_activity(true, WaitKind::clock);
+  if (on_clock_poll) on_clock_poll();
   return clock_->seconds(again);
 }
 

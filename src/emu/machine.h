@@ -117,6 +117,7 @@ class Machine {
   std::function<void(WaitKind)> on_wait;            // the program begins to wait
   std::function<void(std::string_view)> on_stdout;  // every text written to standard output; the host passes it on while !full_screen()
   std::function<void()> on_bell;                    // teletype output of 07h
+  std::function<void()> on_clock_poll;              // every reading of the clock (a wait on it goes on)
 
   /// True once the program has used the display as a full screen (a mode
   /// set, a console window, a direct write to video memory).

@@ -23,6 +23,9 @@ class Display {
   /// The program begins to wait: what it waits for, on which screen (before
   /// that screen's present()).
   virtual void status(const StatusInfo& /*info*/) {}
+  /// The program waits on the clock: events, blinking and notices are
+  /// looked after (keys typed stay for the program's next read).
+  virtual void idle() {}
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.

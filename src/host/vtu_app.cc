@@ -213,6 +213,13 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_stdout = [&m, &pass](std::string_view text) {
     if (!m.full_screen()) pass.write(text);
   };
+  // While the program waits on the clock alone the display still follows its
+  // window; a closed window ends the run there too.
+  m.on_clock_poll = [display]() {
+    if (!display) return;
+    display->idle();
+    if (display->input_ended()) throw emu::KeysExhausted("the window is closed");
+  };
   m.on_bell = [display]() {
     if (display)
       display->bell();
@@ -262,6 +269,7 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_wait = nullptr;
   m.on_stdout = nullptr;
   m.on_bell = nullptr;
+  m.on_clock_poll = nullptr;
   m.keyboard().set_source(nullptr);
   if (res.display) {
     res.display->close();

@@ -110,6 +110,16 @@ class WindowDisplay : public Display {
 
   std::optional<uint16_t> read_key(bool block) override { return next_key(block ? -1 : 0); }
 
+  void idle() override {
+    if (closed_ || !window_) return;
+    pump(0);
+    service(Clock::now());
+    if (closed_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+  }
+
   void bell() override {}
 
   void close() override {

@@ -238,6 +238,19 @@ TEST_F(WindowDisplay, ClosingTheWindowKeepsTheMonitorType) {
   EXPECT_NE(s.out.find("Monitor Type 5 VESA"), std::string::npos) << s.out;
 }
 
+// The window closed while an automatic run holds its screens by the clock
+// (the program only looks for keys then): the run ends there, saved.
+TEST_F(WindowDisplay, ClosingTheWindowEndsAnAutomaticRun) {
+  TempDir t;
+  auto vtu = start(t, {"M6", "autotest", "30"});
+  Window w = window_with("autotest ");
+  ASSERT_TRUE(w) << read_file(t / "err.txt");
+  desktop_->close(w);
+  EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
+  Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
+  EXPECT_NE(s.out.find("Monitor Type 6 Extended VESA"), std::string::npos) << s.out;
+}
+
 // A VESA mode on a VGA monitor: black, with the monitor's notice in the middle.
 TEST_F(WindowDisplay, OutOfRangeIsBlackWithTheNotice) {
   TempDir t;

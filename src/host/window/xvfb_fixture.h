@@ -182,7 +182,7 @@ class Desktop {
   }
   bool ok() const { return dpy_ != nullptr; }
 
-  // The top-level window whose title starts with "vtu".
+  // The top-level window of class "vtu".
   Window find_window() {
     Window root_return, parent, *children = nullptr;
     unsigned n = 0;
@@ -190,9 +190,13 @@ class Desktop {
     if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &n)) {
       for (unsigned i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
+        XClassHint hint{};
         if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
-            title(children[i]).starts_with("vtu"))
-          found = children[i];
+            XGetClassHint(dpy_, children[i], &hint)) {
+          if (hint.res_class && std::string(hint.res_class) == "vtu") found = children[i];
+          if (hint.res_name) XFree(hint.res_name);
+          if (hint.res_class) XFree(hint.res_class);
+        }
       }
       if (children) XFree(children);
     }
