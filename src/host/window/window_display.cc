@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kNoteTime{3000};  // a screenshot's note stays in the title
+constexpr milliseconds kIdleInterval{10};  // between looks at the window during a clock wait
 
 // The next free "screenshot-NNNN-mode-XXh.png" in `dir`.
 fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
@@ -112,8 +113,13 @@ class WindowDisplay : public Display {
 
   void idle() override {
     if (closed_ || !window_) return;
+    // The clock is read about a thousand times a second while it is waited
+    // on; a look at the window every few milliseconds is enough.
+    const auto now = Clock::now();
+    if (now < next_idle_) return;
+    next_idle_ = now + kIdleInterval;
     pump(0);
-    service(Clock::now());
+    service(now);
     if (closed_) {
       SDL_DestroyWindow(window_);
       window_ = nullptr;
@@ -450,6 +456,7 @@ class WindowDisplay : public Display {
   Clock::time_point next_cursor_{}, next_chars_{};
   std::string title_, note_;
   Clock::time_point note_until_{};
+  Clock::time_point next_idle_{};
 };
 
 }  // namespace
