@@ -62,6 +62,13 @@ class WindowDisplay : public Display {
   }
 
   bool open(std::string* why) {
+    // A desktop to open the window on; SDL_VIDEODRIVER may name another
+    // target (such as a framebuffer console) on purpose.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!graphical_display_named() && !(driver && *driver)) {
+      if (why) *why = "no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

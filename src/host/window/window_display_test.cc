@@ -20,6 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// No desktop at all: --display=window says so and runs nothing.
+TEST(WindowDisplayOption, WithoutADesktopIsStatus69) {
+  TempDir t;
+  Result r = run(t, "vtu", machine_arg(t) + " --display=window M5");
+  EXPECT_EQ(r.status, 69);
+  EXPECT_TRUE(r.err.starts_with("vtu: no window display: ")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 #ifdef VTU_HAVE_XTEST
 
 std::string hex(uint32_t c) {
