@@ -148,7 +148,8 @@ class WindowDisplay : public Display {
     }
   }
 
-  bool input_ended() const override { return closed_; }
+  // Keys typed before the close still go to the program first.
+  bool input_ended() const override { return closed_ && keys_.empty(); }
 
   void status(const StatusInfo& info) override {
     status_ = info;
