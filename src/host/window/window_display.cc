@@ -72,14 +72,17 @@ class WindowDisplay : public Display {
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The picture is drawn here, whole pixels into the window's own
-    // framebuffer: no GL context behind it (on X, shared memory images).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (why) *why = SDL_GetError();
       return false;
     }
     sdl_ = true;
+    // The picture is drawn here, whole pixels into the window's framebuffer.
+    // X has one of its own (shared memory images): no GL context behind it
+    // there. Other targets (Wayland) have none and get SDL's texture.
+    const char* name = SDL_GetCurrentVideoDriver();
+    if (name && (std::strcmp(name, "x11") == 0 || std::strcmp(name, "offscreen") == 0))
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!options_.record_file.empty()) {
       record_ = std::fopen(options_.record_file.c_str(), "w");
       if (!record_) {
