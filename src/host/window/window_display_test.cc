@@ -179,6 +179,36 @@ TEST_F(WindowDisplay, TextScreenStretchedToFourByThreeWithTitleAndScreenshot) {
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
 }
 
+// A new signal: the monitor's timing notice at the top right for a moment,
+// over the picture, which is untouched elsewhere; then the picture alone.
+TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
+  TempDir t;
+  write_file(t / "vtu.log", "12,");
+  auto vtu = start(t, {"--snapshots=shots", "M6", "log", "pause"});
+  const auto start_time = Clock::now();
+  Window w = window_with("mode 12h ");
+  ASSERT_TRUE(w) << read_file(t / "err.txt");
+  std::string shot;
+  ASSERT_TRUE(wait_until([&] { return !(shot = latest_snapshot(t / "shots", "12h")).empty(); }, 30));
+  const Picture expected = read_png_picture(shot);
+  const Picture first = desktop_->grab(w);
+  // The notice stays two seconds; only a grab well within them must show it.
+  if (Clock::now() - start_time < std::chrono::milliseconds(1500) && first.width == 1280 && first.height == 960) {
+    int inside = 0;
+    for (int y = 0; y < first.height; ++y)
+      for (int x = 0; x < first.width; ++x)
+        if (first.at(x, y) != expected.at(x / 2, y / 2)) {
+          ASSERT_TRUE(x >= first.width / 3 && y < first.height / 6) << "changed at " << x << "," << y;
+          ++inside;
+        }
+    EXPECT_GT(inside, 1000) << "no notice at the top right";
+  }
+  EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) { return differs_scaled(p, expected, 2, 2); }), "");
+  desktop_->focus(w);
+  desktop_->key(XK_space);
+  EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
+}
+
 TEST_F(WindowDisplay, GraphicsModesAreTheSnapshotsAtWholeFactors) {
   TempDir t;
   write_file(t / "vtu.log", "12,13,112,");
