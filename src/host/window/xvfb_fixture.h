@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ class Xvfb {
     if (::pipe(fds) != 0) return false;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // Gone with the test program, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::close(fds[0]);
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
@@ -107,6 +110,7 @@ class Process {
           const std::string& out, const std::string& err) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
       ::unsetenv("WAYLAND_DISPLAY");
