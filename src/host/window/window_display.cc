@@ -136,7 +136,11 @@ class WindowDisplay : public Display {
     }
   }
 
-  void bell() override {}
+  // The PC's bell, where there is no speaker: the desktop is asked to draw
+  // attention to the window for a moment.
+  void bell() override {
+    if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+  }
 
   void close() override {
     closed_ = true;
