@@ -129,7 +129,7 @@ _vtu_host_value() {
         _vtu_offer "$prefix@" "${_vtu_key_tokens[@]/#/$prefix}"
       fi
       ;;
-    --display) _vtu_offer "$prefix"{auto,terminal,none} ;;
+    --display) _vtu_offer "$prefix"{auto,terminal,window,none} ;;
     --graphics) _vtu_offer "$prefix"{auto,kitty,sixel,symbols} ;;
     --clock) _vtu_offer "$prefix"{real,virtual,virtual:} ;;
   esac

@@ -104,7 +104,7 @@ end
 complete -c vtu -f
 complete -c vtu -n __vtu_host_options -l machine -x -a '(__fish_complete_directories)' -d 'the machine directory'
 complete -c vtu -n __vtu_host_options -l keys -x -a '(__vtu_keys)' -d 'type these keys (@FILE reads them)'
-complete -c vtu -n __vtu_host_options -l display -x -a 'auto terminal none' -d 'the display'
+complete -c vtu -n __vtu_host_options -l display -x -a 'auto terminal window none' -d 'the display'
 complete -c vtu -n __vtu_host_options -l graphics -x -a 'auto kitty sixel symbols' -d 'how graphics screens are shown'
 complete -c vtu -n __vtu_host_options -l dos-output -d 'the DOS line ends also in a pipe or file'
 complete -c vtu -n __vtu_host_options -l record -r -F -d 'write the keys typed as a key script'

@@ -87,10 +87,10 @@ root=$work/root
 dpkg -x "$deb" "$root" || exit 1
 
 # Depends: every library the executables name must come from a package that
-# Depends lists, and the four known ones must be there.
+# Depends lists, and the five known ones must be there.
 depends=$(field Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | sort -u)
-for package in libc6 libstdc++6 libpng16-16 libchafa0; do
+for package in libc6 libstdc++6 libpng16-16 libchafa0 libsdl2-2.0-0; do
   check "Depends names $package: $depends" grep -qx "$package" <<<"$depends_names"
 done
 covered() {  # covered SONAME: a package that ships SONAME is in Depends

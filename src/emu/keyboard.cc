@@ -106,6 +106,11 @@ std::string key_script_token(uint16_t key) {
   return "";  // no token names this key word
 }
 
+uint8_t scan_code_of(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u <= 0x7E ? printable_scan[u - 0x20] : 0;
+}
+
 void Keyboard::push(uint16_t key) { queue_.push_back(key); }
 
 void Keyboard::push(const std::vector<uint16_t>& keys) { queue_.insert(queue_.end(), keys.begin(), keys.end()); }

@@ -68,7 +68,7 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
       {"a key record that cannot be created", nullptr, "vtu", "--keys=ESC --record=nodir/keys.txt /NA",
        EX_CANTCREAT, "nodir/keys.txt: cannot create the key record: No such file or directory", false},
       {"control bytes in an option value", nullptr, "vtu", "--display=" + esc_title + " M5", EX_USAGE,
-       "--display: expected auto, terminal or none, found \"\\x1B]2;TITLE\\x07\"", false},
+       "--display: expected auto, terminal, window or none, found \"\\x1B]2;TITLE\\x07\"", false},
       {"a 100 kB option value", nullptr, "vtu", "--clock=" + std::string(100000, 'v') + " M5", EX_USAGE,
        "--clock: expected real or virtual[:START[:STEP_MS]], found \"" + std::string(200, 'v') + "...\"", false},
       {"a 100 kB word in a key script", [](const TempDir& t) { write_file(t / "keys", std::string(100000, 'A')); },

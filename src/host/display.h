@@ -20,6 +20,9 @@ class Display {
   /// (the input has closed). The display keeps its own timed work (a notice
   /// that goes away, blinking) going while it waits.
   virtual std::optional<uint16_t> read_key(int timeout_ms) = 0;
+  /// True once no key will ever come, also for a read that does not wait
+  /// (the window is closed).
+  virtual bool input_ended() const { return false; }
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.
@@ -28,7 +31,8 @@ class Display {
   /// an automatic run's place. Given as each wait begins.
   virtual void set_status(const StatusInfo&) {}
   /// Called again and again while the program waits on the clock, so that
-  /// what changes with time (a countdown, blinking) can change.
+  /// what changes with time (a countdown, blinking, a notice, the window's
+  /// events) can change; keys typed stay for the program's next read.
   virtual void idle() {}
 };
 

@@ -20,8 +20,9 @@ const char* const host_usage =
     "  --keys=SCRIPT        type these keys (ESC ENTER UP DOWN LEFT RIGHT HOME END\n"
     "                       PGUP PGDN TAB SPACE BKSP F1-F12 KP0-KP9 or one character,\n"
     "                       separated by blanks); --keys=@FILE reads them from FILE\n"
-    "  --display=MODE       auto (terminal when stdin is a terminal),\n"
-    "                       terminal, or none\n"
+    "  --display=MODE       auto (terminal when stdin is a terminal, else a\n"
+    "                       window when there is a desktop), terminal, window,\n"
+    "                       or none (default $VTU_DISPLAY, else auto)\n"
     "  --graphics=KIND      auto, kitty, sixel or symbols (terminal display)\n"
     "  --dos-output         the program's text with its DOS line ends (CR LF) also\n"
     "                       when standard output is not a terminal\n"
@@ -79,6 +80,7 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
 constexpr Choice<DisplayKind> display_names[] = {
     {"auto", DisplayKind::automatic},
     {"terminal", DisplayKind::terminal},
+    {"window", DisplayKind::window},
     {"none", DisplayKind::none},
 };
 constexpr Choice<GraphicsKind> graphics_names[] = {

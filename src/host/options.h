@@ -10,7 +10,7 @@
 
 namespace host {
 
-enum class DisplayKind { automatic, terminal, none };
+enum class DisplayKind { automatic, terminal, window, none };
 enum class GraphicsKind { automatic, kitty, sixel, symbols };
 
 /// The names of --display and --graphics, in the order the help lists them.

@@ -39,6 +39,7 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
       // vtu's single-dash words are the program's own.
       {{"-h"}, "[-h]", "", DisplayKind::automatic, ""},
       {{"--display=none", "-V"}, "[-V]", "", DisplayKind::none, ""},
+      {{"--display=window", "M5"}, "[M5]", "", DisplayKind::window, ""},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -111,7 +112,7 @@ TEST(HostOptions, RejectsMalformedOptionsNamingThem) {
       {{"--snapshots="}, "--snapshots"},
       {{"--display=none", "--trace"}, "--trace"},
       {{"--display"}, "requires a value"},
-      {{"--display=term"}, "expected auto, terminal or none"},
+      {{"--display=term"}, "expected auto, terminal, window or none"},
       {{"--d=none"}, "ambiguous; possibilities: '--display' '--dos-output'"},
       {{"--dos-output=yes"}, "'--dos-output' takes no value"},
       {{"--machines=x"}, "unrecognized option '--machines'"},

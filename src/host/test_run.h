@@ -31,7 +31,9 @@ inline std::string quote(const std::string& s) { return "'" + s + "'"; }
 // Runs a built executable in `t` with its output in files; returns the status.
 inline Result run(const TempDir& t, const std::string& program, const std::string& args) {
   const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
-  std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/" + program) +
+  // No desktop: a developer's DISPLAY must not open windows in these runs.
+  std::string cmd = "cd " + quote(t.path().string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u VTU_DISPLAY " +
+                    quote(std::string(VTU_BINARY_DIR) + "/" + program) +
                     " " + args + " </dev/null >" + quote(out) + " 2>" + quote(err);
   int raw = std::system(cmd.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};

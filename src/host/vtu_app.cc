@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -30,9 +31,11 @@
 #include "host/png.h"
 #include "host/quote.h"
 #include "host/report.h"
+#include "host/window/window_display.h"
 #include "host/run_status.h"
 #include "host/snapshots.h"
 #include "host/stdin_keys.h"
+#include "host/window/window_display.h"
 
 namespace host {
 
@@ -184,21 +187,47 @@ int run_vtu(const std::vector<std::string>& words) {
     return EX_CANTCREAT;
   }
 
-  // A terminal on standard input is where the user sits: the screen goes to
-  // /dev/tty even when standard output is a pipe or a file.
-  bool want_terminal = opt.display == DisplayKind::terminal ||
-                       (opt.display == DisplayKind::automatic && ::isatty(0));
+  // auto: the terminal when standard input is one (the screen goes to
+  // /dev/tty even when standard output is a pipe or a file), else a window
+  // when a graphical display is there, else none; VTU_DISPLAY may name the
+  // default.
+  DisplayKind display_kind = opt.display;
+  if (display_kind == DisplayKind::automatic) {
+    const char* env = std::getenv("VTU_DISPLAY");
+    if (env && *env) {
+      std::string why;
+      if (!choose(display_choices(), env, &display_kind, &why)) {
+        complain("VTU_DISPLAY: " + why);
+        return EX_USAGE;
+      }
+    }
+  }
+  const bool has_terminal = ::isatty(0);
+  const bool want_terminal =
+      display_kind == DisplayKind::terminal || (display_kind == DisplayKind::automatic && has_terminal);
+  const bool want_window = display_kind == DisplayKind::window ||
+                           (display_kind == DisplayKind::automatic && !has_terminal && graphical_display_named());
   if (want_terminal) {
     TerminalOptions topt;
     topt.graphics = graphics_name(opt.graphics);
     topt.record_file = opt.record;
     std::string why;
     res.display = make_terminal_display(topt, &why);
-    if (!res.display && opt.display == DisplayKind::terminal) {
+    if (!res.display && display_kind == DisplayKind::terminal) {
       complain("no terminal display: " + why);
       return EX_UNAVAILABLE;
     }
     if (!res.display) complain("no terminal display: " + why + "; going on as with --display=none");
+  } else if (want_window) {
+    WindowOptions wopt;
+    wopt.record_file = opt.record;
+    wopt.screenshot_dir = opt.snapshots;
+    std::string why;
+    res.display = make_window_display(wopt, &why);
+    if (!res.display && display_kind == DisplayKind::window) {
+      complain("no window display: " + why);
+      return EX_UNAVAILABLE;
+    }
   }
   Display* display = res.display.get();
   const bool terminal = display != nullptr;
@@ -214,7 +243,13 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_stdout = [&m, &pass](std::string_view text) {
     if (!m.full_screen()) pass.write(text);
   };
-  if (display) m.on_clock_poll = [display]() { display->idle(); };
+  // While the program waits on the clock alone the display still follows its
+  // window; a closed window ends the run there too.
+  m.on_clock_poll = [display]() {
+    if (!display) return;
+    display->idle();
+    if (display->input_ended()) throw emu::KeysExhausted("the window is closed");
+  };
   m.on_bell = [display]() {
     if (display)
       display->bell();
@@ -224,11 +259,13 @@ int run_vtu(const std::vector<std::string>& words) {
   m.on_wait = [&](emu::WaitKind kind) {
     if (!display && !snapshotting && !capturing) return;
     emu::Frame frame = m.render();
-    if (display && m.full_screen()) {
+    if (display) {
+      // The status is told before the screen, also while the program's text
+      // still goes to standard output (a window's title shows it).
       StatusInfo status;
       note_wait(frame, kind, StatusInfo::Clock::now(), &status);
       display->set_status(status);
-      display->present(frame);
+      if (m.full_screen()) display->present(frame);
     }
     if (capturing) capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
     if (snapshotting) {
@@ -241,7 +278,12 @@ int run_vtu(const std::vector<std::string>& words) {
   if (opt.keys_given) {
     m.keyboard().push(script);
   } else if (display) {
-    m.keyboard().set_source([display](int timeout_ms) { return display->read_key(timeout_ms); });
+    m.keyboard().set_source([display](int timeout_ms) {
+      std::optional<uint16_t> key = display->read_key(timeout_ms);
+      // A closed window ends the run even while the program only looks.
+      if (!key && display->input_ended()) throw emu::KeysExhausted("the window is closed");
+      return key;
+    });
   } else {
     m.keyboard().set_source([&stdin_keys](int timeout_ms) { return stdin_keys.read(timeout_ms); });
   }
