@@ -112,6 +112,7 @@ void Keyboard::push(const std::vector<uint16_t>& keys) { queue_.insert(queue_.en
 std::optional<uint16_t> Keyboard::peek() {
   if (!queue_.empty()) return queue_.front();
   if (!source_) throw KeysExhausted("the key script is used up");
+  machine_.check_stop();
   if (std::optional<uint16_t> key = source_(false)) {
     queue_.push_back(*key);
     return key;
@@ -124,6 +125,7 @@ std::optional<uint16_t> Keyboard::peek() {
 uint16_t Keyboard::read() {
   if (queue_.empty()) {
     std::optional<uint16_t> key = source_ ? source_(true) : std::nullopt;
+    machine_.check_stop();  // a blocking read ends early when the host stops the run
     if (!key) throw KeysExhausted("the key script is used up");
     queue_.push_back(*key);
   }

@@ -58,6 +58,7 @@ void Machine::power_on() {
 }
 
 void Machine::note_activity(bool waiting_poll, WaitKind kind) {
+  if (waiting_poll) check_stop();
   last_was_clock_ = waiting_poll && kind == WaitKind::clock;
   if (!waiting_poll) {
     waiting_ = false;

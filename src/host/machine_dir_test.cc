@@ -116,12 +116,13 @@ TEST(MachineDir, VideoMemoryOfTheWrongSizeIsAnError) {
     ASSERT_TRUE(m) << error;
     ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   }
-  write_file(dir.vram_file(), "short");
+  const auto memory = current_vram_file(dir);
+  write_file(memory, "short");
   EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
-  EXPECT_NE(error.find("vram.bin: 5 bytes"), std::string::npos) << error;
-  std::filesystem::remove(dir.vram_file());
+  EXPECT_NE(error.find(memory.filename().string() + ": 5 bytes"), std::string::npos) << error;
+  std::filesystem::remove(memory);
   EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
-  EXPECT_NE(error.find("vram.bin"), std::string::npos) << error;
+  EXPECT_NE(error.find(memory.filename().string() + ": cannot read it: No such file"), std::string::npos) << error;
 }
 
 TEST(MachineDir, AFailedAtomicWriteKeepsTheOldFile) {

@@ -26,6 +26,8 @@ const char* const host_usage =
     "  --clock=real|virtual[:START[:STEP_MS]]\n"
     "                       the clock the program reads (virtual: seconds start at\n"
     "                       START, each reading advances STEP_MS milliseconds)\n"
+    "  --wait=SECONDS       wait up to SECONDS (default 5, 0: not at all) for a\n"
+    "                       machine another run holds\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "  --                   what follows is the program's, even words with \"--\"\n";
@@ -148,6 +150,12 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
     } else if (name == "--trace") {
       if (!need_value()) return false;
       o.trace = value;
+    } else if (name == "--wait") {
+      if (!need_value()) return false;
+      if (!parse_int(value, 0, 86400, &o.wait_seconds)) {
+        *error = "--wait: expected 0-86400 seconds, found \"" + std::string(value) + "\"";
+        return false;
+      }
     } else if (name == "--clock") {
       if (!need_value() || !parse_clock(value, &o, error)) return false;
     } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/keyboard.h"
+#include "host/signals.h"
 #include "emu/machine.h"
 
 namespace host {
@@ -49,6 +50,7 @@ std::optional<uint16_t> StdinKeys::read(bool block) {
   while (!ended_) {
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, block ? -1 : 0);
+    if (ready < 0 && errno == EINTR && stop_signal()) return std::nullopt;
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) {
       ended_ = true;

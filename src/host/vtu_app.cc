@@ -2,6 +2,8 @@
 // around one run of the program.
 #include <unistd.h>
 
+#include <sysexits.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -15,6 +17,9 @@
 #include "emu/trace.h"
 #include "harness/runner.h"
 #include "host/app.h"
+#include "host/commit.h"
+#include "host/holder.h"
+#include "host/signals.h"
 #include "host/display.h"
 #include "host/machine_dir.h"
 #include "host/options.h"
@@ -128,10 +133,8 @@ int run_vtu(const std::vector<std::string>& words) {
     return EXIT_MACHINE;
   }
   MachineLock lock;
-  if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    complain(error);
-    return EXIT_MACHINE;
-  }
+  if (int held = take_machine(lock, dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
+    return held;
 
   emu::MachineConfig config;
   std::error_code ec;
@@ -140,11 +143,16 @@ int run_vtu(const std::vector<std::string>& words) {
   config.clock_start_second = opt.clock_start;
   config.clock_step_ms = opt.clock_step_ms;
   bool fresh = false;
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
+  Committer committer(dir);
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
   if (!machine) {
     complain(error);
     return EXIT_MACHINE;
   }
+  // From here on a signal ends the run at the program's next poll, with the
+  // machine saved and the terminal given back.
+  install_stop_signals();
+  machine->set_stop_flag(stop_signal_flag());
 
   RunResources res;
   if (!opt.trace.empty()) {
@@ -191,8 +199,17 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
+  // Every wait is a commit: what the program wrote so far survives a kill.
+  bool committing = true;
+  auto commit_now = [&]() {
+    std::string why;
+    if (committing && !committer.commit(capture_machine_state(m), m.vga().vram(), false, &why)) {
+      complain(why);
+      committing = false;  // the final save says it again
+    }
+  };
   m.on_wait = [&](emu::WaitKind) {
-    if (!display && !snapshotting) return;
+    if (!display && !snapshotting) return commit_now();
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
     if (snapshotting) {
@@ -202,6 +219,7 @@ int run_vtu(const std::vector<std::string>& words) {
         snapshotting = false;
       }
     }
+    commit_now();
   };
 
   StdinKeys stdin_keys;
@@ -216,6 +234,8 @@ int run_vtu(const std::vector<std::string>& words) {
   int status;
   try {
     status = harness::run_program(m, opt.program_args);
+  } catch (const emu::StopRequested& stop) {
+    status = 128 + stop.signal;  // ended below as the signal ends a process
   } catch (const std::exception& e) {
     complain(std::string("internal error: ") + e.what());
     status = EXIT_INTERNAL;
@@ -236,7 +256,7 @@ int run_vtu(const std::vector<std::string>& words) {
     if (status == 0) status = EXIT_FILE;
   }
 
-  if (!save_machine(dir, m, &error)) {
+  if (!committer.commit(capture_machine_state(m), m.vga().vram(), true, &error)) {
     complain(error);
     if (status == 0) status = EXIT_MACHINE;
   }
@@ -253,6 +273,7 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(std::to_string(n) + (n == 1 ? " snapshot in " : " snapshots in ") +
              folder_for_message(opt.snapshots));
   }
+  if (int sig = stop_signal()) reraise(sig);
   return status;
 }
 

@@ -8,6 +8,8 @@
 #include "emu/q5820.h"
 #include "host/app.h"
 #include "host/boot.h"
+#include "host/commit.h"
+#include "host/holder.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const pc_usage =
-    "usage: vtu-pc [--machine=DIR] COMMAND\n"
+    "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND\n"
     "\n"
     "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
     "  set NAME=VALUE...     straps: id memory gc18 codepage dbcs5001 dbcs5001bx\n"
@@ -29,6 +31,9 @@ const char* const pc_usage =
     "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
     "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
     "  screenshot FILE.png   the picture the monitor shows now\n"
+    "  --wait=SECONDS        set, reset and boot wait up to SECONDS (default 5) for\n"
+    "                        a machine another run holds; status and screenshot\n"
+    "                        never wait: they show its last wait\n"
     "  --help, --version     this text; the version\n";
 
 struct Out {
@@ -103,13 +108,17 @@ void print_registers(Out& out, const char* title, emu::Q5820& vga, emu::Q5820::B
   out("\n");
 }
 
-void print_status(Out& out, const MachineDir& dir, emu::Machine& m) {
+// What readers say of a machine a run holds.
+std::string in_use_text(const Holder& h) { return "in use by " + h.describe() + "; state as of its last wait"; }
+
+void print_status(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
   const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
   const int type = gc12 >> 4;
   out("Machine      %s\n", dir.root.c_str());
+  if (holder) out("             %s\n", in_use_text(*holder).c_str());
   out("Straps       id=%02X memory=%d (%zu KB) gc18=%02X codepage=%d\n", s.id, s.memory,
       installed_vram(s.memory) / 1024, s.gc18, s.codepage);
   out("             dbcs5001=%02X dbcs5001bx=%04X dbcs4b80=%02X int7a=%02X\n", s.dbcs_5001_al,
@@ -137,7 +146,7 @@ void print_status(Out& out, const MachineDir& dir, emu::Machine& m) {
                    0x82, 0x83, 0xFF});
 }
 
-void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
+void print_json(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
@@ -152,6 +161,7 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
   };
   std::string j = "{";
   j += "\"machine\":" + json_string(dir.root.string());
+  j += ",\"in_use\":" + (holder ? holder->json() : std::string("null"));
   j += ",\"straps\":{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
        ",\"gc18\":\"" + hex(s.gc18, 2) + "\",\"codepage\":" + std::to_string(s.codepage) +
        ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
@@ -194,11 +204,20 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   Out out{out_file};
   Out err{err_file};
   std::string machine_option;
+  int wait_seconds = LOCK_TIMEOUT_MS / 1000;
   size_t i = 0;
   for (; i < words.size() && words[i].starts_with("--"); ++i) {
     const std::string& w = words[i];
     if (w.starts_with("--machine=") && w.size() > 10) {
       machine_option = w.substr(10);
+    } else if (w.starts_with("--wait=")) {
+      const std::string v = w.substr(7);
+      if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(v) > 86400) {
+        err("vtu-pc: --wait: expected 0-86400 seconds, found \"%s\"\n", v.c_str());
+        return EXIT_USAGE;
+      }
+      wait_seconds = std::stoi(v);
     } else if (w == "--help") {
       out("%s", pc_usage);
       return 0;
@@ -243,40 +262,55 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     err("vtu-pc: %s\n", error.c_str());
     return EXIT_MACHINE;
   }
+  // status and screenshot read the last commit and never wait; the others
+  // change the machine and hold it while they do.
+  const bool reader = command == "status" || command == "screenshot";
   MachineLock lock;
-  if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    err("vtu-pc: %s\n", error.c_str());
-    return EXIT_MACHINE;
+  if (!reader) {
+    if (int held = take_machine(lock, dir, wait_seconds, command_line("vtu-pc", words), "vtu-pc", err_file))
+      return held;
   }
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;
   std::error_code ec;
   config.current_dir = command == "boot" ? dir.drive_c() : fs::current_path(ec);  // C:\ at boot
   bool fresh = false;
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
+  Committer committer(dir);
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
   if (!machine) {
     err("vtu-pc: %s\n", error.c_str());
     return EXIT_MACHINE;
   }
+  const std::optional<Holder> holder = reader ? machine_holder(dir) : std::nullopt;
   auto save = [&]() {
-    if (save_machine(dir, *machine, &error)) return 0;
+    if (committer.commit(capture_machine_state(*machine), machine->vga().vram(), true, &error)) return 0;
     err("vtu-pc: %s\n", error.c_str());
     return EXIT_MACHINE;
+  };
+  // A reader keeps a new machine only when no run holds it (else the
+  // holder's own commit comes).
+  auto keep_new = [&]() {
+    if (!fresh || !lock.try_acquire(dir, command_line("vtu-pc", words))) return 0;
+    bool still_new = false;
+    std::string why;
+    auto again = load_machine(dir, config, &still_new, &why);
+    return still_new ? save() : 0;
   };
 
   if (command == "status") {
     if (json)
-      print_json(out, dir, *machine);
+      print_json(out, dir, *machine, holder);
     else
-      print_status(out, dir, *machine);
-    return fresh ? save() : 0;
+      print_status(out, dir, *machine, holder);
+    return keep_new();
   }
   if (command == "screenshot") {
     if (!write_png_file(args[0], machine->render(), &error)) {
       err("vtu-pc: %s\n", error.c_str());
       return EXIT_FILE;
     }
-    return fresh ? save() : 0;
+    if (holder) err("vtu-pc: %s\n", in_use_text(*holder).c_str());
+    return keep_new();
   }
   if (command == "reset") {
     machine->power_on();
@@ -297,7 +331,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   }
   std::vector<uint8_t> vram = machine->vga().vram();
   vram.resize(installed_vram(state.straps.memory), 0);
-  if (!write_machine_files(dir, state, vram, &error)) {
+  if (!committer.commit(state, vram, true, &error)) {
     err("vtu-pc: %s\n", error.c_str());
     return EXIT_MACHINE;
   }

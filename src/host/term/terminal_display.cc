@@ -8,6 +8,7 @@
 #include "emu/keyboard.h"
 #include "host/display.h"
 #include "host/png.h"
+#include "host/signals.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/renderer.h"
@@ -58,6 +59,7 @@ class TerminalDisplay : public Display {
   std::optional<uint16_t> read_key(bool block) override {
     start_input();
     for (;;) {
+      if (stop_signal()) return std::nullopt;  // the run is ending: no more waiting
       service();
       int wait = block ? wait_ms() : 0;
       bool ended = false;

@@ -1,0 +1,390 @@
+#include "host/commit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+void file_operation(const char* what) {
+  (void)what;
+  static const long kill_at = [] {
+    const char* v = std::getenv("VTU_TEST_KILL_AT");
+    return v ? std::atol(v) : 0L;
+  }();
+  static long count = 0;
+  if (kill_at > 0 && ++count == kill_at) ::raise(SIGKILL);
+}
+
+bool write_fully(int fd, const void* bytes, size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int create_unique(const std::string& path, std::string* name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = path + ".";
+    for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
+    file_operation("open");
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *name = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void sync_folder(const std::string& folder) {
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    file_operation("fsync");
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+namespace {
+
+std::string why(int e) { return std::strerror(e); }
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+enum class Opened { ok, missing, error };
+
+// Opens a state file for reading. Only "does not exist" is `missing`; a
+// dangling link, a link loop or anything but a regular file is an error, and
+// no FIFO or device is ever opened.
+Opened open_regular(const std::string& path, int* fd, std::string* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    struct stat link;
+    if (e == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+      *error = path + ": cannot read it: it is a symbolic link to a file that does not exist";
+      return Opened::error;
+    }
+    if (e == ENOENT) return Opened::missing;
+    *error = path + ": cannot read it: " + why(e);
+    return Opened::error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
+    return Opened::error;
+  }
+  int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (f < 0) {
+    const int e = errno;
+    if (e == ENOENT) return Opened::missing;
+    *error = path + ": cannot read it: " + why(e);
+    return Opened::error;
+  }
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
+    return Opened::error;
+  }
+  *fd = f;
+  return Opened::ok;
+}
+
+bool read_into(int fd, char* at, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    ssize_t n = ::read(fd, at + *got, size - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The text of a small file (machine.txt).
+Opened read_text(const std::string& path, std::string* text, std::string* error) {
+  int fd = -1;
+  Opened o = open_regular(path, &fd, error);
+  if (o != Opened::ok) return o;
+  text->clear();
+  char buf[65536];
+  for (;;) {
+    size_t got = 0;
+    if (!read_into(fd, buf, sizeof buf, &got)) {
+      *error = path + ": cannot read it: " + why(errno);
+      ::close(fd);
+      return Opened::error;
+    }
+    text->append(buf, got);
+    if (got < sizeof buf) break;
+    if (text->size() > (size_t{16} << 20)) {
+      *error = path + ": cannot read it: it is far larger than a state file";
+      ::close(fd);
+      return Opened::error;
+    }
+  }
+  ::close(fd);
+  return Opened::ok;
+}
+
+// The video memory file, read straight into `memory`, which has the size
+// the state installs.
+Opened read_memory(const std::string& path, const MachineState& state, std::vector<uint8_t>* memory,
+                   std::string* error) {
+  int fd = -1;
+  Opened o = open_regular(path, &fd, error);
+  if (o != Opened::ok) return o;
+  struct stat st;
+  const size_t expected = installed_vram(state.straps.memory);
+  if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) != expected || memory->size() != expected) {
+    *error = path + ": " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(expected) +
+             " for memory=" + std::to_string(state.straps.memory);
+    ::close(fd);
+    return Opened::error;
+  }
+  size_t got = 0;
+  const bool ok = read_into(fd, reinterpret_cast<char*>(memory->data()), expected, &got);
+  const int e = errno;
+  ::close(fd);
+  if (!ok || got != expected) {
+    *error = path + (ok ? ": cut short while reading it" : ": cannot read it: " + why(e));
+    return Opened::error;
+  }
+  return Opened::ok;
+}
+
+std::string vram_name_of(const MachineState& s) { return s.vram_file.empty() ? "vram.bin" : s.vram_file; }
+
+// The number in a video memory file name, for the next one.
+unsigned long long number_of(const std::string& name) {
+  if (!is_vram_file_name(name)) return 0;
+  return std::strtoull(name.c_str() + 5, nullptr, 10);
+}
+
+bool sync_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  file_operation("fsync");
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* text,
+                       const std::function<std::vector<uint8_t>*(const MachineState&)>& target,
+                       std::string* error) {
+  const std::string state_path = dir.state_file().string();
+  std::string again;
+  // A writer commits seldom more than a few times a second: a reader meets
+  // a commit now and then, and a new one on each of many attempts never.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    Opened o = read_text(state_path, text, error);
+    if (o == Opened::missing) return ReadResult::none;
+    if (o == Opened::error) return ReadResult::error;
+    std::string problem;
+    if (!parse_machine_state(*text, state, &problem)) {
+      // A writer only ever renames whole files into place; a text that does
+      // not parse is damaged unless it has just been replaced.
+      if (read_text(state_path, &again, error) == Opened::ok && again != *text) continue;
+      *error = state_path + ": " + problem;
+      return ReadResult::error;
+    }
+    const std::string memory_path = (dir.root / vram_name_of(*state)).string();
+    std::vector<uint8_t>* memory = target(*state);
+    o = read_memory(memory_path, *state, memory, error);
+    // The file it names is removed once a newer commit is in place: whatever
+    // was read, it counts only when machine.txt is still the same.
+    const Opened check = read_text(state_path, &again, &problem);
+    if (check == Opened::ok && again != *text) continue;
+    if (o == Opened::missing) {
+      *error = memory_path + ": cannot read it: " + why(ENOENT) + " (" + state_path + " names it)";
+      return ReadResult::error;
+    }
+    if (o == Opened::error) return ReadResult::error;
+    return ReadResult::ok;
+  }
+  *error = state_path + ": replaced again and again while being read; try once more";
+  return ReadResult::error;
+}
+
+void Committer::start_from(const std::string& text, const std::string& vram_file,
+                           const std::vector<uint8_t>& vram) {
+  text_ = text;
+  vram_file_ = vram_file;
+  vram_ = vram;
+  synced_ = false;
+}
+
+bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final,
+                       std::string* error) {
+  const std::string root = dir_.root.string();
+  MachineState s = state;
+  std::string memory_file = vram_file_;
+  const bool new_memory = !is_vram_file_name(vram_file_) || vram != vram_;
+  int e = 0;
+  if (new_memory) {
+    unsigned long long n = number_of(vram_file_);
+    int fd = -1;
+    for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+      char name[40];
+      std::snprintf(name, sizeof name, "vram.%04llu.bin", (n + 1 + attempt) % 1000000000000ULL);
+      memory_file = name;
+      file_operation("open");
+      fd = ::open((dir_.root / memory_file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    const std::string path = (dir_.root / memory_file).string();
+    if (fd < 0) {
+      *error = path + ": cannot create it: " + why(errno);
+      return false;
+    }
+    file_operation("write");
+    bool ok = write_fully(fd, vram.data(), vram.size());
+    if (ok && final) {
+      file_operation("fsync");
+      ok = ::fsync(fd) == 0;
+    }
+    e = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      e = errno;
+    }
+    if (!ok) {
+      file_operation("unlink");
+      ::unlink(path.c_str());
+      *error = path + ": cannot write it: " + why(e);
+      return false;
+    }
+  } else if (final && !synced_) {
+    sync_file((dir_.root / memory_file).string());
+  }
+  s.vram_file = memory_file;
+  const std::string text = format_machine_state(s);
+  const std::string state_path = dir_.state_file().string();
+  if (!new_memory && text == text_) {
+    if (final && !synced_) {
+      sync_file(state_path);
+      sync_folder(root);
+      synced_ = true;
+    }
+    return true;
+  }
+
+  std::string temp;
+  int fd = create_unique(state_path, &temp);
+  if (fd < 0) {
+    e = errno;
+    if (new_memory) ::unlink((dir_.root / memory_file).c_str());
+    *error = state_path + ": cannot create a new one beside it: " + why(e);
+    return false;
+  }
+  file_operation("write");
+  bool ok = write_fully(fd, text.data(), text.size());
+  if (ok && final) {
+    file_operation("fsync");
+    ok = ::fsync(fd) == 0;
+  }
+  e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok) {
+    file_operation("rename");
+    ok = ::rename(temp.c_str(), state_path.c_str()) == 0;  // the commit
+    e = errno;
+  }
+  if (!ok) {
+    file_operation("unlink");
+    ::unlink(temp.c_str());
+    if (new_memory) ::unlink((dir_.root / memory_file).c_str());
+    *error = state_path + ": cannot replace it: " + why(e);
+    return false;
+  }
+  if (final) sync_folder(root);
+  if (new_memory && !vram_file_.empty()) {
+    file_operation("unlink");
+    ::unlink((dir_.root / vram_file_).c_str());
+  }
+  text_ = text;
+  if (new_memory) {
+    vram_file_ = memory_file;
+    vram_ = vram;
+  }
+  synced_ = final;
+  return true;
+}
+
+void clear_leftovers(const MachineDir& dir) {
+  MachineState state;
+  std::string text, error;
+  std::vector<uint8_t> scratch;
+  // What machine.txt names stays; a damaged machine keeps all its files for
+  // its owner to look at.
+  std::string keep;
+  std::string problem;
+  {
+    int fd = -1;
+    if (open_regular(dir.state_file().string(), &fd, &error) != Opened::ok) {
+      if (fs::exists(dir.state_file())) return;
+    } else {
+      ::close(fd);
+      if (read_text(dir.state_file().string(), &text, &error) != Opened::ok) return;
+      if (!parse_machine_state(text, &state, &problem)) return;
+      keep = vram_name_of(state);
+    }
+  }
+  DIR* d = ::opendir(dir.root.c_str());
+  if (!d) return;
+  auto temporary = [](std::string_view name, std::string_view base) {
+    return name.size() == base.size() + 7 && name.starts_with(base) && name[base.size()] == '.';
+  };
+  std::vector<std::string> gone;
+  while (dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (name == keep) continue;
+    if (temporary(name, "machine.txt") || temporary(name, "holder") || temporary(name, "vram.bin") ||
+        is_vram_file_name(name) || (name == "vram.bin" && !keep.empty()))
+      gone.push_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : gone) {
+    file_operation("unlink");
+    ::unlink((dir.root / name).c_str());
+  }
+}
+
+}  // namespace host
