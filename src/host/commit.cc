@@ -17,13 +17,19 @@ namespace host {
 namespace fs = std::filesystem;
 
 void file_operation(const char* what) {
-  (void)what;
   static const long kill_at = [] {
     const char* v = std::getenv("VTU_TEST_KILL_AT");
     return v ? std::atol(v) : 0L;
   }();
   static long count = 0;
-  if (kill_at > 0 && ++count == kill_at) ::raise(SIGKILL);
+  if (kill_at > 0 && ++count == kill_at) {
+    // Said on standard error first, so that a test can tell where it died.
+    const char before[] = "killed before ";
+    (void)!::write(2, before, sizeof before - 1);
+    (void)!::write(2, what, std::strlen(what));
+    (void)!::write(2, "\n", 1);
+    ::raise(SIGKILL);
+  }
 }
 
 bool write_fully(int fd, const void* bytes, size_t size) {
