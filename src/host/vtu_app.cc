@@ -209,7 +209,8 @@ int run_vtu(const std::vector<std::string>& words) {
     }
   };
   m.on_wait = [&](emu::WaitKind) {
-    if (!display && !snapshotting) return commit_now();
+    commit_now();
+    if (!display && !snapshotting) return;
     emu::Frame frame = m.render();
     if (display && m.full_screen()) display->present(frame);
     if (snapshotting) {
@@ -219,7 +220,6 @@ int run_vtu(const std::vector<std::string>& words) {
         snapshotting = false;
       }
     }
-    commit_now();
   };
 
   StdinKeys stdin_keys;
