@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|graphics|monitor
+//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -392,6 +394,36 @@ void test_signals(const std::string& vtu) {
   check_terminal_restored(p, 0);
 }
 
+// Every signal that ends a process and can be caught, sent to vtu at its
+// menu: the terminal comes back as it was, and vtu ends by that signal.
+// Eight panes at a time.
+void test_signal_table(const std::string& vtu) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU,
+                              SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,  SIGIO};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  for (size_t first = 0; first < signals.size(); first += 8) {
+    std::vector<std::unique_ptr<Pane>> panes;
+    std::vector<int> batch(signals.begin() + static_cast<std::ptrdiff_t>(first),
+                           signals.begin() + static_cast<std::ptrdiff_t>(std::min(first + 8, signals.size())));
+    for (size_t i = 0; i < batch.size(); ++i)
+      panes.push_back(std::make_unique<Pane>(vtu, 80, 25, "", false, true, "ulimit -c 0"));
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Pane& p = *panes[i];
+      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      check(p.wait_for("MONITOR TYPE", 30000), "no main menu:\n" + p.text());
+      int pid = p.vtu_pid();
+      check(pid > 0, "no vtu process");
+      if (pid > 0) kill(pid, batch[i]);
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Pane& p = *panes[i];
+      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      check(wait_until([&] { return p.ended(); }, 30000), "vtu did not end on the signal");
+      check_terminal_restored(p, 128 + batch[i]);
+    }
+  }
+}
+
 // The text of the highlighted menu row, or "" when none is.
 std::string highlighted_text(const Grid& g) {
   int r = highlighted_row(g, "");
@@ -603,7 +635,7 @@ void test_monitor(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -616,6 +648,7 @@ int main(int argc, char** argv) {
     test_menu_256(vtu);
   }
   else if (which == "signals") test_signals(vtu);
+  else if (which == "signal_table") test_signal_table(vtu);
   else if (which == "graphics") test_graphics(vtu);
   else if (which == "monitor") test_monitor(vtu);
   else return 2;
