@@ -362,16 +362,15 @@ void clear_leftovers(const MachineDir& dir) {
   // its owner to look at.
   std::string keep;
   std::string problem;
-  {
-    int fd = -1;
-    if (open_regular(dir.state_file().string(), &fd, &error) != Opened::ok) {
-      if (fs::exists(dir.state_file())) return;
-    } else {
-      ::close(fd);
-      if (read_text(dir.state_file().string(), &text, &error) != Opened::ok) return;
+  switch (read_text(dir.state_file().string(), &text, &error)) {
+    case Opened::missing:
+      break;
+    case Opened::error:
+      return;
+    case Opened::ok:
       if (!parse_machine_state(text, &state, &problem)) return;
       keep = vram_name_of(state);
-    }
+      break;
   }
   DIR* d = ::opendir(dir.root.c_str());
   if (!d) return;

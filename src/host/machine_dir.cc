@@ -105,7 +105,8 @@ bool make_folder(const fs::path& path, const std::string& what, std::string* err
   }
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec && !fs::is_directory(path)) {
+  std::error_code again;
+  if (ec && !fs::is_directory(path, again)) {
     *error = "cannot create " + what + ": " + ec.message();
     return false;
   }
