@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -246,112 +247,237 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
   return ReadResult::error;
 }
 
-void Committer::start_from(const std::string& text, const std::string& vram_file,
-                           const std::vector<uint8_t>& vram) {
-  text_ = text;
-  vram_file_ = vram_file;
-  vram_ = vram;
+Committer::~Committer() {
+  for (MemoryFile& f : files_)
+    if (f.fd >= 0) ::close(f.fd);
+  if (text_live_fd_ >= 0) ::close(text_live_fd_);
+  drop_text_spare();
+}
+
+void Committer::start_from(const MachineState* state, const std::vector<uint8_t>& vram) {
+  for (MemoryFile& f : files_) {
+    if (f.fd >= 0) ::close(f.fd);
+    f = MemoryFile{};
+  }
+  current_ = 0;
+  files_[0].name = !state ? "" : state->vram_file.empty() ? "vram.bin" : state->vram_file;
+  shadow_ = vram;
+  last_state_.reset();
+  if (state) last_state_ = *state;
   synced_ = false;
+}
+
+namespace {
+
+constexpr size_t kPage = 4096;
+
+// The pages of `now` that differ from `before` (all when the sizes differ).
+std::vector<uint32_t> changed_pages(const std::vector<uint8_t>& now, const std::vector<uint8_t>& before) {
+  std::vector<uint32_t> pages;
+  const size_t count = (now.size() + kPage - 1) / kPage;
+  for (size_t p = 0; p < count; ++p) {
+    const size_t at = p * kPage, n = std::min(kPage, now.size() - at);
+    if (now.size() != before.size() || std::memcmp(&now[at], &before[at], n) != 0)
+      pages.push_back(static_cast<uint32_t>(p));
+  }
+  return pages;
+}
+
+}  // namespace
+
+bool Committer::write_spare(const std::vector<uint8_t>& vram, const std::vector<uint32_t>& dirty, bool final,
+                            std::string* error) {
+  MemoryFile& spare = files_[1 - current_];
+  if (spare.fd < 0) {
+    unsigned long long n = std::max(number_of(files_[0].name), number_of(files_[1].name));
+    for (int attempt = 0; attempt < 1000 && spare.fd < 0; ++attempt) {
+      char name[40];
+      std::snprintf(name, sizeof name, "vram.%04llu.bin", (n + 1 + attempt) % 1000000000000ULL);
+      spare.name = name;
+      file_operation("open");
+      spare.fd = ::open((dir_.root / spare.name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (spare.fd < 0 && errno != EEXIST) break;
+    }
+    if (spare.fd < 0) {
+      *error = (dir_.root / spare.name).string() + ": cannot create it: " + why(errno);
+      spare = MemoryFile{};
+      return false;
+    }
+    spare.size = 0;
+  }
+  const std::string path = (dir_.root / spare.name).string();
+  auto fail = [&](int e) {
+    file_operation("unlink");
+    ::unlink(path.c_str());
+    ::close(spare.fd);
+    spare = MemoryFile{};
+    *error = path + ": cannot write it: " + why(e);
+    return false;
+  };
+  if (spare.size != vram.size()) {
+    file_operation("write");
+    if (::ftruncate(spare.fd, 0) != 0 ||
+        ::pwrite(spare.fd, vram.data(), vram.size(), 0) != static_cast<ssize_t>(vram.size()))
+      return fail(errno);
+    spare.size = vram.size();
+  } else {
+    // The spare is what the commit before the last one left: it is behind
+    // in the pages that changed since (dirty) and those the last commit
+    // wrote (stale_).
+    std::vector<uint32_t> pages;
+    std::set_union(dirty.begin(), dirty.end(), stale_.begin(), stale_.end(), std::back_inserter(pages));
+    for (size_t i = 0; i < pages.size();) {
+      size_t j = i + 1;
+      while (j < pages.size() && pages[j] == pages[j - 1] + 1) ++j;
+      const size_t at = size_t{pages[i]} * kPage, end = std::min(vram.size(), (size_t{pages[j - 1]} + 1) * kPage);
+      file_operation("write");
+      if (::pwrite(spare.fd, &vram[at], end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
+        return fail(errno ? errno : EIO);
+      i = j;
+    }
+  }
+  if (final) {
+    file_operation("fsync");
+    if (::fsync(spare.fd) != 0) return fail(errno);
+  }
+  return true;
 }
 
 bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final,
                        std::string* error) {
   const std::string root = dir_.root.string();
-  MachineState s = state;
-  std::string memory_file = vram_file_;
-  const bool new_memory = !is_vram_file_name(vram_file_) || vram != vram_;
-  int e = 0;
-  if (new_memory) {
-    unsigned long long n = number_of(vram_file_);
-    int fd = -1;
-    for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
-      char name[40];
-      std::snprintf(name, sizeof name, "vram.%04llu.bin", (n + 1 + attempt) % 1000000000000ULL);
-      memory_file = name;
-      file_operation("open");
-      fd = ::open((dir_.root / memory_file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    const std::string path = (dir_.root / memory_file).string();
-    if (fd < 0) {
-      *error = path + ": cannot create it: " + why(errno);
-      return false;
-    }
-    file_operation("write");
-    bool ok = write_fully(fd, vram.data(), vram.size());
-    if (ok && final) {
-      file_operation("fsync");
-      ok = ::fsync(fd) == 0;
-    }
-    e = errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      e = errno;
-    }
-    if (!ok) {
-      file_operation("unlink");
-      ::unlink(path.c_str());
-      *error = path + ": cannot write it: " + why(e);
-      return false;
-    }
-  } else if (final && !synced_) {
-    sync_file((dir_.root / memory_file).string());
-  }
-  s.vram_file = memory_file;
-  const std::string text = format_machine_state(s);
   const std::string state_path = dir_.state_file().string();
-  if (!new_memory && text == text_) {
+  MemoryFile& now = files_[current_];
+  // One pass over the memory finds what changed since the last commit. The
+  // older layout's vram.bin is never written: the first commit moves the
+  // memory into a file of its own.
+  const std::vector<uint32_t> dirty = changed_pages(vram, shadow_);
+  const bool new_memory = !is_vram_file_name(now.name) || !dirty.empty();
+  MachineState s = state;
+  s.vram_file = now.name;
+  if (!new_memory && last_state_ && *last_state_ == s && last_state_->vram_file == s.vram_file) {
     if (final && !synced_) {
+      sync_file((dir_.root / now.name).string());
       sync_file(state_path);
       sync_folder(root);
       synced_ = true;
     }
+    if (final) drop_spare();
     return true;
   }
+  if (new_memory) {
+    if (!write_spare(vram, dirty, final, error)) return false;
+    s.vram_file = files_[1 - current_].name;
+  } else if (final && !synced_) {
+    sync_file((dir_.root / now.name).string());
+  }
+  // The commit number makes every text a new one, so that a reader who saw
+  // this text before a file was written again can tell.
+  std::string text = format_machine_state(s);
+  text += "# commit " + std::to_string(++commits_) + " by PID " + std::to_string(::getpid()) + "\n";
 
-  std::string temp;
-  int fd = create_unique(state_path, &temp);
-  if (fd < 0) {
-    e = errno;
-    if (new_memory) ::unlink((dir_.root / memory_file).c_str());
-    *error = state_path + ": cannot create a new one beside it: " + why(e);
-    return false;
-  }
-  file_operation("write");
-  bool ok = write_fully(fd, text.data(), text.size());
-  if (ok && final) {
-    file_operation("fsync");
-    ok = ::fsync(fd) == 0;
-  }
-  e = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok) {
-    file_operation("rename");
-    ok = ::rename(temp.c_str(), state_path.c_str()) == 0;  // the commit
-    e = errno;
-  }
-  if (!ok) {
-    file_operation("unlink");
-    ::unlink(temp.c_str());
-    if (new_memory) ::unlink((dir_.root / memory_file).c_str());
-    *error = state_path + ": cannot replace it: " + why(e);
+  if (!write_text(text, final, error)) {
+    files_[1 - current_].size = 0;  // what the spare holds now is not known: rewritten whole
     return false;
   }
   if (final) sync_folder(root);
-  if (new_memory && !vram_file_.empty()) {
-    file_operation("unlink");
-    ::unlink((dir_.root / vram_file_).c_str());
-  }
-  text_ = text;
   if (new_memory) {
-    vram_file_ = memory_file;
-    vram_ = vram;
+    // The file that was current lags behind the new one in the dirty pages.
+    if (shadow_.size() != vram.size()) {
+      shadow_ = vram;
+      files_[current_].size = 0;  // rewritten whole when it is the spare
+    } else {
+      for (uint32_t p : dirty) {
+        const size_t at = size_t{p} * kPage;
+        std::memcpy(&shadow_[at], &vram[at], std::min(kPage, vram.size() - at));
+      }
+    }
+    stale_ = dirty;
+    current_ = 1 - current_;
+    // What the older machine.txt named is the spare now; one of the older
+    // layout, or one not open, goes.
+    MemoryFile& old = files_[1 - current_];
+    if (old.fd < 0 && !old.name.empty()) {
+      file_operation("unlink");
+      ::unlink((dir_.root / old.name).c_str());
+      old = MemoryFile{};
+    }
   }
+  last_state_ = s;
   synced_ = final;
+  if (final) drop_spare();
   return true;
+}
+
+// machine.txt is replaced by exchange with a second file, which then holds
+// the text before: the next commit writes that one (it is open) and
+// exchanges them again. So a commit neither creates nor removes a file, and
+// ext4 does not start writing the new text out at once as it does for a
+// rename over a file: a commit at every wait of the program stays cheap.
+bool Committer::write_text(const std::string& text, bool final, std::string* error) {
+  const std::string state_path = dir_.state_file().string();
+  if (text_spare_fd_ < 0) {
+    text_spare_fd_ = create_unique(state_path, &text_spare_);
+    if (text_spare_fd_ < 0) {
+      *error = state_path + ": cannot create a new one beside it: " + why(errno);
+      return false;
+    }
+  }
+  file_operation("write");
+  bool ok = ::pwrite(text_spare_fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+            ::ftruncate(text_spare_fd_, static_cast<off_t>(text.size())) == 0;
+  if (ok && final) {
+    file_operation("fsync");
+    ok = ::fsync(text_spare_fd_) == 0;
+  }
+  int e = errno;
+  bool exchanged = false;
+  if (ok) {
+    file_operation("rename");
+    exchanged = ::renameat2(AT_FDCWD, text_spare_.c_str(), AT_FDCWD, state_path.c_str(), RENAME_EXCHANGE) == 0;
+    if (!exchanged && (errno == ENOENT || errno == EINVAL || errno == ENOSYS)) {
+      file_operation("rename");
+      ok = ::rename(text_spare_.c_str(), state_path.c_str()) == 0;  // no machine.txt yet
+    }
+    e = errno;
+  }
+  if (!ok) {
+    drop_text_spare();
+    *error = state_path + ": cannot replace it: " + why(e);
+    return false;
+  }
+  // The descriptor now writes machine.txt itself: the other one is the spare.
+  std::swap(text_live_fd_, text_spare_fd_);
+  if (text_spare_fd_ >= 0) ::close(text_spare_fd_);
+  text_spare_fd_ = -1;
+  if (exchanged) {
+    file_operation("open");
+    text_spare_fd_ = ::open(text_spare_.c_str(), O_WRONLY | O_CLOEXEC);
+  }
+  if (text_spare_fd_ < 0) text_spare_.clear();
+  return true;
+}
+
+void Committer::drop_text_spare() {
+  if (text_spare_fd_ >= 0) {
+    ::close(text_spare_fd_);
+    text_spare_fd_ = -1;
+  }
+  if (!text_spare_.empty()) {
+    file_operation("unlink");
+    ::unlink(text_spare_.c_str());
+    text_spare_.clear();
+  }
+}
+
+void Committer::drop_spare() {
+  drop_text_spare();
+  MemoryFile& spare = files_[1 - current_];
+  if (spare.name.empty()) return;
+  file_operation("unlink");
+  ::unlink((dir_.root / spare.name).c_str());
+  if (spare.fd >= 0) ::close(spare.fd);
+  spare = MemoryFile{};
 }
 
 void clear_leftovers(const MachineDir& dir) {

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,41 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
 class Committer {
  public:
   explicit Committer(MachineDir dir) : dir_(std::move(dir)) {}
-  /// What the directory holds now, as load_machine read it (text empty and
-  /// no memory for a new machine).
-  void start_from(const std::string& text, const std::string& vram_file, const std::vector<uint8_t>& vram);
+  ~Committer();
+  Committer(const Committer&) = delete;
+  Committer& operator=(const Committer&) = delete;
+  /// What the directory holds now, as load_machine read it (nullptr and no
+  /// memory for a new machine).
+  void start_from(const MachineState* state, const std::vector<uint8_t>& vram);
   bool commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final, std::string* error);
 
  private:
+  // A run keeps two video memory files and writes them in turn: the one
+  // machine.txt names, and a spare that the next commit brings up to date
+  // (only the pages that changed) before machine.txt names it. The final
+  // commit removes the spare.
+  struct MemoryFile {
+    std::string name;  // "" none
+    int fd = -1;       // open for writing (a file this run made)
+    size_t size = 0;   // its size when written by this run
+  };
+  bool write_spare(const std::vector<uint8_t>& vram, const std::vector<uint32_t>& dirty, bool final,
+                   std::string* error);
+  void drop_spare();
+  bool write_text(const std::string& text, bool final, std::string* error);
+  void drop_text_spare();
+
   MachineDir dir_;
-  std::string text_;       // machine.txt as committed last ("" none)
-  std::string vram_file_;  // the file it names ("" none, "vram.bin" the older layout)
-  std::vector<uint8_t> vram_;  // what that file holds
-  bool synced_ = false;    // both on disk
+  MemoryFile files_[2];
+  int current_ = 0;  // the one machine.txt names
+  std::vector<uint8_t> shadow_;   // what it holds
+  std::vector<uint32_t> stale_;   // the pages in which the spare differs from it
+  std::optional<MachineState> last_state_;  // as committed last (none yet)
+  unsigned long commits_ = 0;
+  std::string text_spare_;  // the file machine.txt is exchanged with ("" none)
+  int text_spare_fd_ = -1;
+  int text_live_fd_ = -1;   // machine.txt as this run wrote it last
+  bool synced_ = false;  // both on disk
 };
 
 /// Removes what runs that died left behind: temporary files of machine.txt

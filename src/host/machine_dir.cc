@@ -274,7 +274,7 @@ bool write_machine_files(const MachineDir& dir, const MachineState& state,
   std::vector<uint8_t> none;
   if (read_commit(dir, &now, &text, [&none](const MachineState&) { return &none; }, &ignored) !=
       ReadResult::none)
-    committer.start_from(text, now.vram_file.empty() ? "vram.bin" : now.vram_file, {});
+    committer.start_from(&now, {});
   return committer.commit(state, vram, true, error);
 }
 
@@ -298,15 +298,14 @@ std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineCo
     *fresh = true;
     machine = std::make_unique<emu::Machine>(config);
     machine->power_on();
-    if (committer) committer->start_from("", "", {});
+    if (committer) committer->start_from(nullptr, {});
     return machine;
   }
   *fresh = false;
   // The device alone was powered so that its straps and memory size are in
   // place; everything it holds is now replaced by what the last run left.
   apply_machine_state(state, *machine);
-  if (committer)
-    committer->start_from(text, state.vram_file.empty() ? "vram.bin" : state.vram_file, machine->vga().vram());
+  if (committer) committer->start_from(&state, machine->vga().vram());
   return machine;
 }
 
