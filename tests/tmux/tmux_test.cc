@@ -326,10 +326,16 @@ void test_menu(const std::string& vtu) {
   std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" +
                            p.dir() + "/keys.txt >/dev/null 2>" + p.dir() + "/replay.err; echo $?");
   check(std::atoi(replay.c_str()) == 0, "the replay ended with " + replay + read_file(p.dir() + "/replay.err"));
+  // machine.txt ends with the number of the commit and the PID of its run.
+  auto without_commit_line = [](std::string text) {
+    size_t at = text.find("\n# commit ");
+    return at == std::string::npos ? text : text.substr(0, at + 1);
+  };
   for (const char* file : {"/c/AUTOEXEC.BAT", "/machine.txt"}) {
-    std::string live = read_file(p.dir() + "/machine" + file);
+    std::string live = without_commit_line(read_file(p.dir() + "/machine" + file));
     check(!live.empty(), std::string("no ") + file);
-    check(read_file(p.dir() + "/replay" + file) == live, std::string("the replay left another ") + file);
+    check(without_commit_line(read_file(p.dir() + "/replay" + file)) == live,
+          std::string("the replay left another ") + file);
   }
 }
 
