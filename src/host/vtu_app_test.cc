@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "host/app.h"
+#include "host/machine_dir.h"
 #include "host/test_dir.h"
 #include "host/test_png.h"
 #include "host/test_run.h"
@@ -225,6 +227,27 @@ TEST(VtuEndToEnd, AReaderThatGoesAwayDoesNotLoseTheRun) {
   EXPECT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
   Result r = run(t, "vtu-pc", machine_arg(t) + " status --json");
   EXPECT_NE(r.out.find("\"12\":\"53\""), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Every file a run creates has the permissions the user's umask allows.
+TEST(VtuEndToEnd, TheFilesOfAMachineFollowTheUmask) {
+  testing::TempDir t;
+  const std::string cmd = "cd " + testing::quote(t.path().string()) + " && umask 027 && " +
+                          testing::quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+                          " --machine=m --display=none --keys= Mode12 </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const std::string& name : std::vector<std::string>{"machine.txt", "lock", "c/AUTOEXEC.BAT",
+                                 current_vram_file(MachineDir{t / "m"}).filename().string()}) {
+    struct stat st;
+    ASSERT_EQ(::stat((t / "m" / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+  }
 }
 
 }  // namespace
