@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,7 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   const fs::path root = mkdtemp(templ.data());
   const host::MachineDir dir{root / "m"};
   long commits = 0;
+  double in_commits_ms = 0;
   for (auto _ : state) {
     emu::MachineConfig config;
     config.clock = emu::ClockMode::virtual_;
@@ -40,15 +42,18 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
     m.trace().record(false);
     if (commit_at_waits)
       m.on_wait = [&](emu::WaitKind) {
+        const auto start = std::chrono::steady_clock::now();
         committer.commit(host::capture_machine_state(m), m.vga().vram(), false, &error);
+        in_commits_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ++commits;
       };
     harness::run_program(m, {"M7,1,2,2,1", "autotest", "0"});
     m.on_wait = nullptr;
     committer.commit(host::capture_machine_state(m), m.vga().vram(), true, &error);
   }
-  state.counters["commits_per_run"] = benchmark::Counter(static_cast<double>(commits) /
-                                                         static_cast<double>(state.iterations()));
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["commits_per_run"] = benchmark::Counter(static_cast<double>(commits) / runs);
+  state.counters["ms_in_commits_per_run"] = benchmark::Counter(in_commits_ms / runs);
   std::error_code ec;
   fs::remove_all(root, ec);
 }
