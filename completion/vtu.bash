@@ -94,7 +94,7 @@ _vtu_paths() {
 }
 
 _vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --record= --snapshots=
-                   --trace= --clock= --help --version --)
+                   --trace= --clock= --wait= --help --version --)
 _vtu_key_tokens=(ESC ENTER UP DOWN LEFT RIGHT HOME END PGUP PGDN TAB SPACE BKSP
                  F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 KP0 KP1 KP2 KP3 KP4 KP5 KP6 KP7 KP8 KP9)
 # The modes the Mode Test list offers, for "ModeXXX".
@@ -232,7 +232,7 @@ _vtu_pc() {
     if [[ $cur == --machine=* ]]; then
       _vtu_paths --machine= d
     elif [[ $cur == -* ]]; then
-      _vtu_offer --machine= --help --version
+      _vtu_offer --machine= --wait= --help --version
     else
       _vtu_offer status set reset screenshot boot
     fi
