@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace host {
 
@@ -215,9 +217,13 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
                        std::string* error) {
   const std::string state_path = dir.state_file().string();
   std::string again;
-  // A writer commits seldom more than a few times a second: a reader meets
-  // a commit now and then, and a new one on each of many attempts never.
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  // A writer commits at the waits of the program, a few milliseconds apart
+  // at the most: a reader that met a commit tries again after a pause of a
+  // random length, so that it finds a quiet moment soon.
+  std::minstd_rand pause(static_cast<unsigned>(::getpid()));
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (attempt > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(pause() % (200 + 50 * std::min(attempt, 40))));
     Opened o = read_text(state_path, text, error);
     if (o == Opened::missing) return ReadResult::none;
     if (o == Opened::error) return ReadResult::error;
