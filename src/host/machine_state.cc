@@ -302,7 +302,12 @@ std::string format_machine_state(const MachineState& state) {
   std::string out =
       "# vtu machine state\n"
       "# Written after every run; read before the next. Hex values unless noted.\n";
-  auto section = [&](const char* title) { out += std::string("\n# ") + title + "\n"; };
+  out.reserve(16384);
+  auto section = [&](const char* title) {
+    out += "\n# ";
+    out += title;
+    out += '\n';
+  };
   for (const Field& f : fields()) {
     if (f.name == "id") section("straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)");
     if (f.name == "mode") section("video BIOS: mode, screen size and cursor (sizes decimal)");
@@ -312,7 +317,10 @@ std::string format_machine_state(const MachineState& state) {
       if (s.vram_file.empty()) continue;
       section("video memory: the file of this directory that holds it");
     }
-    out += f.name + "=" + show(f, s) + "\n";
+    out += f.name;
+    out += '=';
+    out += show(f, s);
+    out += '\n';
   }
   return out;
 }
