@@ -79,6 +79,7 @@ end
 
 complete -c vtu-pc -f
 complete -c vtu-pc -n __vtu_pc_no_command -l machine -x -a '(__fish_complete_directories)' -d 'the machine directory'
+complete -c vtu-pc -n __vtu_pc_no_command -l wait -x -d 'seconds to wait for a machine another run holds'
 complete -c vtu-pc -n __vtu_pc_no_command -s h -l help -d 'the usage'
 complete -c vtu-pc -n __vtu_pc_no_command -s V -l version -d 'the version'
 complete -c vtu-pc -n __vtu_pc_no_command -a status -d 'straps, registers, mode, Monitor Type and timing'

@@ -94,9 +94,9 @@ _vtu_paths() {
 }
 
 _vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
-                   --trace= --capture= --clock= --help --version --)
+                   --trace= --capture= --clock= --wait= --help --version --)
 # The host options whose value may also be the next word ("--machine DIR").
-_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --capture --clock)
+_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --capture --clock --wait)
 
 # _vtu_takes_value WORD: WORD is a host option whose value is the next word.
 _vtu_takes_value() {
@@ -260,7 +260,7 @@ _vtu_pc() {
     elif [[ $cur == --machine=* ]]; then
       _vtu_paths --machine= d
     elif [[ $cur == -* ]]; then
-      _vtu_offer --machine= --help --version -h -V
+      _vtu_offer --machine= --wait= --help --version -h -V
     else
       _vtu_offer status set reset screenshot boot report advise
     fi

@@ -17,7 +17,7 @@ function __vtu_program_words
             set value_of 0
         else if test "$w" = --
             set done 1
-        else if contains -- $w --machine --keys --display --graphics --record --snapshots --trace --capture --clock
+        else if contains -- $w --machine --keys --display --graphics --record --snapshots --trace --capture --clock --wait
             set value_of 1
         else if not string match -q -- '--*' $w
             set done 1
@@ -112,6 +112,7 @@ complete -c vtu -n __vtu_host_options -l snapshots -x -a '(__fish_complete_direc
 complete -c vtu -n __vtu_host_options -l trace -r -F -d 'write every port access'
 complete -c vtu -n __vtu_host_options -l capture -r -F -d 'write what the monitor showed as an animated WebP'
 complete -c vtu -n __vtu_host_options -l clock -x -a 'real virtual virtual:' -d 'the clock the program reads'
+complete -c vtu -n __vtu_host_options -l wait -x -d 'seconds to wait for a machine another run holds'
 complete -c vtu -n __vtu_host_options -l help -d 'the usage of the host options'
 complete -c vtu -n __vtu_host_options -l version -d 'the version'
 complete -c vtu -n '__vtu_program_word 1' -a '(__vtu_first_word)'

@@ -118,6 +118,7 @@ void Keyboard::push(const std::vector<uint16_t>& keys) { queue_.insert(queue_.en
 std::optional<uint16_t> Keyboard::peek() {
   if (!queue_.empty()) return queue_.front();
   if (!source_) throw KeysExhausted("the key script is used up");
+  machine_.check_stop();
   // A program that polls again and again with nothing between only waits for
   // a key: it gets it as soon as it is typed, and the core sleeps till then.
   // Any other poll may be followed by something the program does meanwhile
@@ -128,6 +129,7 @@ std::optional<uint16_t> Keyboard::peek() {
     queue_.push_back(*key);
     return key;
   }
+  machine_.check_stop();  // a wait cut short by a signal that ends the run
   if (looping) throw KeysExhausted("the key input has closed");
   empty_poll_ = true;
   return std::nullopt;
@@ -137,6 +139,7 @@ uint16_t Keyboard::read() {
   empty_poll_ = false;
   if (queue_.empty()) {
     std::optional<uint16_t> key = source_ ? source_(-1) : std::nullopt;
+    machine_.check_stop();  // a blocking read ends early when the host stops the run
     if (!key) throw KeysExhausted("the key script is used up");
     queue_.push_back(*key);
   }

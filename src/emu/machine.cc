@@ -71,6 +71,7 @@ void Machine::power_on() {
 }
 
 void Machine::note_activity(bool waiting_poll, WaitKind kind) {
+  if (waiting_poll) check_stop();
   last_was_clock_ = waiting_poll && kind == WaitKind::clock;
   poll_repeats_ = waiting_poll && waiting_ && wait_kind_ == kind;
   if (!waiting_poll) {

@@ -3,6 +3,7 @@
 // library, the clock and the heap. A test makes one in a line; the host
 // binds one to the platform interfaces with bind() and runs the program.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,12 @@ struct ProgramExit {
 /// Thrown when the program waits for a key and the key script is used up.
 struct KeysExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+/// Thrown at the program's next poll (a key, the clock, a wait) once the
+/// host has raised the stop flag; the runner lets it through to the host.
+struct StopRequested {
+  int signal;
 };
 
 class Machine {
@@ -150,6 +157,14 @@ class Machine {
   /// The seconds field of the clock, as the program reads it (a reading is
   /// a waiting poll; one right after another lets the real clock rest).
   int clock_seconds();
+  /// A flag the host raises (from a signal handler) to end the run at the
+  /// next poll; nonzero is the reason, carried by StopRequested.
+  void set_stop_flag(const volatile std::sig_atomic_t* flag) { stop_flag_ = flag; }
+  /// Throws StopRequested when the stop flag is up.
+  void check_stop() const {
+    if (stop_flag_ && *stop_flag_) throw StopRequested{*stop_flag_};
+  }
+
   /// True while the program is waiting (between the first poll and the next
   /// other platform call).
   bool waiting() const { return waiting_; }
@@ -177,6 +192,7 @@ class Machine {
   WaitKind wait_kind_ = WaitKind::key;
   bool last_was_clock_ = false;
   const LinearWindow* linear_ = nullptr;  // the device's linear write window
+  const volatile std::sig_atomic_t* stop_flag_ = nullptr;
 };
 
 /// Routes the platform interfaces to `m` (nullptr unbinds).

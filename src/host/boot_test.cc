@@ -131,7 +131,7 @@ TEST(Boot, ThePowerCycleIsTheResetOfTheMachine) {
                           "gc.10=85", "gc.11=85", "crtc.11=20", "id=88", "memory=2"},
                          stdout, stderr),
               0);
-    write_file(t / m / "vram.bin", std::string(installed_vram(2), '\x5A'));
+    write_file(current_vram_file(MachineDir{t / m}), std::string(installed_vram(2), '\x5A'));
   }
   write_file(t / "m/c/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
   Result r = pc(t, {"boot"});
@@ -147,7 +147,7 @@ TEST(Boot, ThePowerCycleIsTheResetOfTheMachine) {
   EXPECT_EQ(booted.straps.memory, 2);
   EXPECT_EQ(booted.bios.mode, 0x03);
   EXPECT_TRUE(booted == reset);
-  EXPECT_EQ(read_file(t / "m/vram.bin"), read_file(t / "r/vram.bin"));
+  EXPECT_EQ(read_file(current_vram_file(MachineDir{t / "m"})), read_file(current_vram_file(MachineDir{t / "r"})));
 }
 
 TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
@@ -257,15 +257,15 @@ TEST(Boot, AMalformedAutoexecIsReadByteForByte) {
 TEST(Boot, AMissingOrUnreadableAutoexec) {
   TempDir t;
   ASSERT_EQ(pc(t, {"set", "gc.12=73", "gc.13=5A"}).status, 0);
-  // A missing file is made anew with the lines of a new machine, as every
-  // command of the machine directory does: none of them runs the program.
+  // A missing file stays missing (the default lines are a new machine's
+  // only): there is nothing to run.
   fs::remove(autoexec(t));
   Result r = pc(t, {"boot"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(type_of(state_of(t)), 0);
-  EXPECT_EQ(read_file(autoexec(t)), default_autoexec);
+  EXPECT_FALSE(fs::exists(autoexec(t)));
 
   // A folder in its place cannot be read: reported, and the machine is still
   // powered on again and saved.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sysexits.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,8 +63,10 @@ void eight_runs_at_once(const TempDir& t) {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string display = "--display=none";
+    // Each run may wait for all the others, on a machine loaded by more.
+    std::string wait = "--wait=120";
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(machine.c_str()), display.data(),
-                    runs[i].option.data(), nullptr};
+                    wait.data(), runs[i].option.data(), nullptr};
     ASSERT_EQ(posix_spawn(&runs[i].pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -79,10 +82,10 @@ void eight_runs_at_once(const TempDir& t) {
     SCOPED_TRACE(r.option);
     const std::string err = read_file(t / ("err" + std::to_string(i)));
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status) << "\n" << err;
-    // A run that waited longer than the lock allows ends with the machine
-    // status and says so; eight short runs are expected to get through.
+    // A run that waited longer than --wait allows ends with status 75 and
+    // names the holder; eight short runs are expected to get through.
     if (WEXITSTATUS(r.status) == EX_TEMPFAIL) {
-      EXPECT_NE(err.find("is in use by another run"), std::string::npos) << err;
+      EXPECT_NE(err.find("is in use by vtu (PID "), std::string::npos) << err;
     }
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << err;
     EXPECT_NE(read_file(t / ("out" + std::to_string(i))).find("Monitor Type (" + std::to_string(r.type) + ")"),

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "emu/q5820.h"
+#include "host/commit.h"
+#include "host/holder.h"
 
 namespace host {
 
@@ -28,32 +30,6 @@ const char* const default_autoexec =
 namespace {
 
 std::string errno_text() { return std::strerror(errno); }
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-bool read_file(const fs::path& path, std::string* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path.string() + ": cannot read it";
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    *error = path.string() + ": read error";
-    return false;
-  }
-  *bytes = std::move(s).str();
-  return true;
-}
 
 }  // namespace
 
@@ -75,13 +51,18 @@ namespace {
 // runs writing the same file at once never share a temporary file. Returns
 // its name, or "" with a message.
 std::string write_temporary(const fs::path& path, std::string_view bytes, std::string* error) {
-  std::string temp = path.string() + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = create_unique(path.string(), &temp);
   if (fd < 0) {
     *error = path.string() + ": cannot create a temporary file beside it (" + errno_text() + ")";
     return "";
   }
-  bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  file_operation("write");
+  bool ok = write_fully(fd, bytes.data(), bytes.size());
+  if (ok) {
+    file_operation("fsync");
+    ok = ::fsync(fd) == 0;
+  }
   std::string why = errno_text();
   if (::close(fd) != 0) ok = false;
   if (!ok) {
@@ -92,44 +73,68 @@ std::string write_temporary(const fs::path& path, std::string_view bytes, std::s
   return temp;
 }
 
-void sync_folder(const fs::path& path) {
-  std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 // Creates `path` with `bytes` unless it exists; never replaces a file, so a
 // run that prepares a new machine cannot undo what another run wrote.
 bool create_file_once(const fs::path& path, std::string_view bytes, std::string* error) {
   const std::string temp = write_temporary(path, bytes, error);
   if (temp.empty()) return false;
+  file_operation("link");
   const bool made = ::link(temp.c_str(), path.string().c_str()) == 0;
   const int why = errno;
+  file_operation("unlink");
   ::unlink(temp.c_str());
   if (!made && why != EEXIST) {
     *error = path.string() + ": cannot create (" + std::strerror(why) + ")";
     return false;
   }
-  sync_folder(path);
+  sync_folder(path.parent_path().string());
+  return true;
+}
+
+// Makes `path` a directory where it is none yet; the error names the cause.
+bool make_folder(const fs::path& path, const std::string& what, std::string* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *error = what + " is not a directory";
+    return false;
+  }
+  if (errno != ENOENT) {
+    *error = "cannot enter " + what + ": " + errno_text();
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  std::error_code again;
+  if (ec && !fs::is_directory(path, again)) {
+    *error = "cannot create " + what + ": " + ec.message();
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
 bool prepare_machine_dir(const MachineDir& dir, std::string* error) {
-  std::error_code ec;
-  fs::create_directories(dir.drive_c(), ec);
-  if (ec || !fs::is_directory(dir.drive_c())) {
-    *error = dir.drive_c().string() + ": cannot create the folder of drive C: (" +
-             (ec ? ec.message() : "not a folder") + ")";
+  const std::string root = dir.root.string();
+  if (!make_folder(dir.root, root, error)) return false;
+  if (::access(root.c_str(), X_OK) != 0) {
+    *error = "cannot enter " + root + ": " + errno_text();
     return false;
   }
+  if (::access(root.c_str(), W_OK) != 0) {
+    *error = "cannot write in " + root + ": " + errno_text();
+    return false;
+  }
+  if (!make_folder(dir.drive_c(), dir.drive_c().string() + " (drive C:)", error)) return false;
+  std::error_code ec;
   fs::create_directories(dir.drive_c() / "TEMP", ec);
+  // The default AUTOEXEC.BAT belongs to a new machine only: one whose owner
+  // deleted it keeps having none.
+  struct stat st;
+  if (::lstat(dir.state_file().c_str(), &st) == 0 || errno != ENOENT) return true;
   const fs::path autoexec = dir.drive_c() / "AUTOEXEC.BAT";
-  if (!fs::exists(autoexec, ec)) {
+  if (::lstat(autoexec.c_str(), &st) != 0 && errno == ENOENT) {
     std::string why;
     if (!create_file_once(autoexec, default_autoexec, &why)) {
       *error = why;
@@ -143,113 +148,175 @@ MachineLock::~MachineLock() { release(); }
 
 void MachineLock::release() {
   if (fd_ >= 0) {
+    if (!holder_.empty()) {
+      file_operation("unlink");
+      ::unlink(holder_.c_str());
+    }
     ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    ::close(fd_);  // the record's lock goes with the descriptor
     fd_ = -1;
+    holder_.clear();
   }
 }
 
-bool MachineLock::acquire(const MachineDir& dir, int timeout_ms, std::string* error) {
+// With the flock taken: the lock that readers can ask about without taking
+// anything, the record of this run, and what runs that died left behind.
+bool MachineLock::take(const MachineDir& dir, int fd, const std::string& command) {
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &whole);
+  fd_ = fd;
+  timed_out_ = false;
+  clear_leftovers(dir);
+  std::string error;
+  holder_ = dir.holder_file();
+  if (!write_file_atomically(holder_, holder_record(command), &error, false)) holder_.clear();
+  return true;
+}
+
+bool MachineLock::try_acquire(const MachineDir& dir, const std::string& command) {
   release();
-  in_use_elsewhere_ = false;
+  int fd = ::open(dir.lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return take(dir, fd, command);
+}
+
+bool MachineLock::acquire(const MachineDir& dir, int timeout_ms, std::string* error, const std::string& command,
+                          const std::function<void(const std::string&)>& waiting) {
+  release();
+  timed_out_ = false;
   const std::string path = dir.lock_file().string();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  file_operation("open");
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = path + ": cannot open the lock file (" + errno_text() + ")";
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string holder;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      fd_ = fd;
-      return true;
-    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return take(dir, fd, command);
     if (errno != EWOULDBLOCK && errno != EINTR) {
       *error = path + ": cannot lock (" + errno_text() + ")";
       ::close(fd);
       return false;
     }
+    if (holder.empty()) {
+      std::optional<Holder> h = machine_holder(dir);
+      holder = h ? h->describe() : "another run";
+      if (waiting) waiting(holder);
+    }
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::close(fd);
-  in_use_elsewhere_ = true;
-  *error = "the machine " + dir.root.string() + " is in use by another run (waited " +
-           std::to_string(timeout_ms / 1000.0).substr(0, 3) + " s for " + path + ")";
+  timed_out_ = true;
+  char waited[32];
+  std::snprintf(waited, sizeof waited, "%g", timeout_ms / 1000.0);
+  *error = "the machine " + dir.root.string() + " is in use by " + holder + " (waited " + waited + " s)";
   return false;
 }
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes, std::string* error) {
+bool write_file_atomically(const fs::path& path, std::string_view bytes, std::string* error, bool durable) {
   const std::string target = path.string();
-  const std::string temp = write_temporary(path, bytes, error);
-  if (temp.empty()) return false;
+  std::string temp;
+  if (durable) {
+    temp = write_temporary(path, bytes, error);
+    if (temp.empty()) return false;
+  } else {
+    int fd = create_unique(target, &temp);
+    if (fd < 0) {
+      *error = target + ": cannot create a temporary file beside it (" + errno_text() + ")";
+      return false;
+    }
+    file_operation("write");
+    const bool ok = write_fully(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (!ok) {
+      ::unlink(temp.c_str());
+      *error = temp + ": cannot write (" + errno_text() + ")";
+      return false;
+    }
+  }
+  file_operation("rename");
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const std::string why = errno_text();
     ::unlink(temp.c_str());
     *error = target + ": cannot replace (" + why + ")";
     return false;
   }
-  sync_folder(path);  // the rename itself reaches the disk with the folder
+  if (durable) sync_folder(path.parent_path().string());  // the rename itself reaches the disk
   return true;
 }
 
 bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram,
                         std::string* error) {
   std::string text;
-  if (!read_file(dir.state_file(), &text, error)) return false;
-  std::string why;
-  if (!parse_machine_state(text, state, &why)) {
-    *error = dir.state_file().string() + ": " + why;
-    return false;
-  }
-  std::string bytes;
-  if (!read_file(dir.vram_file(), &bytes, error)) return false;
-  const size_t expected = installed_vram(state->straps.memory);
-  if (bytes.size() != expected) {
-    *error = dir.vram_file().string() + ": " + std::to_string(bytes.size()) + " bytes, expected " +
-             std::to_string(expected) + " for memory=" + std::to_string(state->straps.memory);
-    return false;
-  }
-  vram->assign(bytes.begin(), bytes.end());
-  return true;
+  const ReadResult r = read_commit(dir, state, &text, [vram](const MachineState& s) {
+    vram->resize(installed_vram(s.straps.memory));
+    return vram;
+  }, error);
+  if (r == ReadResult::none) *error = dir.state_file().string() + ": cannot read it: " + std::strerror(ENOENT);
+  return r == ReadResult::ok;
 }
 
 bool write_machine_files(const MachineDir& dir, const MachineState& state,
                          const std::vector<uint8_t>& vram, std::string* error) {
-  std::string_view bytes(reinterpret_cast<const char*>(vram.data()), vram.size());
-  return write_file_atomically(dir.vram_file(), bytes, error) &&
-         write_file_atomically(dir.state_file(), format_machine_state(state), error);
+  // What is there now: its video memory file goes once the new one is in.
+  MachineState now;
+  std::string text, ignored;
+  Committer committer(dir);
+  std::vector<uint8_t> none;
+  if (read_commit(dir, &now, &text, [&none](const MachineState&) { return &none; }, &ignored) !=
+      ReadResult::none)
+    committer.start_from(&now, {});
+  return committer.commit(state, vram, true, error);
 }
 
 std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config,
-                                           bool* fresh, std::string* error) {
+                                           bool* fresh, std::string* error, Committer* committer) {
   if (!prepare_machine_dir(dir, error)) return nullptr;
   config.drive_c = dir.drive_c();
-  std::error_code ec;
-  if (!fs::exists(dir.state_file(), ec)) {
+  MachineState state;
+  std::string text;
+  std::unique_ptr<emu::Machine> machine;
+  // The machine is built once the straps are known; the video memory is
+  // read straight into the device, which power-on has sized for them.
+  const ReadResult r = read_commit(dir, &state, &text, [&](const MachineState& s) {
+    config.straps = s.straps;
+    machine = std::make_unique<emu::Machine>(config);
+    machine->vga().power_on(s.straps);
+    return &machine->vga().vram();
+  }, error);
+  if (r == ReadResult::error) return nullptr;
+  if (r == ReadResult::none) {
     *fresh = true;
-    auto machine = std::make_unique<emu::Machine>(config);
+    machine = std::make_unique<emu::Machine>(config);
     machine->power_on();
+    if (committer) committer->start_from(nullptr, {});
     return machine;
   }
   *fresh = false;
-  MachineState state;
-  std::vector<uint8_t> vram;
-  if (!read_machine_files(dir, &state, &vram, error)) return nullptr;
-  config.straps = state.straps;
-  auto machine = std::make_unique<emu::Machine>(config);
-  // The device alone is powered so that its straps and memory size are in
-  // place; everything it holds is then replaced by what the last run left.
-  machine->vga().power_on(state.straps);
+  // The device alone was powered so that its straps and memory size are in
+  // place; everything it holds is now replaced by what the last run left.
   apply_machine_state(state, *machine);
-  std::vector<uint8_t>& memory = machine->vga().vram();
-  if (memory.size() != vram.size()) {
-    *error = dir.vram_file().string() + ": the controller has " + std::to_string(memory.size()) +
-             " bytes of video memory, the file " + std::to_string(vram.size());
-    return nullptr;
-  }
-  memory = std::move(vram);
+  if (committer) committer->start_from(&state, machine->vga().vram());
   return machine;
+}
+
+fs::path current_vram_file(const MachineDir& dir) {
+  MachineState state;
+  std::string text, error;
+  std::vector<uint8_t> none;
+  if (read_commit(dir, &state, &text, [&none](const MachineState&) { return &none; }, &error) == ReadResult::none ||
+      state.vram_file.empty())
+    return dir.vram_file();
+  return dir.root / state.vram_file;
 }
 
 bool save_machine(const MachineDir& dir, emu::Machine& machine, std::string* error) {

@@ -116,12 +116,13 @@ TEST(MachineDir, VideoMemoryOfTheWrongSizeIsAnError) {
     ASSERT_TRUE(m) << error;
     ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   }
-  write_file(dir.vram_file(), "short");
+  const auto memory = current_vram_file(dir);
+  write_file(memory, "short");
   EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
-  EXPECT_NE(error.find("vram.bin: 5 bytes"), std::string::npos) << error;
-  std::filesystem::remove(dir.vram_file());
+  EXPECT_NE(error.find(memory.filename().string() + ": 5 bytes"), std::string::npos) << error;
+  std::filesystem::remove(memory);
   EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
-  EXPECT_NE(error.find("vram.bin"), std::string::npos) << error;
+  EXPECT_NE(error.find(memory.filename().string() + ": cannot read it: No such file"), std::string::npos) << error;
 }
 
 TEST(MachineDir, AFailedAtomicWriteKeepsTheOldFile) {
@@ -185,6 +186,58 @@ TEST(MachineDir, TheDirectoryComesFromTheOptionThenTheEnvironment) {
   }
   if (saved_machine) setenv("VTU_MACHINE", keep_machine.c_str(), 1);
   if (saved_xdg) setenv("XDG_STATE_HOME", keep_xdg.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A directory of the older layout (vram.bin, no vram= line) loads as it
+// is; the first save moves the memory into a file of its own that
+// machine.txt names, and vram.bin goes.
+TEST(MachineDir, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  {
+    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    ASSERT_TRUE(m) << error;
+    m->vga().set_reg(B::gc, 0x13, 0x5A);
+    m->vga().vram()[777] = 0x42;
+    ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  }
+  std::filesystem::rename(current_vram_file(dir), dir.vram_file());
+  std::string text = read_file(dir.state_file());
+  text.erase(text.find("\n# video memory"));
+  write_file(dir.state_file(), text + "\n");
+
+  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  ASSERT_TRUE(m) << error;
+  EXPECT_EQ(m->vga().reg(B::gc, 0x13), 0x5A);
+  EXPECT_EQ(m->vga().vram()[777], 0x42);
+  ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.vram_file()));
+  EXPECT_NE(read_file(dir.state_file()).find("\nvram=vram."), std::string::npos);
+  auto again = load_machine(dir, test_config(t), &fresh, &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(again->vga().vram(), m->vga().vram());
+}
+
+// Only a new machine gets the default AUTOEXEC.BAT.
+TEST(MachineDir, AMachineWhoseAutoexecWasDeletedKeepsHavingNone) {
+  TempDir t;
+  MachineDir dir{t / "m"};
+  bool fresh = false;
+  std::string error;
+  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
+  std::filesystem::remove(dir.drive_c() / "AUTOEXEC.BAT");
+  ASSERT_TRUE(load_machine(dir, test_config(t), &fresh, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.drive_c() / "AUTOEXEC.BAT"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ bool operator==(const MachineState& a, const MachineState& b) {
 namespace {
 
 // One name of the file: how its value is written and where it lives.
-enum class Kind { hex8, hex16, decimal, codepage, path, rgb, monitor };
+enum class Kind { hex8, hex16, decimal, codepage, path, rgb, monitor, vram };
 
 struct Field {
   std::string name;
@@ -97,6 +97,7 @@ std::vector<Field> make_fields() {
   for (int i = 0; i < DAC_ENTRIES; ++i)
     f.push_back({"dac." + hex2(i), Kind::rgb, 0, false,
                  [i](MachineState& s) -> void* { return &s.dac[i]; }});
+  f.push_back({"vram", Kind::vram, 0, false, member(&MachineState::vram_file), true});
   return f;
 }
 
@@ -187,6 +188,11 @@ bool store(const Field& f, std::string_view text, MachineState& s, std::string* 
       *static_cast<emu::Rgb*>(p) = emu::Rgb{static_cast<uint8_t>(v >> 16),
                                             static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
       return true;
+    case Kind::vram:
+      *expected = "a file name vram.N.bin";
+      if (!is_vram_file_name(text)) return false;
+      *static_cast<std::string*>(p) = std::string(text);
+      return true;
     case Kind::monitor: {
       *expected = "one of";
       for (const emu::MonitorModel& m : emu::monitor_models) *expected += std::string(" ") + m.name;
@@ -221,12 +227,21 @@ std::string show(const Field& f, MachineState& s) {
     }
     case Kind::monitor:
       return emu::monitor_model(*static_cast<emu::MonitorKind*>(p)).name;
+    case Kind::vram:
+      return *static_cast<std::string*>(p);
   }
   return {};
 }
 
 
 }  // namespace
+
+bool is_vram_file_name(std::string_view name) {
+  if (!name.starts_with("vram.") || !name.ends_with(".bin")) return false;
+  std::string_view digits = name.substr(5, name.size() - 9);
+  return name.size() > 9 && digits.size() <= 12 &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool parse_machine_state(std::string_view text, MachineState* out, std::string* error) {
   const auto& all = fields();
@@ -273,13 +288,25 @@ std::string format_machine_state(const MachineState& state) {
   std::string out =
       "# vtu machine state\n"
       "# Written after every run; read before the next. Hex values unless noted.\n";
-  auto section = [&](const char* title) { out += std::string("\n# ") + title + "\n"; };
+  out.reserve(16384);
+  auto section = [&](const char* title) {
+    out += "\n# ";
+    out += title;
+    out += '\n';
+  };
   for (const Field& f : fields()) {
     if (f.name == "id") section("straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)");
     if (f.name == "mode") section("video BIOS: mode, screen size and cursor (sizes decimal)");
     if (f.name == "misc") section("registers");
     if (f.name == "dac.00") section("DAC: RRGGBB, 8 bits a component");
-    out += f.name + "=" + show(f, s) + "\n";
+    if (f.name == "vram") {
+      if (s.vram_file.empty()) continue;
+      section("video memory: the file of this directory that holds it");
+    }
+    out += f.name;
+    out += '=';
+    out += show(f, s);
+    out += '\n';
   }
   return out;
 }

@@ -29,6 +29,10 @@ struct MachineState {
   uint8_t misc = 0;
   std::array<emu::Rgb, DAC_ENTRIES> dac{};
   emu::BiosState bios;
+  /// The file of the machine directory that holds the video memory
+  /// ("vram.0042.bin"); empty in files of the older layout (vram.bin). Where
+  /// the memory is, not what the machine is: equality leaves it out.
+  std::string vram_file;
   friend bool operator==(const MachineState&, const MachineState&);
 };
 
@@ -40,6 +44,10 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
 
 /// The state file text for `state`; parse_machine_state reads it back equal.
 std::string format_machine_state(const MachineState& state);
+
+/// True for the names a machine directory gives its video memory files
+/// ("vram." digits ".bin"); nothing else may be named by the state file.
+bool is_vram_file_name(std::string_view name);
 
 /// Reads the registers, DAC, BIOS state and straps of `machine`.
 MachineState capture_machine_state(emu::Machine& machine);

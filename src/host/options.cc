@@ -33,6 +33,8 @@ const char* const host_usage =
     "  --clock=real|virtual[:START[:STEP_MS]]\n"
     "                       the clock the program reads (virtual: seconds start at\n"
     "                       START, each reading advances STEP_MS milliseconds)\n"
+    "  --wait=SECONDS       wait up to SECONDS (default 5, 0: not at all) for a\n"
+    "                       machine another run holds\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "  --                   what follows is the program's, even words with \"--\"\n";
@@ -132,6 +134,9 @@ const Option host_options[] = {
     {"trace", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.trace, v, e); }},
     {"capture", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.capture, v, e); }},
     {"clock", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return parse_clock(v, &o, e); }},
+    {"wait", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
+       return parse_int(v, 0, 86400, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
+     }},
     {"help", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.help = true; }},
     {"version", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.version = true; }},
 };

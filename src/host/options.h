@@ -34,6 +34,7 @@ struct HostOptions {
   emu::ClockMode clock = emu::ClockMode::real;
   int clock_start = 0;        // virtual clock: first seconds value
   int clock_step_ms = 250;    // virtual clock: advance per reading
+  int wait_seconds = 5;       // --wait=SECONDS: how long to wait for a machine another run holds
   bool help = false;
   bool version = false;
   std::vector<std::string> program_args;  // the program's command line, untouched

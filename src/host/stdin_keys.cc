@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emu/keyboard.h"
+#include "host/signals.h"
 #include "emu/machine.h"
 
 namespace host {
@@ -59,6 +60,7 @@ std::optional<uint16_t> StdinKeys::read(int timeout_ms) {
     }
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR && stop_signal()) return std::nullopt;
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) {
       ended_ = true;

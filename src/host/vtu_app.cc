@@ -3,6 +3,8 @@
 #include <sysexits.h>
 #include <unistd.h>
 
+#include <sysexits.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -20,6 +22,9 @@
 #include "harness/runner.h"
 #include "host/app.h"
 #include "host/capture.h"
+#include "host/commit.h"
+#include "host/holder.h"
+#include "host/signals.h"
 #include "host/display.h"
 #include "host/fatal.h"
 #include "host/hints.h"
@@ -125,10 +130,8 @@ int run_vtu(const std::vector<std::string>& words) {
     return EX_DATAERR;
   }
   MachineLock lock;
-  if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    complain(error);
-    return lock.in_use_elsewhere() ? EX_TEMPFAIL : EX_DATAERR;
-  }
+  if (int held = take_machine(lock, dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
+    return held;
 
   emu::MachineConfig config;
   std::error_code ec;
@@ -137,11 +140,16 @@ int run_vtu(const std::vector<std::string>& words) {
   config.clock_start_second = opt.clock_start;
   config.clock_step_ms = opt.clock_step_ms;
   bool fresh = false;
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
+  Committer committer(dir);
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
   if (!machine) {
     complain(error);
     return EX_DATAERR;
   }
+  // From here on a signal ends the run at the program's next poll, with the
+  // machine saved and the terminal given back.
+  install_stop_signals();
+  machine->set_stop_flag(stop_signal_flag());
 
   RunResources res;
   if (!opt.trace.empty()) {
@@ -256,7 +264,17 @@ int run_vtu(const std::vector<std::string>& words) {
     else
       std::fputs("\a", stderr);
   };
+  // Every wait is a commit: what the program wrote so far survives a kill.
+  bool committing = true;
+  auto commit_now = [&]() {
+    std::string why;
+    if (committing && !committer.commit(capture_machine_state(m), m.vga().vram(), false, &why)) {
+      complain(why);
+      committing = false;  // the final save says it again
+    }
+  };
   m.on_wait = [&](emu::WaitKind kind) {
+    commit_now();
     if (!display && !snapshotting && !capturing) return;
     emu::Frame frame = m.render();
     if (display) {
@@ -291,6 +309,8 @@ int run_vtu(const std::vector<std::string>& words) {
   int status;
   try {
     status = harness::run_program(m, opt.program_args);
+  } catch (const emu::StopRequested& stop) {
+    status = 128 + stop.signal;  // ended below as the signal ends a process
   } catch (const std::exception& e) {
     complain(failure_message(e));
     status = EX_SOFTWARE;
@@ -334,7 +354,7 @@ int run_vtu(const std::vector<std::string>& words) {
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
 
-  if (!save_machine(dir, m, &error)) {
+  if (!committer.commit(capture_machine_state(m), m.vga().vram(), true, &error)) {
     complain(error);
     if (status == 0) status = EX_DATAERR;
   }
@@ -365,6 +385,7 @@ int run_vtu(const std::vector<std::string>& words) {
     complain(std::to_string(n) + (n == 1 ? " snapshot in " : " snapshots in ") +
              folder_for_message(opt.snapshots));
   }
+  if (int sig = stop_signal()) reraise(sig);
   return status;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <sysexits.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <tuple>
 
 #include "host/app.h"
+#include "host/machine_dir.h"
 #include "host/test_dir.h"
 #include "host/test_png.h"
 #include "host/test_run.h"
@@ -358,6 +360,27 @@ TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 69) << c.env;
     EXPECT_EQ(read_file(err), c.err) << c.env;
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Every file a run creates has the permissions the user's umask allows.
+TEST(VtuEndToEnd, TheFilesOfAMachineFollowTheUmask) {
+  testing::TempDir t;
+  const std::string cmd = "cd " + testing::quote(t.path().string()) + " && umask 027 && " +
+                          testing::quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+                          " --machine=m --display=none --keys= Mode12 </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  for (const std::string& name : std::vector<std::string>{"machine.txt", "lock", "c/AUTOEXEC.BAT",
+                                 current_vram_file(MachineDir{t / "m"}).filename().string()}) {
+    struct stat st;
+    ASSERT_EQ(::stat((t / "m" / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
   }
 }
 

@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/exit_status.h"
 #include "emu/monitor.h"
@@ -13,6 +15,8 @@
 #include "host/advise.h"
 #include "host/app.h"
 #include "host/boot.h"
+#include "host/commit.h"
+#include "host/holder.h"
 #include "host/json_text.h"
 #include "host/long_options.h"
 #include "host/machine_dir.h"
@@ -29,12 +33,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const pc_usage =
-    "usage: vtu-pc [--machine=DIR] COMMAND [ARGUMENTS]\n"
+    "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND [ARGUMENTS]\n"
     "\n"
     "Shows and changes the emulated PC of a machine directory.\n"
     "\n"
     "  --machine=DIR         the machine directory (default $VTU_MACHINE, else\n"
     "                        $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
+    "  --wait=SECONDS        set, reset and boot wait up to SECONDS (default 5) for\n"
+    "                        a machine another run holds; status, screenshot and\n"
+    "                        advise never wait: they show its last wait\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -115,13 +122,17 @@ void print_registers(Out& out, const char* title, emu::Q5820& vga, emu::Q5820::B
   out("\n");
 }
 
-void print_status(Out& out, const MachineDir& dir, emu::Machine& m) {
+// What readers say of a machine a run holds.
+std::string in_use_text(const Holder& h) { return "in use by " + h.describe() + "; state as of its last wait"; }
+
+void print_status(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
   const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
   const int type = gc12 >> 4;
   out("Machine      %s\n", dir.root.c_str());
+  if (holder) out("             %s\n", in_use_text(*holder).c_str());
   out("Straps       id=%02X memory=%d (%zu KB) gc18=%02X codepage=%d\n", s.id, s.memory,
       installed_vram(s.memory) / 1024, s.gc18, s.codepage);
   out("             dbcs5001=%02X dbcs5001bx=%04X dbcs4b80=%02X int7a=%02X\n", s.dbcs_5001_al,
@@ -149,7 +160,7 @@ void print_status(Out& out, const MachineDir& dir, emu::Machine& m) {
                    0x82, 0x83, 0xFF});
 }
 
-void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
+void print_json(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
@@ -171,6 +182,7 @@ void print_json(Out& out, const MachineDir& dir, emu::Machine& m) {
   auto number = [](const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); };
   std::string j = "{";
   j += "\"machine\":" + json_string(dir.root.string());
+  j += ",\"in_use\":" + (holder ? holder->json() : std::string("null"));
   j += ",\"straps\":{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
        ",\"gc18\":\"" + hex(s.gc18, 2) + "\",\"codepage\":" + std::to_string(s.codepage) +
        ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
@@ -253,21 +265,26 @@ struct PcRun {
   Out out{out_file};
   Out err{err_file};
   std::string machine_option;  // --machine as given, for the command lines advise prints
+  Committer& committer;
+  std::optional<Holder> holder;  // a reader's: the run that holds the machine now
+  // A reader keeps a new machine only when no run holds it (else the
+  // holder's own commit comes).
+  std::function<int()> keep_new;
 
   int save() {
     std::string error;
-    if (save_machine(dir, machine, &error)) return 0;
+    if (committer.commit(capture_machine_state(machine), machine.vga().vram(), true, &error)) return 0;
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
-  int keep_if_fresh() { return fresh ? save() : 0; }
+  int keep_if_fresh() { return fresh ? keep_new() : 0; }
 };
 
 int run_status(PcRun& r) {
   if (r.args.json)
-    print_json(r.out, r.dir, r.machine);
+    print_json(r.out, r.dir, r.machine, r.holder);
   else
-    print_status(r.out, r.dir, r.machine);
+    print_status(r.out, r.dir, r.machine, r.holder);
   return r.keep_if_fresh();
 }
 
@@ -277,6 +294,7 @@ int run_screenshot(PcRun& r) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_CANTCREAT;
   }
+  if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
   return r.keep_if_fresh();
 }
 
@@ -303,7 +321,7 @@ int run_set(PcRun& r) {
   }
   std::vector<uint8_t> vram = r.machine.vga().vram();
   vram.resize(installed_vram(state.straps.memory), 0);
-  if (!write_machine_files(r.dir, state, vram, &error)) {
+  if (!r.committer.commit(state, vram, true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
@@ -342,6 +360,9 @@ struct PcCommand {
   bool (*check)(const std::vector<std::string>& args, PcArgs* a, std::string* error);
   int (*run)(PcRun& r);
   bool at_drive_c = false;  // the DOS current directory is C:\ (else the host's)
+  // Reads the last commit without the lock and never waits (else the
+  // command holds the machine while it changes it).
+  bool reader = false;
   // Set for a command that needs no machine: it runs instead of `run`.
   int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
 };
@@ -349,7 +370,7 @@ struct PcCommand {
 const PcCommand pc_commands[] = {
     {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        return only_flags(status_flags, args, a, e) || (*e = "status takes only --json; " + *e, false);
-     }, run_status},
+     }, run_status, false, true},
     {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        return !args.empty() || (*e = "set needs NAME=VALUE", false);
@@ -365,18 +386,26 @@ const PcCommand pc_commands[] = {
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
        if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
        return true;
-     }, run_screenshot},
+     }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        return only_flags(status_flags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
-     }, run_advise},
+     }, run_advise, false, true},
     {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        return args.size() == 1 || (*e = "report needs one DIR", false);
-     }, nullptr, false, run_report},
+     }, nullptr, false, false, run_report},
 };
+
+// A --wait value: whole seconds, 0-86400.
+bool parse_seconds(std::string_view v, int* seconds) {
+  if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  *seconds = std::stoi(std::string(v));
+  return *seconds <= 86400;
+}
 
 struct PcOptions {
   std::string machine;
+  int wait_seconds = LOCK_TIMEOUT_MS / 1000;
   bool help = false, version = false;
 };
 
@@ -384,6 +413,9 @@ const LongOption<PcOptions> pc_options[] = {
     {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
        o.machine = v;
        return !v.empty() || (*e = "needs a directory", false);
+     }},
+    {"wait", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+       return parse_seconds(v, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
      }},
     {"help", false, 'h', [](PcOptions& o, std::string_view, std::string*) { return o.help = true; }},
     {"version", false, 'V', [](PcOptions& o, std::string_view, std::string*) { return o.version = true; }},
@@ -438,21 +470,30 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     return EX_DATAERR;
   }
   MachineLock lock;
-  if (!lock.acquire(dir, LOCK_TIMEOUT_MS, &error)) {
-    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return lock.in_use_elsewhere() ? EX_TEMPFAIL : EX_DATAERR;
+  const std::string this_command = command_line("vtu-pc", words);
+  if (!command->reader) {
+    if (int held = take_machine(lock, dir, opt.wait_seconds, this_command, "vtu-pc", err_file)) return held;
   }
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;
   std::error_code ec;
   config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error);
+  Committer committer(dir);
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
   if (!machine) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
-  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine};
+  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
+            command->reader ? machine_holder(dir) : std::nullopt, nullptr};
+  run.keep_new = [&]() {
+    if (command->reader && !lock.try_acquire(dir, this_command)) return 0;
+    bool still_new = false;
+    std::string why;
+    auto again = load_machine(dir, config, &still_new, &why);
+    return still_new ? run.save() : 0;
+  };
   return command->run(run);
 }
 

@@ -62,7 +62,7 @@ TEST(VtuPc, SetChangesRegistersAndStrapsThatStatusThenShows) {
   EXPECT_NE(r.out.find("x2 800x600    72 Hz"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("x3 1024x768   72 Hz"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("x4 1280x1024  60 Hz"), std::string::npos) << r.out;
-  EXPECT_EQ(std::filesystem::file_size(t / "m/vram.bin"), installed_vram(2));
+  EXPECT_EQ(std::filesystem::file_size(current_vram_file(MachineDir{t / "m"})), installed_vram(2));
 }
 
 TEST(VtuPc, ABadSettingChangesNothing) {

@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|graphics|monitor|idle|small|text|plain
+//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -324,10 +326,16 @@ void test_menu(const std::string& vtu) {
   std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" +
                            p.dir() + "/keys.txt >/dev/null 2>" + p.dir() + "/replay.err; echo $?");
   check(std::atoi(replay.c_str()) == 0, "the replay ended with " + replay + read_file(p.dir() + "/replay.err"));
+  // machine.txt ends with the number of the commit and the PID of its run.
+  auto without_commit_line = [](std::string text) {
+    size_t at = text.find("\n# commit ");
+    return at == std::string::npos ? text : text.substr(0, at + 1);
+  };
   for (const char* file : {"/c/AUTOEXEC.BAT", "/machine.txt"}) {
-    std::string live = read_file(p.dir() + "/machine" + file);
+    std::string live = without_commit_line(read_file(p.dir() + "/machine" + file));
     check(!live.empty(), std::string("no ") + file);
-    check(read_file(p.dir() + "/replay" + file) == live, std::string("the replay left another ") + file);
+    check(without_commit_line(read_file(p.dir() + "/replay" + file)) == live,
+          std::string("the replay left another ") + file);
   }
 }
 
@@ -457,6 +465,36 @@ void test_signals(const std::string& vtu) {
   check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
   leave_with_esc(p);
   check_terminal_restored(p, 0);
+}
+
+// Every signal that ends a process and can be caught, sent to vtu at its
+// menu: the terminal comes back as it was, and vtu ends by that signal.
+// Eight panes at a time.
+void test_signal_table(const std::string& vtu) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU,
+                              SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,  SIGIO};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  for (size_t first = 0; first < signals.size(); first += 8) {
+    std::vector<std::unique_ptr<Pane>> panes;
+    std::vector<int> batch(signals.begin() + static_cast<std::ptrdiff_t>(first),
+                           signals.begin() + static_cast<std::ptrdiff_t>(std::min(first + 8, signals.size())));
+    for (size_t i = 0; i < batch.size(); ++i)
+      panes.push_back(std::make_unique<Pane>(vtu, 80, 25, "", false, true, "ulimit -c 0"));
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Pane& p = *panes[i];
+      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      check(p.wait_for("MONITOR TYPE", 30000), "no main menu:\n" + p.text());
+      int pid = p.vtu_pid();
+      check(pid > 0, "no vtu process");
+      if (pid > 0) kill(pid, batch[i]);
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Pane& p = *panes[i];
+      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      check(wait_until([&] { return p.ended(); }, 30000), "vtu did not end on the signal");
+      check_terminal_restored(p, 128 + batch[i]);
+    }
+  }
 }
 
 // The text of the highlighted menu row, or "" when none is.
@@ -829,7 +867,7 @@ void test_plain(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|graphics|monitor|idle|small|text|plain\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -842,6 +880,7 @@ int main(int argc, char** argv) {
     test_menu_256(vtu);
   }
   else if (which == "signals") test_signals(vtu);
+  else if (which == "signal_table") test_signal_table(vtu);
   else if (which == "graphics") test_graphics(vtu);
   else if (which == "monitor") test_monitor(vtu);
   else if (which == "idle") test_idle(vtu);

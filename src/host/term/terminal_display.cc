@@ -9,6 +9,7 @@
 #include "emu/keyboard.h"
 #include "host/display.h"
 #include "host/png.h"
+#include "host/signals.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/renderer.h"
@@ -60,6 +61,7 @@ class TerminalDisplay : public Display {
     start_input();
     const Clock::time_point deadline = Clock::now() + milliseconds(std::max(timeout_ms, 0));
     for (;;) {
+      if (stop_signal()) return std::nullopt;  // the run is ending: no more waiting
       service();
       // Sleep until a byte comes, the display's own next piece of work is
       // due (a frame held back, the blink, the notice going) or the caller's

@@ -134,12 +134,22 @@ void on_continue(int) {
 
 void on_resize(int) { g_resized = 1; }
 
-constexpr int kFatal[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// These may already have a handler that ends the run in order (it restores
+// the terminal through restore_terminal_now): that one stays.
+constexpr int kEnding[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+bool has_handler(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL;
+}
 
 void install_handlers() {
   if (g_handlers) return;
   g_handlers = true;
   for (int sig : kFatal) install(sig, on_fatal);
+  for (int sig : kEnding)
+    if (!has_handler(sig)) install(sig, on_fatal);
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
   install(SIGWINCH, on_resize);
@@ -147,6 +157,8 @@ void install_handlers() {
 }
 
 }  // namespace
+
+void restore_terminal_now() { restore_now(); }
 
 bool Tty::open(const std::string& device, std::string* why) {
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

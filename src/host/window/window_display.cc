@@ -15,6 +15,7 @@
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
 #include "host/png.h"
+#include "host/signals.h"
 #include "host/snapshots.h"
 #include "host/status_text.h"
 #include "host/term/osd.h"
@@ -32,6 +33,7 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kNoteTime{3000};  // a screenshot's note stays in the title
 constexpr milliseconds kIdleInterval{10};  // between looks at the window during a clock wait
+constexpr int kSignalLookMs = 200;          // the longest event wait while a key is awaited
 
 // The next free "screenshot-NNNN-mode-XXh.png" in `dir`.
 fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
@@ -173,15 +175,18 @@ class WindowDisplay : public Display {
     const auto deadline = timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + milliseconds(timeout_ms);
     for (bool first = true;; first = false) {
       if (!keys_.empty() || closed_) break;
+      if (stop_signal()) break;  // the run is ending: no more waiting
       const auto now = Clock::now();
       service(now);
       if (!first && now >= deadline) break;
       const auto until = std::min(deadline, next_due());
-      int wait = -1;
+      // A signal does not cut SDL's event wait short: look for one at least
+      // a few times a second.
+      int wait = kSignalLookMs;
       if (until <= now)
         wait = 0;
       else if (until != Clock::time_point::max())
-        wait = static_cast<int>(std::min<int64_t>(std::chrono::duration_cast<milliseconds>(until - now).count() + 1, 1 << 30));
+        wait = static_cast<int>(std::min<int64_t>(std::chrono::duration_cast<milliseconds>(until - now).count() + 1, kSignalLookMs));
       pump(wait);
     }
     if (closed_ && window_) {

@@ -251,10 +251,15 @@ TEST_F(WindowDisplay, KeysWalkTheMenusAsTheKeyScriptDoes) {
 
   Result r = run(t, "vtu", "--machine=" + (t / "script").string() + " --display=none '--keys=ENTER DOWN DOWN ENTER ESC y'");
   ASSERT_EQ(r.status, 0) << r.err;
+  // The state, less the line that names which commit of which run wrote it.
+  auto state_of = [](std::string text) {
+    const size_t at = text.find("\n# commit ");
+    return at == std::string::npos ? text : text.substr(0, at + 1);
+  };
   for (const char* file : {"c/AUTOEXEC.BAT", "machine.txt"}) {
-    const std::string typed = read_file(t / "m" / file);
+    const std::string typed = state_of(read_file(t / "m" / file));
     EXPECT_FALSE(typed.empty()) << file;
-    EXPECT_EQ(typed, read_file(t / "script" / file)) << file;
+    EXPECT_EQ(typed, state_of(read_file(t / "script" / file))) << file;
   }
   EXPECT_NE(read_file(t / "m" / "c/AUTOEXEC.BAT").find("VTU.EXE M5"), std::string::npos);
 }

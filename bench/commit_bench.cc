@@ -1,0 +1,67 @@
+// The whole `M7,1,2,2,1 autotest 0` (every mode of the advanced monitor,
+// no hold) on a machine of its own, with and without a commit of the machine
+// directory at every wait of the program, as `vtu` does. The commits may cost
+// at most a tenth of the run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "emu/machine.h"
+#include "emu/trace.h"
+#include "harness/runner.h"
+#include "host/commit.h"
+#include "host/machine_dir.h"
+#include "host/machine_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void autotest(benchmark::State& state, bool commit_at_waits) {
+  std::string templ = (fs::temp_directory_path() / "vtu-bench-XXXXXX").string();
+  const fs::path root = mkdtemp(templ.data());
+  const host::MachineDir dir{root / "m"};
+  long commits = 0;
+  double in_commits_ms = 0;
+  for (auto _ : state) {
+    emu::MachineConfig config;
+    config.clock = emu::ClockMode::virtual_;
+    config.current_dir = root;
+    bool fresh = false;
+    std::string error;
+    host::Committer committer(dir);
+    auto machine = host::load_machine(dir, config, &fresh, &error, &committer);
+    if (!machine) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    emu::Machine& m = *machine;
+    m.trace().record(false);
+    if (commit_at_waits)
+      m.on_wait = [&](emu::WaitKind) {
+        const auto start = std::chrono::steady_clock::now();
+        committer.commit(host::capture_machine_state(m), m.vga().vram(), false, &error);
+        in_commits_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++commits;
+      };
+    harness::run_program(m, {"M7,1,2,2,1", "autotest", "0"});
+    m.on_wait = nullptr;
+    committer.commit(host::capture_machine_state(m), m.vga().vram(), true, &error);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["commits_per_run"] = benchmark::Counter(static_cast<double>(commits) / runs);
+  state.counters["ms_in_commits_per_run"] = benchmark::Counter(in_commits_ms / runs);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+void BM_AutotestAdvanced_FinalCommitOnly(benchmark::State& state) { autotest(state, false); }
+void BM_AutotestAdvanced_CommitAtEveryWait(benchmark::State& state) { autotest(state, true); }
+
+BENCHMARK(BM_AutotestAdvanced_FinalCommitOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AutotestAdvanced_CommitAtEveryWait)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
