@@ -90,7 +90,7 @@ dpkg -x "$deb" "$root" || exit 1
 # Depends lists, and the five known ones must be there.
 depends=$(field Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | sort -u)
-for package in libc6 libstdc++6 libpng16-16 libchafa0 libsdl2-2.0-0; do
+for package in libc6 libstdc++6 zlib1g libwebp7 libwebpmux3 libchafa0 libsdl2-2.0-0; do
   check "Depends names $package: $depends" grep -qx "$package" <<<"$depends_names"
 done
 covered() {  # covered SONAME: a package that ships SONAME is in Depends
