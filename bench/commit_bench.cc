@@ -43,13 +43,13 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
     if (commit_at_waits)
       m.on_wait = [&](emu::WaitKind) {
         const auto start = std::chrono::steady_clock::now();
-        committer.commit(host::capture_machine_state(m), m.vga().vram(), false, &error);
+        host::commit_machine(committer, m, false, &error);
         in_commits_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ++commits;
       };
     harness::run_program(m, {"M7,1,2,2,1", "autotest", "0"});
     m.on_wait = nullptr;
-    committer.commit(host::capture_machine_state(m), m.vga().vram(), true, &error);
+    host::commit_machine(committer, m, true, &error);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["commits_per_run"] = benchmark::Counter(static_cast<double>(commits) / runs);
