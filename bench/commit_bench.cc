@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emu/machine.h"
 #include "emu/trace.h"
@@ -24,7 +26,7 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   std::string templ = (fs::temp_directory_path() / "vtu-bench-XXXXXX").string();
   const fs::path root = mkdtemp(templ.data());
   const host::MachineDir dir{root / "m"};
-  long commits = 0;
+  long commits = 0, pages = 0;
   double in_commits_ms = 0;
   for (auto _ : state) {
     emu::MachineConfig config;
@@ -43,16 +45,21 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
     if (commit_at_waits)
       m.on_wait = [&](emu::WaitKind) {
         const auto start = std::chrono::steady_clock::now();
-        committer.commit(host::capture_machine_state(m), m.vga().vram(), false, &error);
+        const host::MachineState now = host::capture_machine_state(m);
+        const std::vector<uint32_t> written = m.vga().take_written_pages();
+        pages += static_cast<long>(written.size());
+        committer.commit(now, std::as_const(m.vga()).vram(), written, false, &error);
         in_commits_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ++commits;
       };
     harness::run_program(m, {"M7,1,2,2,1", "autotest", "0"});
     m.on_wait = nullptr;
-    committer.commit(host::capture_machine_state(m), m.vga().vram(), true, &error);
+    host::commit_machine(committer, m, true, &error);
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["commits_per_run"] = benchmark::Counter(static_cast<double>(commits) / runs);
+  state.counters["pages_written_per_commit"] =
+      benchmark::Counter(commits ? static_cast<double>(pages) / static_cast<double>(commits) : 0.0);
   state.counters["ms_in_commits_per_run"] = benchmark::Counter(in_commits_ms / runs);
   std::error_code ec;
   fs::remove_all(root, ec);

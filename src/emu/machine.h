@@ -110,6 +110,7 @@ class Machine {
     if (segment == 0xA000 && offset < w.size && w.bank + offset < w.memory->size()) {
       full_screen_ = true;
       (*w.memory)[w.bank + offset] = value;
+      w.written->mark(w.bank + offset);
       return;
     }
     write8(segment, offset, value);
@@ -117,11 +118,13 @@ class Machine {
   void write8(uint16_t segment, uint16_t offset, uint8_t value);
   /// Where stores into segment A000h land while the window is linear: the
   /// first byte, with the bytes there in *size; nullptr in the other models.
-  /// Valid until the next port write, mode set or power-on.
+  /// Valid until the next port write, mode set or power-on. The stores made
+  /// there are not seen one by one: the whole range counts as written now.
   uint8_t* linear_store_window(uint32_t* size) {
     const LinearWindow& w = *linear_;
     if (w.size == 0) return nullptr;
     *size = w.size;
+    w.written->mark(w.bank, w.size);
     return w.memory->data() + w.bank;
   }
   void interrupt(uint8_t vector, platform::Regs& r);

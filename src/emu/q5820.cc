@@ -44,8 +44,12 @@ void Q5820::set_dac(int index, Rgb colour) {
                                          uint8_t(colour.b >> 2)};
 }
 
-std::vector<uint8_t>& Q5820::vram() { return s_->device.vram; }
+std::vector<uint8_t>& Q5820::vram() {
+  s_->device.written.mark_all();
+  return s_->device.vram;
+}
 const std::vector<uint8_t>& Q5820::vram() const { return s_->device.vram; }
+std::vector<uint32_t> Q5820::take_written_pages() { return s_->device.written.take(s_->device.vram.size()); }
 
 Frame Q5820::render(uint16_t mode) const { return s_->device.render(mode); }
 MonitorTiming Q5820::timing() const { return s_->device.timing(); }

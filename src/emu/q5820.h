@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "emu/written_pages.h"
 
 namespace emu {
 
@@ -21,6 +22,7 @@ struct LinearWindow {
   std::vector<uint8_t>* memory = nullptr;
   uint32_t bank = 0;
   uint32_t size = 0;
+  WrittenPages* written = nullptr;  // a store through the window marks its page here
 };
 
 /// Bytes of video memory the memory strap (0-3) installs: 256K, 512K, 1M, 2M.
@@ -56,8 +58,14 @@ class Q5820 {
   void set_misc(uint8_t value);
   Rgb dac(int index) const;  // 8-bit components
   void set_dac(int index, Rgb colour);
-  std::vector<uint8_t>& vram();  // the installed video memory, 4 planes interleaved or linear as the device keeps it
+  /// The installed video memory, 4 planes interleaved or linear as the
+  /// device keeps it. Handed out for writing, all of it counts as written.
+  std::vector<uint8_t>& vram();
   const std::vector<uint8_t>& vram() const;
+  /// The 4 KiB pages of video memory (page p holds bytes p * 4096 on) that
+  /// anything wrote since the last call, in order; the next call starts from
+  /// none. A store window armed on the memory counts as written whole.
+  std::vector<uint32_t> take_written_pages();
 
   /// The picture the registers and memory give now; `mode` is the BIOS mode
   /// number, carried into the frame for naming.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace host {
 
@@ -260,14 +261,14 @@ Committer::~Committer() {
   drop_text_spare();
 }
 
-void Committer::start_from(const MachineState* state, const std::vector<uint8_t>& vram) {
+void Committer::start_from(const MachineState* state, size_t vram_size) {
   for (MemoryFile& f : files_) {
     if (f.fd >= 0) ::close(f.fd);
     f = MemoryFile{};
   }
   current_ = 0;
   files_[0].name = !state ? "" : state->vram_file.empty() ? "vram.bin" : state->vram_file;
-  shadow_ = vram;
+  vram_size_ = vram_size;
   last_state_.reset();
   if (state) last_state_ = *state;
   synced_ = false;
@@ -277,25 +278,13 @@ namespace {
 
 constexpr size_t kPage = 4096;
 
-// The pages of `now` that differ from `before` (all when the sizes differ).
-std::vector<uint32_t> changed_pages(const std::vector<uint8_t>& now, const std::vector<uint8_t>& before) {
-  std::vector<uint32_t> pages;
-  const size_t count = (now.size() + kPage - 1) / kPage;
-  for (size_t p = 0; p < count; ++p) {
-    const size_t at = p * kPage, n = std::min(kPage, now.size() - at);
-    if (now.size() != before.size() || std::memcmp(&now[at], &before[at], n) != 0)
-      pages.push_back(static_cast<uint32_t>(p));
-  }
-  return pages;
-}
-
 }  // namespace
 
-bool Committer::write_spare(const std::vector<uint8_t>& vram, const std::vector<uint32_t>& dirty, bool final,
-                            std::string* error) {
+bool Committer::write_spare(const std::vector<uint8_t>& vram, bool final, std::string* error) {
   MemoryFile& spare = files_[1 - current_];
   if (spare.fd < 0) {
     unsigned long long n = std::max(number_of(files_[0].name), number_of(files_[1].name));
+    std::vector<bool> behind = std::move(spare.behind);
     for (int attempt = 0; attempt < 1000 && spare.fd < 0; ++attempt) {
       char name[40];
       std::snprintf(name, sizeof name, "vram.%04llu.bin", (n + 1 + attempt) % 1000000000000ULL);
@@ -310,6 +299,7 @@ bool Committer::write_spare(const std::vector<uint8_t>& vram, const std::vector<
       return false;
     }
     spare.size = 0;
+    spare.behind = std::move(behind);
   }
   const std::string path = (dir_.root / spare.name).string();
   auto fail = [&](int e) {
@@ -328,14 +318,17 @@ bool Committer::write_spare(const std::vector<uint8_t>& vram, const std::vector<
     spare.size = vram.size();
   } else {
     // The spare is what the commit before the last one left: it is behind
-    // in the pages that changed since (dirty) and those the last commit
-    // wrote (stale_).
-    std::vector<uint32_t> pages;
-    std::set_union(dirty.begin(), dirty.end(), stale_.begin(), stale_.end(), std::back_inserter(pages));
-    for (size_t i = 0; i < pages.size();) {
+    // in the pages written since either of them. Runs of pages go in one
+    // write each.
+    const std::vector<bool>& behind = spare.behind;
+    for (size_t i = 0; i < behind.size();) {
+      if (!behind[i]) {
+        ++i;
+        continue;
+      }
       size_t j = i + 1;
-      while (j < pages.size() && pages[j] == pages[j - 1] + 1) ++j;
-      const size_t at = size_t{pages[i]} * kPage, end = std::min(vram.size(), (size_t{pages[j - 1]} + 1) * kPage);
+      while (j < behind.size() && behind[j]) ++j;
+      const size_t at = i * kPage, end = std::min(vram.size(), j * kPage);
       file_operation("write");
       if (::pwrite(spare.fd, &vram[at], end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
         return fail(errno ? errno : EIO);
@@ -351,14 +344,30 @@ bool Committer::write_spare(const std::vector<uint8_t>& vram, const std::vector<
 
 bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final,
                        std::string* error) {
+  std::vector<uint32_t> all((vram.size() + kPage - 1) / kPage);
+  for (size_t p = 0; p < all.size(); ++p) all[p] = static_cast<uint32_t>(p);
+  return commit(state, vram, all, final, error);
+}
+
+bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram,
+                       const std::vector<uint32_t>& written, bool final, std::string* error) {
   const std::string root = dir_.root.string();
   const std::string state_path = dir_.state_file().string();
+  // Both files fall behind the memory in the pages written since: the one
+  // machine.txt names, and the spare, which was behind already in those
+  // written before the last commit.
+  const size_t pages = (vram.size() + kPage - 1) / kPage;
+  for (MemoryFile& f : files_) {
+    f.behind.resize(pages, false);
+    for (uint32_t p : written)
+      if (p < pages) f.behind[p] = true;
+  }
   MemoryFile& now = files_[current_];
-  // One pass over the memory finds what changed since the last commit. The
-  // older layout's vram.bin is never written: the first commit moves the
-  // memory into a file of its own.
-  const std::vector<uint32_t> dirty = changed_pages(vram, shadow_);
-  const bool new_memory = !is_vram_file_name(now.name) || !dirty.empty();
+  const bool resized = vram_size_ != vram.size();
+  const bool changed = resized || std::find(now.behind.begin(), now.behind.end(), true) != now.behind.end();
+  // The older layout's vram.bin is never written: the first commit moves
+  // the memory into a file of its own.
+  const bool new_memory = !is_vram_file_name(now.name) || changed;
   MachineState s = state;
   s.vram_file = now.name;
   if (!new_memory && last_state_ && *last_state_ == s && last_state_->vram_file == s.vram_file) {
@@ -372,7 +381,7 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
     return true;
   }
   if (new_memory) {
-    if (!write_spare(vram, dirty, final, error)) return false;
+    if (!write_spare(vram, final, error)) return false;
     s.vram_file = files_[1 - current_].name;
   } else if (final && !synced_) {
     sync_file((dir_.root / now.name).string());
@@ -388,17 +397,11 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   }
   if (final) sync_folder(root);
   if (new_memory) {
-    // The file that was current lags behind the new one in the dirty pages.
-    if (shadow_.size() != vram.size()) {
-      shadow_ = vram;
-      files_[current_].size = 0;  // rewritten whole when it is the spare
-    } else {
-      for (uint32_t p : dirty) {
-        const size_t at = size_t{p} * kPage;
-        std::memcpy(&shadow_[at], &vram[at], std::min(kPage, vram.size() - at));
-      }
-    }
-    stale_ = dirty;
+    files_[1 - current_].behind.assign(pages, false);
+    // The file that was current lags behind the new one in the pages just
+    // written; one of another size is rewritten whole when it is the spare.
+    if (resized) files_[current_].size = 0;
+    vram_size_ = vram.size();
     current_ = 1 - current_;
     // What the older machine.txt named is the spare now; one of the older
     // layout, or one not open, goes.
@@ -413,6 +416,13 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   synced_ = final;
   if (final) drop_spare();
   return true;
+}
+
+bool commit_machine(Committer& committer, emu::Machine& machine, bool final, std::string* error) {
+  const MachineState state = capture_machine_state(machine);
+  emu::Q5820& vga = machine.vga();
+  const std::vector<uint32_t> written = vga.take_written_pages();
+  return committer.commit(state, std::as_const(vga).vram(), written, final, error);
 }
 
 // machine.txt is replaced by exchange with a second file, which then holds

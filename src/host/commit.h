@@ -41,9 +41,16 @@ class Committer {
   ~Committer();
   Committer(const Committer&) = delete;
   Committer& operator=(const Committer&) = delete;
-  /// What the directory holds now, as load_machine read it (nullptr and no
-  /// memory for a new machine).
-  void start_from(const MachineState* state, const std::vector<uint8_t>& vram);
+  /// What the directory holds now, as load_machine read it (nullptr for a
+  /// new machine); `vram_size` is the size of the memory it holds.
+  void start_from(const MachineState* state, size_t vram_size);
+  /// `written`: the 4 KiB pages of `vram` that changed since the last commit
+  /// (since start_from for the first), in order, as the controller counts
+  /// them. No page is compared: a page missing from the list is taken to be
+  /// what the last commit wrote.
+  bool commit(const MachineState& state, const std::vector<uint8_t>& vram, const std::vector<uint32_t>& written,
+              bool final, std::string* error);
+  /// The same with every page taken as changed.
   bool commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final, std::string* error);
 
  private:
@@ -55,9 +62,9 @@ class Committer {
     std::string name;  // "" none
     int fd = -1;       // open for writing (a file this run made)
     size_t size = 0;   // its size when written by this run
+    std::vector<bool> behind;  // the pages in which it differs from the memory now
   };
-  bool write_spare(const std::vector<uint8_t>& vram, const std::vector<uint32_t>& dirty, bool final,
-                   std::string* error);
+  bool write_spare(const std::vector<uint8_t>& vram, bool final, std::string* error);
   void drop_spare();
   bool write_text(const std::string& text, bool final, std::string* error);
   void drop_text_spare();
@@ -65,8 +72,7 @@ class Committer {
   MachineDir dir_;
   MemoryFile files_[2];
   int current_ = 0;  // the one machine.txt names
-  std::vector<uint8_t> shadow_;   // what it holds
-  std::vector<uint32_t> stale_;   // the pages in which the spare differs from it
+  size_t vram_size_ = 0;  // of the memory it holds
   std::optional<MachineState> last_state_;  // as committed last (none yet)
   unsigned long commits_ = 0;
   std::string text_spare_;  // the file machine.txt is exchanged with ("" none)
@@ -74,6 +80,10 @@ class Committer {
   int text_live_fd_ = -1;   // machine.txt as this run wrote it last
   bool synced_ = false;  // both on disk
 };
+
+/// Commits `machine` as it is now: its state, and the pages of its video
+/// memory the controller saw written since the last commit_machine.
+bool commit_machine(Committer& committer, emu::Machine& machine, bool final, std::string* error);
 
 /// Removes what runs that died left behind: temporary files of machine.txt
 /// and of the holder record, video memory files machine.txt does not name.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -305,7 +306,11 @@ std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineCo
   // The device alone was powered so that its straps and memory size are in
   // place; everything it holds is now replaced by what the last run left.
   apply_machine_state(state, *machine);
-  if (committer) committer->start_from(&state, machine->vga().vram());
+  // What was just loaded is what the file holds: the commits count the
+  // pages written from here on.
+  emu::Q5820& vga = machine->vga();
+  if (committer) committer->start_from(&state, std::as_const(vga).vram().size());
+  vga.take_written_pages();
   return machine;
 }
 
@@ -320,7 +325,7 @@ fs::path current_vram_file(const MachineDir& dir) {
 }
 
 bool save_machine(const MachineDir& dir, emu::Machine& machine, std::string* error) {
-  return write_machine_files(dir, capture_machine_state(machine), machine.vga().vram(), error);
+  return write_machine_files(dir, capture_machine_state(machine), std::as_const(machine.vga()).vram(), error);
 }
 
 }  // namespace host

@@ -283,29 +283,72 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
   return true;
 }
 
+namespace {
+
+// The title of the section that starts before each field ("" none), worked
+// out once: a commit at every wait of the program writes the text often.
+const std::vector<const char*>& section_titles() {
+  static const std::vector<const char*> titles = [] {
+    std::vector<const char*> t;
+    for (const Field& f : fields()) {
+      t.push_back(f.name == "id"       ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)"
+                  : f.name == "mode"   ? "video BIOS: mode, screen size and cursor (sizes decimal)"
+                  : f.name == "misc"   ? "registers"
+                  : f.name == "dac.00" ? "DAC: RRGGBB, 8 bits a component"
+                  : f.name == "vram"   ? "video memory: the file of this directory that holds it"
+                                       : "");
+    }
+    return t;
+  }();
+  return titles;
+}
+
+void append_hex(std::string* out, unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out += kDigits[(value >> shift) & 0x0F];
+}
+
+// show() into *out, the hex kinds without a string of their own.
+void append_shown(const Field& f, MachineState& s, std::string* out) {
+  void* p = f.at(s);
+  switch (f.kind) {
+    case Kind::hex8:
+      append_hex(out, *static_cast<uint8_t*>(p), 2);
+      return;
+    case Kind::hex16:
+      append_hex(out, *static_cast<uint16_t*>(p), 4);
+      return;
+    case Kind::rgb: {
+      const auto c = *static_cast<emu::Rgb*>(p);
+      append_hex(out, unsigned(c.r) << 16 | unsigned(c.g) << 8 | c.b, 6);
+      return;
+    }
+    default:
+      *out += show(f, s);
+  }
+}
+
+}  // namespace
+
 std::string format_machine_state(const MachineState& state) {
   MachineState s = state;
   std::string out =
       "# vtu machine state\n"
       "# Written after every run; read before the next. Hex values unless noted.\n";
-  out.reserve(16384);
-  auto section = [&](const char* title) {
-    out += "\n# ";
-    out += title;
-    out += '\n';
-  };
-  for (const Field& f : fields()) {
-    if (f.name == "id") section("straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)");
-    if (f.name == "mode") section("video BIOS: mode, screen size and cursor (sizes decimal)");
-    if (f.name == "misc") section("registers");
-    if (f.name == "dac.00") section("DAC: RRGGBB, 8 bits a component");
-    if (f.name == "vram") {
-      if (s.vram_file.empty()) continue;
-      section("video memory: the file of this directory that holds it");
+  out.reserve(32768);
+  const std::vector<Field>& all = fields();
+  const std::vector<const char*>& titles = section_titles();
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Field& f = all[i];
+    if (f.kind == Kind::vram && s.vram_file.empty()) continue;
+    if (*titles[i]) {
+      out += "\n# ";
+      out += titles[i];
+      out += '\n';
     }
     out += f.name;
     out += '=';
-    out += show(f, s);
+    append_shown(f, s, &out);
     out += '\n';
   }
   return out;

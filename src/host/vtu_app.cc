@@ -268,7 +268,7 @@ int run_vtu(const std::vector<std::string>& words) {
   bool committing = true;
   auto commit_now = [&]() {
     std::string why;
-    if (committing && !committer.commit(capture_machine_state(m), m.vga().vram(), false, &why)) {
+    if (committing && !commit_machine(committer, m, false, &why)) {
       complain(why);
       committing = false;  // the final save says it again
     }
@@ -354,7 +354,7 @@ int run_vtu(const std::vector<std::string>& words) {
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
 
-  if (!committer.commit(capture_machine_state(m), m.vga().vram(), true, &error)) {
+  if (!commit_machine(committer, m, true, &error)) {
     complain(error);
     if (status == 0) status = EX_DATAERR;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "common/exit_status.h"
 #include "emu/monitor.h"
@@ -273,7 +274,7 @@ struct PcRun {
 
   int save() {
     std::string error;
-    if (committer.commit(capture_machine_state(machine), machine.vga().vram(), true, &error)) return 0;
+    if (commit_machine(committer, machine, true, &error)) return 0;
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
@@ -319,7 +320,7 @@ int run_set(PcRun& r) {
       return EX_USAGE;
     }
   }
-  std::vector<uint8_t> vram = r.machine.vga().vram();
+  std::vector<uint8_t> vram = std::as_const(r.machine.vga()).vram();
   vram.resize(installed_vram(state.straps.memory), 0);
   if (!r.committer.commit(state, vram, true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());

@@ -45,6 +45,7 @@ void Device::power_on(uint8_t id, uint8_t memory, uint8_t gc18) {
   gc.regs[0xFF] = 0x00;
   dac.colour = default_palette();
   vram.assign(installed_vram_bytes(memory_code_), 0);
+  written.mark_all();
   latch_ = {};
   update_window();
 }

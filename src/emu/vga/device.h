@@ -16,6 +16,7 @@
 
 #include "emu/frame.h"
 #include "emu/q5820.h"
+#include "emu/written_pages.h"
 
 namespace emu {
 struct MonitorTiming;
@@ -191,6 +192,7 @@ class Device {
   AttributeState attr;
   DacState dac;
   std::vector<uint8_t> vram;
+  WrittenPages written;  // the pages of vram stored into since the last commit took them
 
  private:
   friend struct Geometry;

@@ -40,6 +40,7 @@ void Device::update_window() {
   // Segment A000h covers the first 64 KB of the window when it starts there.
   const bool linear = window_.kind == WindowKind::kLinear && window_.base == 0xA0000;
   linear_.memory = &vram;
+  linear_.written = &written;
   linear_.bank = window_.write_bank;
   linear_.size = linear && window_.write_bank < vram.size()
                      ? std::min<uint32_t>({window_.size, 0x10000u, uint32_t(vram.size() - window_.write_bank)})
@@ -94,6 +95,7 @@ void Device::planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask) {
     }
   }
   uint8_t* p = &vram[size_t(planar) * 4];
+  written.mark(size_t(planar) * 4);
   for (int i = 0; i < 4; ++i) {
     if (plane_mask & (1 << i)) p[i] = data[i];
   }
@@ -106,7 +108,10 @@ void Device::mem_write(uint32_t address, uint8_t value) {
   switch (window_.kind) {
     case WindowKind::kLinear: {
       const uint32_t at = offset + window_.write_bank;
-      if (at < vram.size()) vram[at] = value;
+      if (at < vram.size()) {
+        vram[at] = value;
+        written.mark(at);
+      }
       return;
     }
     case WindowKind::kChain4: {
@@ -115,6 +120,7 @@ void Device::mem_write(uint32_t address, uint8_t value) {
       const uint8_t plane = uint8_t(1 << (at & 3));
       if (window_.simple_write) {
         if (map_mask & plane) vram[at] = value;
+        written.mark(at);
       } else {
         planar_write(at >> 2, value, map_mask & plane);
       }
@@ -125,6 +131,7 @@ void Device::mem_write(uint32_t address, uint8_t value) {
       if (at >= vram.size() / 4) return;
       if (window_.simple_write) {
         uint8_t* p = &vram[size_t(at) * 4];
+        written.mark(size_t(at) * 4);
         if (map_mask & 1) p[0] = value;
         if (map_mask & 2) p[1] = value;
         if (map_mask & 4) p[2] = value;
@@ -157,7 +164,11 @@ void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t od
   }
   if (inside && window_.kind == WindowKind::kPlanar && all_planes && even == odd) {
     const std::size_t planes = vram.size() / 4, at = std::size_t(offset) + window_.write_bank;
-    if (at < planes) std::fill_n(vram.begin() + at * 4, std::min<std::size_t>(count, planes - at) * 4, even);
+    if (at < planes) {
+      const std::size_t n = std::min<std::size_t>(count, planes - at) * 4;
+      std::fill_n(vram.begin() + at * 4, n, even);
+      written.mark(at * 4, n);
+    }
     return;
   }
   if (inside && window_.kind == WindowKind::kOddEven && window_.simple_write) {
@@ -168,6 +179,7 @@ void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t od
       const uint8_t value = ((address + i) & 1) ? odd : even;
       const uint8_t mask = map_mask & ((o & 1) ? 0x0A : 0x05);
       uint8_t* p = &vram[std::size_t(at) * 4];
+      written.mark(std::size_t(at) * 4);
       for (int plane = 0; plane < 4; ++plane) {
         if (mask & (1 << plane)) p[plane] = value;
       }
@@ -182,6 +194,7 @@ void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t od
 void Device::fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second) {
   if (at >= vram.size()) return;
   count = std::min(count, vram.size() - at);
+  written.mark(at, count);
   if (first == second) {
     std::fill_n(vram.begin() + at, count, first);
     return;
