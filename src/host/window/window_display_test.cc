@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/test_dir.h"
@@ -273,7 +275,11 @@ TEST_F(WindowDisplay, ClosingTheWindowKeepsTheMonitorType) {
   ASSERT_TRUE(w) << read_file(t / "err.txt");
   desktop_->focus(w);
   for (KeySym k : {XK_Return, XK_Down, XK_Down, XK_Return}) desktop_->key(k);
-  // The close comes after the keys: the program takes them first.
+  // The close comes once the keys are taken: the commit of the next wait
+  // shows the written type to a reader while the run still holds the machine.
+  const std::string status = "--machine=" + (t / "m").string() + " status";
+  for (int i = 0; i < 300 && run(t, "vtu-pc", status).out.find("Monitor Type 5 VESA") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   desktop_->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
   EXPECT_NE(read_file(t / "err.txt").find("the input has ended"), std::string::npos) << read_file(t / "err.txt");
