@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/quote.h"
+
 namespace host {
 
 namespace {
@@ -62,25 +64,7 @@ std::string Holder::json() const {
 std::string command_line(const std::string& program, const std::vector<std::string>& words) {
   std::string line = program;
   for (const std::string& w : words) line += " " + w;
-  std::string out;
-  for (char c : line) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", u);
-      out += buf;
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else {
-      out += c;
-    }
-    if (out.size() >= 200) {
-      out += "...";
-      break;
-    }
-  }
-  return out;
+  return quotable_text(line);  // it stands in double quotes in the messages
 }
 
 std::string holder_record(const std::string& command) {

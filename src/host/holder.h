@@ -23,8 +23,8 @@ struct Holder {
 };
 
 /// The command line of this process as a holder record shows it: the
-/// program's name and `words`, blank-separated, control bytes escaped and
-/// cut at 200 characters.
+/// program's name and `words`, blank-separated, escaped as quoted_text
+/// escapes them (without its quotes) and cut at 200 characters.
 std::string command_line(const std::string& program, const std::vector<std::string>& words);
 
 /// The run that holds `dir` now, if any. Takes no lock and never waits.

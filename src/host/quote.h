@@ -20,5 +20,7 @@ std::string shown_text(std::string_view text, std::size_t max = SHOWN_TEXT_MAX);
 /// shown_text(text) in double quotes, with a double quote or a backslash inside
 /// it written as \" and \\, so the value's end is unmistakable.
 std::string quoted_text(std::string_view text);
+/// What quoted_text puts between its quotes (for text a caller quotes itself).
+std::string quotable_text(std::string_view text);
 
 }  // namespace host
