@@ -11,22 +11,14 @@
 #include "harness/runner.h"
 #include "host/png.h"
 #include "patterns/color_tests.h"
+#include "shown_screen.h"
 
 namespace {
 
 // A machine showing mode `mode` with its colour test drawn.
 class ShownPc {
  public:
-  ShownPc(uint16_t mode, void (*screen)()) {
-    pc_.machine().trace().record(false);
-    emu::bind(&pc_.machine());
-    vtu::reset_program_values();
-    vtu::run_options.test_kind = vtu::kTestAuto;  // screens hold 0 seconds
-    vtu::run_options.delay = 0;
-    pc_.machine().bios().set_mode(mode);
-    screen();
-    emu::bind(nullptr);
-  }
+  ShownPc(uint16_t mode, void (*screen)()) { bench::show_screen(pc_, mode, screen); }
   emu::Machine& machine() { return pc_.machine(); }
 
  private:

@@ -15,6 +15,7 @@
 #include "emu/trace.h"
 #include "harness/runner.h"
 #include "patterns/color_tests.h"
+#include "shown_screen.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ void BM_ModeSet107hAgainstMemset(benchmark::State& state) {
 BENCHMARK(BM_ModeSet107hAgainstMemset)->Unit(benchmark::kMillisecond);
 
 // A machine showing mode `mode` with its colour test drawn.
-void show(harness::TestPc& pc, uint16_t mode, void (*screen)()) {
-  pc.machine().trace().record(false);
-  emu::bind(&pc.machine());
-  vtu::reset_program_values();
-  vtu::run_options.test_kind = vtu::kTestAuto;  // screens hold 0 seconds
-  vtu::run_options.delay = 0;
-  pc.machine().bios().set_mode(mode);
-  screen();
-  emu::bind(nullptr);
-}
+void show(harness::TestPc& pc, uint16_t mode, void (*screen)()) { bench::show_screen(pc, mode, screen); }
 
 // The least a picture can cost: every byte of the frame's memory once
 // through a 256-entry table into three bytes of RGB.

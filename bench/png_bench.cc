@@ -20,6 +20,7 @@
 #include "host/snapshots.h"
 #include "patterns/color_tests.h"
 #include "reference.h"
+#include "shown_screen.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ namespace fs = std::filesystem;
 
 emu::Frame shown(uint16_t mode, void (*screen)()) {
   harness::TestPc pc;
-  pc.machine().trace().record(false);
-  emu::bind(&pc.machine());
-  vtu::reset_program_values();
-  vtu::run_options.test_kind = vtu::kTestAuto;  // screens hold 0 seconds
-  vtu::run_options.delay = 0;
-  pc.machine().bios().set_mode(mode);
-  screen();
-  emu::bind(nullptr);
+  bench::show_screen(pc, mode, screen);
   return pc.machine().render();
 }
 
