@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/program.h"
+#include "host/quote.h"
 
 namespace host {
 
@@ -43,8 +44,6 @@ int16_t delay_value(std::string_view w, bool* whole) {
   return static_cast<int16_t>(negative ? 0u - v : v);
 }
 
-std::string quoted(std::string_view w) { return "\"" + std::string(w) + "\""; }
-
 }  // namespace
 
 std::vector<std::string> command_line_hints(const std::vector<std::string>& args, int status) {
@@ -66,15 +65,15 @@ std::vector<std::string> command_line_hints(const std::vector<std::string>& args
     hints.push_back("the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
                     "\"vtu /?\" lists the words");
   if (n >= 2 && !is_keyword(args[1])) {
-    std::string words = quoted(args[1]);
-    if (n == 3) words += " and " + quoted(args[2]);
+    std::string words = quoted_text(args[1]);
+    if (n == 3) words += " and " + quoted_text(args[2]);
     hints.push_back(words + (n == 3 ? " were" : " was") +
                     " ignored (the second word is autotest, chartest or log), so no test ran");
   } else if (n == 3 && !same_word(args[2], "pause")) {
     bool whole = false;
     const int16_t delay = delay_value(args[2], &whole);
     if (!whole)
-      hints.push_back("the delay " + quoted(args[2]) + " was taken as " + std::to_string(delay) +
+      hints.push_back("the delay " + quoted_text(args[2]) + " was taken as " + std::to_string(delay) +
                       ": it is a number of seconds or pause");
   }
   return hints;
