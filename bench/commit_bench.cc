@@ -17,14 +17,15 @@
 #include "host/commit.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
+#include "test_support/helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 void autotest(benchmark::State& state, bool commit_at_waits) {
-  std::string templ = (fs::temp_directory_path() / "vtu-bench-XXXXXX").string();
-  const fs::path root = mkdtemp(templ.data());
+  const test_support::TempDir temp;
+  const fs::path& root = temp.path();
   const host::MachineDir dir{root / "m"};
   long commits = 0, pages = 0;
   double in_commits_ms = 0;
@@ -61,8 +62,6 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   state.counters["pages_written_per_commit"] =
       benchmark::Counter(commits ? static_cast<double>(pages) / static_cast<double>(commits) : 0.0);
   state.counters["ms_in_commits_per_run"] = benchmark::Counter(in_commits_ms / runs);
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 void BM_AutotestAdvanced_FinalCommitOnly(benchmark::State& state) { autotest(state, false); }

@@ -21,6 +21,7 @@
 #include "patterns/color_tests.h"
 #include "reference.h"
 #include "shown_screen.h"
+#include "test_support/helpers.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ void BM_AutotestPicturesVsOptipng(benchmark::State& state) {
     state.SkipWithError("optipng is not installed (apt-get install optipng)");
     return;
   }
-  char templ[] = "/tmp/vtu-bench-XXXXXX";
-  const fs::path dir = mkdtemp(templ);
+  const test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   uintmax_t ours = 0, optimised = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -108,7 +109,6 @@ void BM_AutotestPicturesVsOptipng(benchmark::State& state) {
     optimised = png_bytes_in(dir / "opt");
     state.ResumeTiming();
   }
-  fs::remove_all(dir);
   state.counters["png_bytes"] = static_cast<double>(ours);
   state.counters["optipng_bytes"] = static_cast<double>(optimised);
   if (optimised > 0) state.counters["x_optipng"] = static_cast<double>(ours) / static_cast<double>(optimised);

@@ -2,11 +2,7 @@
 // same run without, and the CPU time of starting `vtu M5` beside `vtu
 // --version`, the executable built next to this benchmark.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +15,7 @@
 #include "harness/runner.h"
 #include "host/snapshots.h"
 #include "reference.h"
-
-extern char** environ;
+#include "test_support/helpers.h"
 
 namespace {
 
@@ -53,11 +48,10 @@ void BM_Autotest(benchmark::State& state) {
 BENCHMARK(BM_Autotest)->Unit(benchmark::kMillisecond);
 
 void BM_AutotestWithSnapshotsVsWithout(benchmark::State& state) {
-  char templ[] = "/tmp/vtu-bench-XXXXXX";
-  const fs::path dir = mkdtemp(templ);
+  const test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   const double without = bench::best_ms(autotest, 5);
   bench::run_against(state, without, [&] { autotest_with_snapshots(dir / "shots"); });
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_AutotestWithSnapshotsVsWithout)->Unit(benchmark::kMillisecond);
 
@@ -66,20 +60,10 @@ double vtu_cpu_ms(const std::vector<std::string>& args) {
   static const fs::path vtu = fs::read_symlink("/proc/self/exe").parent_path() / "vtu";
   std::vector<std::string> words = {vtu.string()};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   rusage before{}, after{};
   getrusage(RUSAGE_CHILDREN, &before);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, vtu.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = test_support::spawn(words);
+  if (pid > 0) test_support::wait_for(pid);
   getrusage(RUSAGE_CHILDREN, &after);
   auto ms = [](const timeval& a, const timeval& b) {
     return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3;
@@ -88,15 +72,14 @@ double vtu_cpu_ms(const std::vector<std::string>& args) {
 }
 
 void BM_StartupM5VsVersion(benchmark::State& state) {
-  char templ[] = "/tmp/vtu-bench-XXXXXX";
-  const fs::path dir = mkdtemp(templ);
+  const test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   const std::string machine = "--machine=" + (dir / "m").string();
   vtu_cpu_ms({machine, "--display=none", "M5"});  // the machine is made once
   double version = 1e300;
   for (int i = 0; i < 20; ++i) version = std::min(version, vtu_cpu_ms({"--version"}));
   double total = 0;
   for (auto _ : state) total += vtu_cpu_ms({machine, "--display=none", "M5"});
-  fs::remove_all(dir);
   // The runs are timed by the CPU the children used (the clock ticks of the
   // kernel's accounting, so a run or two says little).
   const double per_run = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;

@@ -8,7 +8,8 @@
 set(program_layers platform common chip ui modes patterns persist drivers screens control)
 # Outside the program: the emulator implements platform/ and knows nothing of
 # the program; the harness runs the program on it; the host is on top.
-set(emu_may_include platform emu)
+# test_support/ holds what tests share and includes nothing of the project.
+set(emu_may_include platform emu test_support)
 set(harness_may_include ${program_layers} emu harness)
 
 set(bad "")
@@ -41,6 +42,7 @@ foreach(layer ${program_layers})
 endforeach()
 check_folder(emu "${emu_may_include}")
 check_folder(harness "${harness_may_include}")
+check_folder(test_support test_support)
 
 if(bad)
   message(FATAL_ERROR "layering broken:\n${bad}")

@@ -31,8 +31,8 @@ TEST(Console, WritesCellsInTheCurrentAttributeAndMovesTheCursor) {
   EXPECT_EQ(pc.cell(4, 2), 0x1E69);
   EXPECT_EQ(info().curx, 5);
   EXPECT_EQ(info().cury, 2);
-  EXPECT_EQ(pc.m().bios().state().cursor_col, 4);
-  EXPECT_TRUE(pc.m().full_screen());
+  EXPECT_EQ(pc.machine().bios().state().cursor_col, 4);
+  EXPECT_TRUE(pc.machine().full_screen());
 }
 
 TEST(Console, ColoursKeepTheirBits) {
@@ -67,8 +67,8 @@ TEST(Console, LineFeedKeepsTheColumnReturnGoesToTheWindowEdge) {
 TEST(Console, WrapsAtTheRightEdgeAndScrollsOnlyTheWindow) {
   MachineFixture pc;
   for (int col = 1; col <= 80; ++col) {
-    pc.m().vga().mem_write(0xB8000 + (3 * 80 + col - 1) * 2, '#');  // row 4, outside the window
-    pc.m().vga().mem_write(0xB8000 + (1 * 80 + col - 1) * 2, '#');  // row 2, inside rows but not columns
+    pc.machine().vga().mem_write(0xB8000 + (3 * 80 + col - 1) * 2, '#');  // row 4, outside the window
+    pc.machine().vga().mem_write(0xB8000 + (1 * 80 + col - 1) * 2, '#');  // row 2, inside rows but not columns
   }
   platform::con_text_background(4);
   platform::con_window(5, 1, 9, 3);  // five columns, three rows
@@ -151,10 +151,10 @@ TEST(Console, SaveAndRestoreRectanglesOnTheScreenOnly) {
 TEST(Console, BellRingsAndReadKeyDoesNotTakeTheScreen) {
   MachineFixture pc;
   int bells = 0;
-  pc.m().on_bell = [&] { ++bells; };
-  pc.m().keyboard().push(0x1559);
+  pc.machine().on_bell = [&] { ++bells; };
+  pc.machine().keyboard().push(0x1559);
   EXPECT_EQ(platform::con_read_key(), 'Y');
-  EXPECT_FALSE(pc.m().full_screen());
+  EXPECT_FALSE(pc.machine().full_screen());
   platform::con_put_char('\a');
   EXPECT_EQ(bells, 1);
   EXPECT_EQ(pc.cell(1, 1), 0x0720);

@@ -23,14 +23,14 @@ using Kind = Dos::Target::Kind;
 class DosTest : public ::testing::Test {
  protected:
   DosTest() {
-    pc.write_file(pc.c() / "AUTOEXEC.BAT", "@ECHO OFF\r\n");
-    pc.write_file(pc.c() / "Sub" / "Mixed.Txt", "x");
-    pc.write_file(pc.cwd() / "vtu.log", "101,\r\n");
-    pc.write_file(pc.root() / "secret.txt", "outside");
-    std::filesystem::create_symlink(pc.root() / "secret.txt", pc.c() / "OUT.TXT");
-    std::filesystem::create_symlink(pc.root(), pc.c() / "UP");
-    std::filesystem::create_symlink(pc.c() / "AUTOEXEC.BAT", pc.c() / "IN.BAT");
-    pc.m().on_stdout = [this](std::string_view s) { out += s; };
+    test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", "@ECHO OFF\r\n");
+    test_support::write_file(pc.drive_c() / "Sub" / "Mixed.Txt", "x");
+    test_support::write_file(pc.current_dir() / "vtu.log", "101,\r\n");
+    test_support::write_file(pc.root() / "secret.txt", "outside");
+    std::filesystem::create_symlink(pc.root() / "secret.txt", pc.drive_c() / "OUT.TXT");
+    std::filesystem::create_symlink(pc.root(), pc.drive_c() / "UP");
+    std::filesystem::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.drive_c() / "IN.BAT");
+    pc.machine().on_stdout = [this](std::string_view s) { out += s; };
   }
   std::string lines(int handle, int size = 80) {
     std::string all;
@@ -83,7 +83,7 @@ TEST_F(DosTest, NamesResolveInsideTheirFolderWithoutRegardToCase) {
       {"aux.log", Kind::aux, ""},
   };
   for (const Case& c : cases) {
-    Dos::Target t = pc.m().dos().resolve(c.name);
+    Dos::Target t = pc.machine().dos().resolve(c.name);
     EXPECT_EQ(t.kind, c.kind) << c.name;
     std::filesystem::path want = *c.host ? std::filesystem::weakly_canonical(pc.root()) / c.host : "";
     EXPECT_EQ(t.path, want) << c.name;
@@ -97,23 +97,23 @@ TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
   EXPECT_FALSE(platform::file_delete("c:\\up\\secret.txt"));
   EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", "..\\moved.bat"));
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\up\\secret.txt"), 1);
-  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
-  EXPECT_TRUE(std::filesystem::exists(pc.c() / "AUTOEXEC.BAT"));
+  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
+  EXPECT_TRUE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.BAT"));
 }
 
 // Links that lead out only at their end, or only through another link, or to
 // nothing yet: none of them lets a write create or change a file outside.
 TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
   namespace fs = std::filesystem;
-  fs::create_symlink(pc.root() / "not-yet.txt", pc.c() / "DANGLING.TXT");  // outside, missing
-  fs::create_symlink(pc.c() / "OUT.TXT", pc.c() / "CHAIN.TXT");            // in, then out
-  fs::create_symlink(pc.cwd(), pc.c() / "CWD");                            // the other folder
-  fs::create_symlink(pc.c() / "AUTOEXEC.BAT", pc.cwd() / "drive.bat");     // from cwd into C:
+  fs::create_symlink(pc.root() / "not-yet.txt", pc.drive_c() / "DANGLING.TXT");  // outside, missing
+  fs::create_symlink(pc.drive_c() / "OUT.TXT", pc.drive_c() / "CHAIN.TXT");            // in, then out
+  fs::create_symlink(pc.current_dir(), pc.drive_c() / "CWD");                            // the other folder
+  fs::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.current_dir() / "drive.bat");     // from cwd into C:
   const char* const names[] = {"c:\\dangling.txt", "c:\\chain.txt", "c:\\cwd\\vtu.log", "drive.bat",
                                "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(pc.m().dos().resolve(name).kind, Kind::refused);
+    EXPECT_EQ(pc.machine().dos().resolve(name).kind, Kind::refused);
     EXPECT_EQ(platform::file_open(name, "w"), platform::no_file);
     EXPECT_EQ(platform::file_open(name, "r"), platform::no_file);
     EXPECT_EQ(platform::run_command(("copy c:\\autoexec.bat " + std::string(name) + ">NUL").c_str()), 1);
@@ -123,17 +123,17 @@ TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
   }
   EXPECT_FALSE(fs::exists(pc.root() / "not-yet.txt"));
   EXPECT_FALSE(fs::exists(pc.root() / "NEW.TXT"));
-  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
-  EXPECT_EQ(pc.read_file(pc.cwd() / "vtu.log"), "101,\r\n");
-  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
+  EXPECT_EQ(test_support::read_file(pc.current_dir() / "vtu.log"), "101,\r\n");
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
   // A redirection names the null device only; a file or a host path there is refused.
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>..\\secret.txt"), 1);
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>c:\\out.txt"), 1);
-  EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
+  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
   // Device names with blanks before the dot or in a subfolder are still devices.
-  EXPECT_EQ(pc.m().dos().resolve("NUL .TXT").kind, Kind::nul);
-  EXPECT_EQ(pc.m().dos().resolve("c:\\sub\\con").kind, Kind::con);
-  EXPECT_EQ(pc.m().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::prn);
+  EXPECT_EQ(pc.machine().dos().resolve("NUL .TXT").kind, Kind::nul);
+  EXPECT_EQ(pc.machine().dos().resolve("c:\\sub\\con").kind, Kind::con);
+  EXPECT_EQ(pc.machine().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::prn);
 }
 
 TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {
@@ -141,7 +141,7 @@ TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {
   ASSERT_GE(h, 5);
   EXPECT_TRUE(platform::file_write(h, "x\n"));
   EXPECT_TRUE(platform::file_close(h));
-  EXPECT_TRUE(std::filesystem::exists(pc.c() / "AUTOEXEC.NEW"));
+  EXPECT_TRUE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.NEW"));
   EXPECT_TRUE(platform::file_exists("C:\\Autoexec.New"));
   EXPECT_FALSE(platform::file_exists("c:\\autoexec.old"));
 }
@@ -150,9 +150,9 @@ TEST_F(DosTest, TextModeTurnsLineEndsAndStopsAtCtrlZ) {
   int h = platform::file_open("c:\\t.txt", "w");
   ASSERT_TRUE(platform::file_write(h, "one\ntwo\n\nlast"));
   ASSERT_TRUE(platform::file_close(h));
-  EXPECT_EQ(pc.read_file(pc.c() / "T.TXT"), "one\r\ntwo\r\n\r\nlast");
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "T.TXT"), "one\r\ntwo\r\n\r\nlast");
 
-  pc.write_file(pc.c() / "R.TXT", "a\r\nb\rc\r\n\r\nend\x1A" "after\r\n");
+  test_support::write_file(pc.drive_c() / "R.TXT", "a\r\nb\rc\r\n\r\nend\x1A" "after\r\n");
   h = platform::file_open("c:\\r.txt", "r");
   EXPECT_EQ(lines(h), "a\n|b\rc\n|\n|end|");  // a lone CR stays
   char buf[8] = "keep";
@@ -162,7 +162,7 @@ TEST_F(DosTest, TextModeTurnsLineEndsAndStopsAtCtrlZ) {
 
 TEST_F(DosTest, LongLinesComeInPiecesLikeFgets) {
   std::string line(100, 'x');
-  pc.write_file(pc.cwd() / "LONG.TXT", line + "\r\n" + "yy\r\n");
+  test_support::write_file(pc.current_dir() / "LONG.TXT", line + "\r\n" + "yy\r\n");
   int h = platform::file_open("long.txt", "r");
   std::vector<std::string> pieces;
   char buf[80];
@@ -170,7 +170,7 @@ TEST_F(DosTest, LongLinesComeInPiecesLikeFgets) {
   platform::file_close(h);
   EXPECT_EQ(pieces, (std::vector<std::string>{std::string(79, 'x'), std::string(21, 'x') + "\n", "yy\n"}));
   // Exactly size - 1 characters, then the line end alone.
-  pc.write_file(pc.cwd() / "EXACT.TXT", "abc\r\n");
+  test_support::write_file(pc.current_dir() / "EXACT.TXT", "abc\r\n");
   h = platform::file_open("exact.txt", "r");
   EXPECT_EQ(lines(h, 4), "abc|\n|");
   platform::file_close(h);
@@ -182,7 +182,7 @@ TEST_F(DosTest, CharacterCountsCarryNulBytesBothWays) {
   const std::string text = "a\0b\nc\0"s;
   EXPECT_TRUE(platform::file_write_chars(h, text.data(), static_cast<int>(text.size())));
   EXPECT_TRUE(platform::file_close(h));
-  EXPECT_EQ(pc.read_file(pc.c() / "ZERO.TXT"), "a\0b\r\nc\0"s);
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "ZERO.TXT"), "a\0b\r\nc\0"s);
   h = platform::file_open("c:\\zero.txt", "r");
   char buf[80];
   EXPECT_EQ(platform::file_read_chars(h, buf, sizeof buf), 4);
@@ -220,7 +220,7 @@ TEST_F(DosTest, DevicesAndHandles) {
 
 TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   std::vector<std::string> ops;
-  pc.m().dos().fail_if = [&](std::string_view op) {
+  pc.machine().dos().fail_if = [&](std::string_view op) {
     ops.emplace_back(op);
     return op == "open c:\\autoexec.vtu r" || op == "write 6";
   };
@@ -234,7 +234,7 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_EQ(ops, (std::vector<std::string>{"open c:\\autoexec.vtu r", "open c:\\a.txt w", "open c:\\b.txt w",
                                            "write 5", "write 6", "close 5", "close 6"}));
   ops.clear();
-  pc.m().dos().fail_if = [&](std::string_view op) {
+  pc.machine().dos().fail_if = [&](std::string_view op) {
     ops.emplace_back(op);
     return true;
   };
@@ -244,23 +244,23 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_EQ(platform::run_command("del c:\\a.txt>NUL"), 1);
   EXPECT_EQ(ops, (std::vector<std::string>{"rename c:\\a.txt c:\\c.txt", "delete c:\\a.txt",
                                            "copy c:\\a.txt c:\\d.txt", "delete c:\\a.txt"}));
-  EXPECT_EQ(pc.read_file(pc.c() / "A.TXT"), "ok");
-  EXPECT_FALSE(std::filesystem::exists(pc.c() / "D.TXT"));
-  pc.m().dos().fail_if = nullptr;
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "A.TXT"), "ok");
+  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "D.TXT"));
+  pc.machine().dos().fail_if = nullptr;
 
-  pc.m().dos().set_free_bytes(10);
+  pc.machine().dos().set_free_bytes(10);
   int h = platform::file_open("c:\\full.txt", "w");
   EXPECT_TRUE(platform::file_write(h, "1234\n"));    // 6 bytes on the disk
   EXPECT_FALSE(platform::file_write(h, "5678\n"));   // 4 of 6 fit
   EXPECT_FALSE(platform::file_close(h));
-  EXPECT_EQ(pc.read_file(pc.c() / "FULL.TXT"), "1234\r\n5678");
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "FULL.TXT"), "1234\r\n5678");
 }
 
 // A false read is the end of the file unless file_error says otherwise.
 TEST_F(DosTest, FileErrorTellsAFailedReadOrWriteFromTheEnd) {
   char buf[80];
   bool fail_reads = false;
-  pc.m().dos().fail_if = [&](std::string_view op) { return fail_reads && op.rfind("read", 0) == 0; };
+  pc.machine().dos().fail_if = [&](std::string_view op) { return fail_reads && op.rfind("read", 0) == 0; };
 
   int r = platform::file_open("c:\\autoexec.bat", "r");
   EXPECT_FALSE(platform::file_error(r)) << "just opened";
@@ -285,7 +285,7 @@ TEST_F(DosTest, FileErrorTellsAFailedReadOrWriteFromTheEnd) {
   EXPECT_FALSE(platform::file_read_line(w, buf, sizeof buf));
   EXPECT_TRUE(platform::file_error(w)) << "a read of a file written";
   platform::file_close(w);
-  pc.m().dos().set_free_bytes(3);  // "a" CR LF
+  pc.machine().dos().set_free_bytes(3);  // "a" CR LF
   w = platform::file_open("c:\\new.txt", "w");
   EXPECT_TRUE(platform::file_write(w, "a\n"));
   EXPECT_FALSE(platform::file_error(w)) << "a write that fits";
@@ -300,10 +300,10 @@ TEST_F(DosTest, FileErrorTellsAFailedReadOrWriteFromTheEnd) {
 }
 
 TEST_F(DosTest, RenameReplacesAndDeleteReportsMissingFiles) {
-  pc.write_file(pc.c() / "AUTOEXEC.TMP", "new\r\n");
+  test_support::write_file(pc.drive_c() / "AUTOEXEC.TMP", "new\r\n");
   EXPECT_TRUE(platform::file_rename("c:\\autoexec.tmp", "c:\\autoexec.bat"));
-  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "new\r\n");
-  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.TMP"));
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.TMP"));
   EXPECT_FALSE(platform::file_rename("c:\\autoexec.tmp", "c:\\x.bat"));
   EXPECT_TRUE(platform::file_delete("C:\\AUTOEXEC.BAT"));
   EXPECT_FALSE(platform::file_delete("c:\\autoexec.bat"));
@@ -311,7 +311,7 @@ TEST_F(DosTest, RenameReplacesAndDeleteReportsMissingFiles) {
 }
 
 TEST_F(DosTest, OperationsAreTraced) {
-  pc.m().trace().clear();
+  pc.machine().trace().clear();
   int h = platform::file_open("c:\\autoexec.bat", "r");
   char buf[80];
   platform::file_read_line(h, buf, sizeof buf);
@@ -323,7 +323,7 @@ TEST_F(DosTest, OperationsAreTraced) {
   platform::file_rename("c:\\autoexec.new", "c:\\autoexec.bat");
   platform::file_delete("c:\\autoexec.tmp");
   platform::std_write("  Parameter error !!!\n");
-  EXPECT_EQ(pc.m().trace().lines(), (std::vector<std::string>{
+  EXPECT_EQ(pc.machine().trace().lines(), (std::vector<std::string>{
                                         "dos open \"c:\\autoexec.bat\" r -> 5",
                                         "dos read 5 -> 10",
                                         "dos read 5 -> EOF",
@@ -342,9 +342,9 @@ TEST_F(DosTest, StandardOutputGoesToTheScreenAndTheHost) {
   EXPECT_EQ(out, "AB\r\nC");
   EXPECT_EQ(pc.text(1, 1, 3), "AB ");
   EXPECT_EQ(pc.text(2, 1, 2), "C ");
-  EXPECT_EQ(pc.m().bios().state().cursor_row, 1);
-  EXPECT_EQ(pc.m().bios().state().cursor_col, 1);
-  EXPECT_FALSE(pc.m().full_screen());
+  EXPECT_EQ(pc.machine().bios().state().cursor_row, 1);
+  EXPECT_EQ(pc.machine().bios().state().cursor_col, 1);
+  EXPECT_FALSE(pc.machine().full_screen());
   // A bare line feed starts the next line at its first column, as a text-mode stream does.
   platform::std_write("\nxy\nz");
   EXPECT_EQ(pc.text(3, 1, 3), "xy ");
@@ -361,12 +361,12 @@ TEST_F(DosTest, StandardOutputExpandsTabsToTheNextEighthColumn) {
 TEST_F(DosTest, CopyMakesAByteForByteCopy) {
   std::string bytes = "line\r\n\x1A\x00\xFF" "tail";
   bytes[7] = '\0';
-  pc.write_file(pc.c() / "AUTOEXEC.BAT", bytes);
+  test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", bytes);
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 0);
-  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.VTU"), bytes);
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.VTU"), bytes);
   EXPECT_EQ(out, "");
   EXPECT_EQ(platform::run_command("  COPY   c:\\autoexec.bat    vtu.bak  "), 0);
-  EXPECT_EQ(pc.read_file(pc.cwd() / "VTU.BAK"), bytes);
+  EXPECT_EQ(test_support::read_file(pc.current_dir() / "VTU.BAK"), bytes);
   EXPECT_EQ(out, "        1 file(s) copied\r\n");
 }
 
@@ -393,37 +393,37 @@ TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
     EXPECT_EQ(platform::run_command(c.command), c.status) << c.command;
     EXPECT_EQ(out, c.output) << c.command;
   }
-  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");  // not emptied by the copy onto itself
-  pc.write_file(pc.c() / "AUTOEXEC.TMP", "x");
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");  // not emptied by the copy onto itself
+  test_support::write_file(pc.drive_c() / "AUTOEXEC.TMP", "x");
   out.clear();
   EXPECT_EQ(platform::run_command("DeL C:\\Autoexec.Tmp>nul"), 0);
-  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.TMP"));
+  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.TMP"));
   EXPECT_EQ(out, "");
 }
 
 TEST_F(DosTest, CopyOnAFullDiskLeavesNoHalfFile) {
-  pc.write_file(pc.c() / "AUTOEXEC.BAT", std::string(100, 'x'));
-  pc.m().dos().set_free_bytes(50);
+  test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", std::string(100, 'x'));
+  pc.machine().dos().set_free_bytes(50);
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu"), 1);
   EXPECT_EQ(out, "Insufficient disk space\r\n        0 file(s) copied\r\n");
-  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.VTU"));
-  pc.m().dos().fail_if = [](std::string_view op) { return op.substr(0, 5) == "copy "; };
-  pc.m().dos().set_free_bytes(std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.VTU"));
+  pc.machine().dos().fail_if = [](std::string_view op) { return op.substr(0, 5) == "copy "; };
+  pc.machine().dos().set_free_bytes(std::nullopt);
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 1);
-  EXPECT_FALSE(std::filesystem::exists(pc.c() / "AUTOEXEC.VTU"));
+  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.VTU"));
 }
 
 TEST_F(DosTest, ClsBlanksTheScreenAndHomesTheCursor) {
   platform::std_write("some text\r\nmore");
-  pc.m().console().text_color(14);
+  pc.machine().console().text_color(14);
   EXPECT_EQ(platform::run_command("CLS"), 0);
   for (int row = 1; row <= 25; row += 12) {
     for (int col = 1; col <= 80; col += 79) EXPECT_EQ(pc.cell(col, row), 0x0720) << col << "," << row;
   }
   EXPECT_EQ(pc.cell(3, 1), 0x0720);
-  EXPECT_EQ(pc.m().bios().state().cursor_col, 0);
-  EXPECT_EQ(pc.m().bios().state().cursor_row, 0);
-  std::vector<std::string> t = pc.m().trace().lines();
+  EXPECT_EQ(pc.machine().bios().state().cursor_col, 0);
+  EXPECT_EQ(pc.machine().bios().state().cursor_row, 0);
+  std::vector<std::string> t = pc.machine().trace().lines();
   EXPECT_EQ(t.back(), "cmd \"CLS\" -> 0");
 }
 
@@ -466,27 +466,27 @@ TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
        "@ECHO OFF\r\n"},
       {"open for writing, then a full disk",
        [this] {
-         pc.m().dos().set_free_bytes(2);
+         pc.machine().dos().set_free_bytes(2);
          int h = platform::file_open("c:\\linked.txt", "w");
          bool wrote = h != platform::no_file && platform::file_write(h, "new\n");
          platform::file_close(h);
-         pc.m().dos().set_free_bytes(std::nullopt);
+         pc.machine().dos().set_free_bytes(std::nullopt);
          return !wrote;
        },
        "ne"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path outside = pc.root() / "notes.txt", linked = pc.c() / "LINKED.TXT";
+    const fs::path outside = pc.root() / "notes.txt", linked = pc.drive_c() / "LINKED.TXT";
     fs::remove(linked);
-    pc.write_file(outside, "the user's notes\r\n");
+    test_support::write_file(outside, "the user's notes\r\n");
     fs::permissions(outside, fs::perms(0640));
     fs::create_hard_link(outside, linked);
     const HostFile before = host_file(outside);
     EXPECT_TRUE(c.write());
-    EXPECT_EQ(pc.read_file(outside), "the user's notes\r\n");
+    EXPECT_EQ(test_support::read_file(outside), "the user's notes\r\n");
     EXPECT_EQ(host_file(outside).inode, before.inode);
-    EXPECT_EQ(pc.read_file(linked), c.now);
+    EXPECT_EQ(test_support::read_file(linked), c.now);
     const HostFile now = host_file(linked);
     EXPECT_NE(now.inode, before.inode);
     EXPECT_EQ(now.links, 1u);
@@ -494,30 +494,30 @@ TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
   }
   // No temporary file is left beside them.
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(pc.c())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(pc.drive_c())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"AUTOEXEC.BAT", "IN.BAT", "LINKED.TXT", "OUT.TXT", "Sub", "UP"}));
 
   // A file with one name is still written in place, and two names of one
   // file renamed onto each other leave one.
-  const HostFile autoexec = host_file(pc.c() / "AUTOEXEC.BAT");
+  const HostFile autoexec = host_file(pc.drive_c() / "AUTOEXEC.BAT");
   int h = platform::file_open("c:\\autoexec.bat", "w");
   EXPECT_TRUE(platform::file_write(h, "x\n") && platform::file_close(h));
-  EXPECT_EQ(host_file(pc.c() / "AUTOEXEC.BAT").inode, autoexec.inode);
-  fs::create_hard_link(pc.c() / "AUTOEXEC.BAT", pc.c() / "AUTOEXEC.NEW");
+  EXPECT_EQ(host_file(pc.drive_c() / "AUTOEXEC.BAT").inode, autoexec.inode);
+  fs::create_hard_link(pc.drive_c() / "AUTOEXEC.BAT", pc.drive_c() / "AUTOEXEC.NEW");
   EXPECT_TRUE(platform::file_rename("c:\\autoexec.new", "c:\\autoexec.bat"));
-  EXPECT_FALSE(fs::exists(pc.c() / "AUTOEXEC.NEW"));
-  EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "x\r\n");
+  EXPECT_FALSE(fs::exists(pc.drive_c() / "AUTOEXEC.NEW"));
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "x\r\n");
 }
 
 // A host file without its owner's write bit is a read-only file: it reads and
 // may be renamed, but it is not written, replaced or deleted, even by root.
 TEST_F(DosTest, AFileWithoutItsWriteBitIsReadOnly) {
   namespace fs = std::filesystem;
-  const fs::path ro = pc.c() / "RO.TXT";
+  const fs::path ro = pc.drive_c() / "RO.TXT";
   auto reset = [&] {
     fs::remove(ro);
-    pc.write_file(ro, "kept\r\n");
+    test_support::write_file(ro, "kept\r\n");
     fs::permissions(ro, fs::perms(0444));
   };
   struct Case {
@@ -543,9 +543,9 @@ TEST_F(DosTest, AFileWithoutItsWriteBitIsReadOnly) {
       EXPECT_FALSE(c.service());
     }
     EXPECT_EQ(out, c.output);
-    EXPECT_EQ(pc.read_file(ro), "kept\r\n");
+    EXPECT_EQ(test_support::read_file(ro), "kept\r\n");
     EXPECT_EQ(host_file(ro).inode, before.inode);
-    EXPECT_EQ(pc.read_file(pc.c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+    EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
   }
   reset();
   int h = platform::file_open("c:\\ro.txt", "r");
@@ -553,17 +553,17 @@ TEST_F(DosTest, AFileWithoutItsWriteBitIsReadOnly) {
   platform::file_close(h);
   EXPECT_EQ(platform::run_command("copy c:\\ro.txt c:\\copy.txt>NUL"), 0);
   EXPECT_TRUE(platform::file_rename("c:\\ro.txt", "c:\\moved.txt"));
-  EXPECT_EQ(pc.read_file(pc.c() / "MOVED.TXT"), "kept\r\n");
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "MOVED.TXT"), "kept\r\n");
 }
 
 // A file read arrives in chunks: its size does not matter, and the text-mode
 // rules hold across the chunks' edges.
 TEST_F(DosTest, LargeFilesAreReadAPieceAtATime) {
-  const std::filesystem::path big = pc.cwd() / "BIG.TXT";
+  const std::filesystem::path big = pc.current_dir() / "BIG.TXT";
   {
     std::string start = "12,\r\n";
     start += std::string(65536 - start.size() - 1, 'x') + "\r\nafter\r";  // CR LF across the first edge
-    pc.write_file(big, start);
+    test_support::write_file(big, start);
   }
   ASSERT_EQ(::truncate(big.c_str(), off_t{1} << 30), 0);  // a gigabyte, nearly all hole
   int h = platform::file_open("big.txt", "r");

@@ -1,61 +1,57 @@
-// A machine for the emulator's own tests: drive C: and the current directory
-// in a fresh temporary folder, the virtual clock, the trace recorded, bound
-// to the platform interfaces. Removed with everything in it when it goes.
+// A machine for tests: drive C: and the current directory in a fresh
+// temporary folder, the virtual clock, the trace recorded. Removed with
+// everything in it when it goes. The harness builds its TestPc on it.
 #pragma once
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
+#include "test_support/helpers.h"
 
 namespace emu::testing {
 
+/// Whether a MachineFixture binds its machine to the platform interfaces
+/// for as long as it lives (the emulator's tests call them directly) or
+/// leaves that to whoever runs the program on it.
+enum class Binding { kBound, kUnbound };
+
 class MachineFixture {
  public:
-  explicit MachineFixture(Straps straps = {}) {
-    std::string templ = (std::filesystem::temp_directory_path() / "vtu-emu-test-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    std::filesystem::create_directories(root_ / "c");
-    std::filesystem::create_directories(root_ / "cwd");
+  explicit MachineFixture(Straps straps = {}, Binding binding = Binding::kBound) : bound_(binding == Binding::kBound) {
+    std::filesystem::create_directories(drive_c());
+    std::filesystem::create_directories(current_dir());
     MachineConfig config;
-    config.drive_c = root_ / "c";
-    config.current_dir = root_ / "cwd";
-    config.straps = straps;
+    config.drive_c = drive_c();
+    config.current_dir = current_dir();
+    config.straps = std::move(straps);
     config.clock = ClockMode::virtual_;
     machine_ = std::make_unique<Machine>(config);
     machine_->trace().record(true);
     machine_->power_on();
-    bind(machine_.get());
+    if (bound_) bind(machine_.get());
   }
   ~MachineFixture() {
-    bind(nullptr);
-    machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    if (bound_) bind(nullptr);
   }
+  MachineFixture(const MachineFixture&) = delete;
+  MachineFixture& operator=(const MachineFixture&) = delete;
 
-  Machine& m() { return *machine_; }
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path c() const { return root_ / "c"; }
-  std::filesystem::path cwd() const { return root_ / "cwd"; }
+  Machine& machine() { return *machine_; }
+  /// The temporary folder: drive_c() and current_dir() are in it.
+  const std::filesystem::path& root() const { return root_.path(); }
+  const std::filesystem::path& drive_c() const { return drive_c_; }
+  const std::filesystem::path& current_dir() const { return current_dir_; }
+  const std::vector<std::string>& trace() const { return machine_->trace().lines(); }
 
-  void write_file(const std::filesystem::path& p, const std::string& bytes) const {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string read_file(const std::filesystem::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+  /// Reads or writes a file of drive C: (name relative to its root) as bytes.
+  std::string read_c(const std::string& name) const { return test_support::read_file(drive_c() / name); }
+  void write_c(const std::string& name, const std::string& bytes) const {
+    test_support::write_file(drive_c() / name, bytes);
   }
 
   /// The cell word (attribute high, character low) at (col, row) of the
@@ -72,7 +68,9 @@ class MachineFixture {
   }
 
  private:
-  std::filesystem::path root_;
+  test_support::TempDir root_;  // first made, last removed: the machine's files are in it
+  std::filesystem::path drive_c_ = root_ / "c", current_dir_ = root_ / "cwd";
+  bool bound_;
   std::unique_ptr<Machine> machine_;
 };
 

@@ -26,7 +26,7 @@ using testing::MachineFixture;
 
 TEST(MachineBus, PortAccessesAreTracedInOrder) {
   MachineFixture pc;
-  pc.m().trace().clear();
+  pc.machine().trace().clear();
   platform::out8(0x3CE, 0x05);
   uint8_t gc05 = platform::in8(0x3CF);
   platform::out16(0x3CE, 0x4005);  // GC 05h <- 40h as one word
@@ -34,7 +34,7 @@ TEST(MachineBus, PortAccessesAreTracedInOrder) {
   EXPECT_EQ(again, 0x40);
   char expect_in[32];
   std::snprintf(expect_in, sizeof expect_in, "in8 03CF %02X", gc05);
-  EXPECT_EQ(pc.m().trace().lines(),
+  EXPECT_EQ(pc.machine().trace().lines(),
             (std::vector<std::string>{"out8 03CE 05", expect_in, "out16 03CE 4005", "in8 03CF 40"}));
 }
 
@@ -51,10 +51,10 @@ TEST(MachineBus, ConventionalMemoryAndTheVideoWindow) {
   platform::poke16(0x1234, 0x0010, 0xBEEF);
   EXPECT_EQ(platform::peek8(0x1234, 0x0010), 0xEF);
   EXPECT_EQ(platform::peek16(0x1000, 0x2350), 0xBEEF);  // the same physical address
-  EXPECT_FALSE(pc.m().full_screen());
+  EXPECT_FALSE(pc.machine().full_screen());
 
   platform::poke16(0xB800, 0x0000, 0x1F41);  // 'A' white on blue at the top left
-  EXPECT_TRUE(pc.m().full_screen());
+  EXPECT_TRUE(pc.machine().full_screen());
   EXPECT_EQ(pc.cell(1, 1), 0x1F41);
   EXPECT_EQ(platform::peek16(0xB800, 0x0000), 0x1F41);
 }
@@ -65,11 +65,11 @@ TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
   Straps straps;
   straps.memory = 2;  // 1 MB
   MachineFixture pc(straps);
-  ASSERT_TRUE(pc.m().bios().set_mode(0x101));
-  std::vector<uint8_t>& vram = pc.m().vga().vram();
+  ASSERT_TRUE(pc.machine().bios().set_mode(0x101));
+  std::vector<uint8_t>& vram = pc.machine().vga().vram();
   platform::poke8(0xA000, 0x1234, 0x5A);
   EXPECT_EQ(vram[0x1234], 0x5A);
-  EXPECT_TRUE(pc.m().full_screen());
+  EXPECT_TRUE(pc.machine().full_screen());
 
   auto select = [](uint8_t bank) {
     platform::out8(0x3CE, 0xFF);
@@ -86,7 +86,7 @@ TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
   EXPECT_EQ(vram, before);
 
   // Outside segment A000h and in the planar modes the store takes the full path.
-  ASSERT_TRUE(pc.m().bios().set_mode(0x12));
+  ASSERT_TRUE(pc.machine().bios().set_mode(0x12));
   platform::out16(0x3C4, 0x0402);  // Map Mask: plane 2 only
   platform::poke8(0xA000, 0x0010, 0xFF);
   EXPECT_EQ(vram[0x10 * 4 + 2], 0xFF);
@@ -144,15 +144,15 @@ TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.between);
     MachineFixture pc;
-    ASSERT_TRUE(pc.m().bios().set_mode(0x101));
+    ASSERT_TRUE(pc.machine().bios().set_mode(0x101));
     select(1);
     for (uint16_t at = 0; at < 0x200; ++at) platform::poke8(0xA000, at, 0x11);
-    ASSERT_EQ(pc.m().vga().vram()[0x10100], 0x11);
-    c.call(pc.m());
-    EXPECT_TRUE(pc.m().full_screen());
+    ASSERT_EQ(pc.machine().vga().vram()[0x10100], 0x11);
+    c.call(pc.machine());
+    EXPECT_TRUE(pc.machine().full_screen());
     platform::poke8(0xA000, 0x0100, 0x5A);
-    EXPECT_FALSE(pc.m().waiting()) << "a store ends a wait";
-    const std::vector<uint8_t>& vram = pc.m().vga().vram();
+    EXPECT_FALSE(pc.machine().waiting()) << "a store ends a wait";
+    const std::vector<uint8_t>& vram = pc.machine().vga().vram();
     if (c.lands_at == ~0u) {
       EXPECT_EQ(vram[0x100 * 4 + 1], 0x5A);
       EXPECT_EQ(vram[0x100 * 4 + 0], 0x00);
@@ -169,30 +169,30 @@ TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
 // that a power-on with less of it has given back.
 TEST(MachineBus, StoresFollowTheBoundMachineAndItsInstalledMemory) {
   MachineFixture first;
-  ASSERT_TRUE(first.m().bios().set_mode(0x101));
+  ASSERT_TRUE(first.machine().bios().set_mode(0x101));
   for (uint16_t at = 0; at < 0x100; ++at) platform::poke8(0xA000, at, 0x22);
   {
     Straps small;
     small.memory = 1;  // 512K
     MachineFixture second(small);
-    ASSERT_TRUE(second.m().bios().set_mode(0x101));
+    ASSERT_TRUE(second.machine().bios().set_mode(0x101));
     platform::poke8(0xA000, 0x0010, 0x33);
-    EXPECT_EQ(second.m().vga().vram()[0x10], 0x33);
-    EXPECT_EQ(first.m().vga().vram()[0x10], 0x22);
+    EXPECT_EQ(second.machine().vga().vram()[0x10], 0x33);
+    EXPECT_EQ(first.machine().vga().vram()[0x10], 0x22);
   }
-  bind(&first.m());
+  bind(&first.machine());
   platform::poke8(0xA000, 0x0010, 0x44);
-  EXPECT_EQ(first.m().vga().vram()[0x10], 0x44);
-  first.m().straps().memory = 0;  // 256K after the next power-on
-  first.m().power_on();
-  ASSERT_TRUE(first.m().bios().set_mode(0x13));
+  EXPECT_EQ(first.machine().vga().vram()[0x10], 0x44);
+  first.machine().straps().memory = 0;  // 256K after the next power-on
+  first.machine().power_on();
+  ASSERT_TRUE(first.machine().bios().set_mode(0x13));
   platform::poke8(0xA000, 0x0010, 0x55);
-  EXPECT_EQ(first.m().vga().vram().size(), 0x40000u);
+  EXPECT_EQ(first.machine().vga().vram().size(), 0x40000u);
 }
 
 TEST(MachineInterrupts, TraceLineShowsRegistersBeforeAndAfter) {
   MachineFixture pc;
-  pc.m().trace().clear();
+  pc.machine().trace().clear();
   platform::Regs r;
   r.ax = 0x6601;
   platform::int86(0x21, r);
@@ -200,7 +200,7 @@ TEST(MachineInterrupts, TraceLineShowsRegistersBeforeAndAfter) {
   r.ax = 0x3000;  // not offered
   platform::int86(0x21, r);
   EXPECT_TRUE(r.carry);
-  EXPECT_EQ(pc.m().trace().lines(),
+  EXPECT_EQ(pc.machine().trace().lines(),
             (std::vector<std::string>{
                 "int 21 AX=6601 BX=0000 CX=0000 DX=0000 -> AX=6601 BX=01B5 CX=0000 DX=01B5 CF=0 ZF=0",
                 "int 21 AX=3000 BX=0000 CX=0000 DX=0000 -> AX=3000 BX=0000 CX=0000 DX=0000 CF=1 ZF=0"}));
@@ -224,17 +224,17 @@ TEST(MachineInterrupts, ModeSetMakesTheDisplayFullScreen) {
   platform::Regs r;
   r.ax = 0x0F00;  // get mode: no mode set
   platform::int86(0x10, r);
-  EXPECT_FALSE(pc.m().full_screen());
+  EXPECT_FALSE(pc.machine().full_screen());
   r = {};
   r.ax = 0x4F02;
   r.bx = 0x0101;
   platform::int86(0x10, r);
-  EXPECT_TRUE(pc.m().full_screen());
+  EXPECT_TRUE(pc.machine().full_screen());
 }
 
 TEST(KeyboardBios, PollThenReadWithAndWithoutKeys) {
   MachineFixture pc;
-  pc.m().keyboard().push({0x011B, 0x4800});
+  pc.machine().keyboard().push({0x011B, 0x4800});
   platform::Regs r;
   r.ax = 0x0100;
   platform::int86(0x16, r);
@@ -248,7 +248,7 @@ TEST(KeyboardBios, PollThenReadWithAndWithoutKeys) {
   EXPECT_EQ(r.ax, 0x4800);
 
   // With a source that has nothing yet: ZF set, AX as it was.
-  pc.m().keyboard().set_source([](int timeout_ms) -> std::optional<uint16_t> {
+  pc.machine().keyboard().set_source([](int timeout_ms) -> std::optional<uint16_t> {
     if (timeout_ms < 0) return 0x1C0D;
     return std::nullopt;
   });
@@ -272,7 +272,7 @@ TEST(KeyboardBios, UsedUpScriptEndsPollsAndReads) {
   EXPECT_THROW(platform::int86(0x21, r), KeysExhausted);
   EXPECT_THROW(platform::con_read_key(), KeysExhausted);
   // A source that says no key will ever come ends a read too.
-  pc.m().keyboard().set_source([](int) -> std::optional<uint16_t> { return std::nullopt; });
+  pc.machine().keyboard().set_source([](int) -> std::optional<uint16_t> { return std::nullopt; });
   r.ax = 0x0000;
   EXPECT_THROW(platform::int86(0x16, r), KeysExhausted);
 }
@@ -284,7 +284,7 @@ TEST(KeyboardBios, ALoopOfPollsWaitsInTheSource) {
   MachineFixture pc;
   std::vector<int> timeouts;
   bool closed = false;
-  pc.m().keyboard().set_source([&](int timeout_ms) -> std::optional<uint16_t> {
+  pc.machine().keyboard().set_source([&](int timeout_ms) -> std::optional<uint16_t> {
     timeouts.push_back(timeout_ms);
     if (timeout_ms < 0 && !closed) return 0x1C0D;
     return std::nullopt;
@@ -329,7 +329,7 @@ TEST(KeyboardBios, ALoopOfPollsWaitsInTheSource) {
 
 TEST(DosInput, ExtendedKeysGiveZeroThenTheScanCode) {
   MachineFixture pc;
-  pc.m().keyboard().push({0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B});
+  pc.machine().keyboard().push({0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B});
   std::vector<int> got;
   platform::Regs r;
   for (int i = 0; i < 4; ++i) {
@@ -339,14 +339,14 @@ TEST(DosInput, ExtendedKeysGiveZeroThenTheScanCode) {
   }
   for (int i = 0; i < 4; ++i) got.push_back(platform::con_read_key());
   EXPECT_EQ(got, (std::vector<int>{0x79, 0x00, 0x48, 0x00, 0x48, 0x00, 0x3B, 0x1B}));
-  EXPECT_EQ(pc.m().keyboard().taken(), (std::vector<uint16_t>{0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B}));
+  EXPECT_EQ(pc.machine().keyboard().taken(), (std::vector<uint16_t>{0x1579, 0x4800, 0x48E0, 0x3B00, 0x011B}));
 }
 
 TEST(Waiting, OnWaitOncePerWaitAndKind) {
   MachineFixture pc;
   std::vector<WaitKind> waits;
-  pc.m().on_wait = [&](WaitKind k) { waits.push_back(k); };
-  pc.m().keyboard().set_source([n = 0](int timeout_ms) mutable -> std::optional<uint16_t> {
+  pc.machine().on_wait = [&](WaitKind k) { waits.push_back(k); };
+  pc.machine().keyboard().set_source([n = 0](int timeout_ms) mutable -> std::optional<uint16_t> {
     if (++n < 4 && timeout_ms >= 0) return std::nullopt;  // empty polls, then ESC
     return 0x011B;
   });
@@ -368,8 +368,8 @@ TEST(Waiting, OnWaitOncePerWaitAndKind) {
   platform::out8(0x3CE, 0x00);
   platform::clock_seconds();
   r.ax = 0x0700;
-  pc.m().keyboard().set_source(nullptr);
-  pc.m().keyboard().push(0x1C0D);
+  pc.machine().keyboard().set_source(nullptr);
+  pc.machine().keyboard().push(0x1C0D);
   platform::int86(0x21, r);
   EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key, WaitKind::clock, WaitKind::clock, WaitKind::key}));
 }
@@ -377,7 +377,7 @@ TEST(Waiting, OnWaitOncePerWaitAndKind) {
 TEST(Waiting, HostSeesTheWaitBeforeTheScriptRunsOut) {
   MachineFixture pc;
   int waits = 0;
-  pc.m().on_wait = [&](WaitKind) { ++waits; };
+  pc.machine().on_wait = [&](WaitKind) { ++waits; };
   EXPECT_THROW(platform::con_read_key(), KeysExhausted);
   EXPECT_EQ(waits, 1);
 }
@@ -407,18 +407,18 @@ TEST(VirtualClock, FiveSecondWaitEndsAfterAFewReadings) {
 
 TEST(ProgramHeap, FailuresOnRequestAndNoLeakAtTheEnd) {
   MachineFixture pc;
-  pc.m().heap().fail_nth(2);
+  pc.machine().heap().fail_nth(2);
   void* a = platform::heap_alloc(10);
   void* b = platform::heap_alloc(10);
   void* c = platform::heap_alloc(10);
   EXPECT_NE(a, nullptr);
   EXPECT_EQ(b, nullptr);
   EXPECT_NE(c, nullptr);
-  pc.m().heap().fail_all(true);
+  pc.machine().heap().fail_all(true);
   EXPECT_EQ(platform::heap_alloc(1), nullptr);
   platform::heap_free(a);
   platform::heap_free(nullptr);
-  EXPECT_EQ(pc.m().heap().live_blocks(), 1u);  // c goes with the machine
+  EXPECT_EQ(pc.machine().heap().live_blocks(), 1u);  // c goes with the machine
 }
 
 TEST(ProgramExit, ExitThrowsTheStatus) {

@@ -1,12 +1,11 @@
 // Runs the program on an emulated machine, in this process, any number of
 // times: the launcher of `vtu` and of the tests.
 #pragma once
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "emu/machine.h"
+#include "emu/machine_fixture.h"
 
 namespace harness {
 
@@ -19,31 +18,19 @@ constexpr int EXIT_KEYS_EXHAUSTED = 6;
 /// and the files the program left open are closed afterwards, however it ended.
 int run_program(emu::Machine& machine, const std::vector<std::string>& args);
 
-/// A machine in a fresh temporary folder (drive C: with a small AUTOEXEC.BAT,
-/// the current directory beside it) on the virtual clock, recording its trace.
-/// The folder is removed when the TestPc goes.
-class TestPc {
+/// The emulator's test machine with a small AUTOEXEC.BAT on drive C:, on
+/// which the program runs: bound to the platform interfaces only while it
+/// runs, its standard output collected.
+class TestPc : public emu::testing::MachineFixture {
  public:
   explicit TestPc(emu::Straps straps = {});
-  ~TestPc();
-
-  emu::Machine& machine() { return *machine_; }
-  const std::filesystem::path& drive_c() const { return drive_c_; }
-  const std::filesystem::path& current_dir() const { return cwd_; }
 
   /// Runs the program with these arguments and key script; standard output
   /// is collected in out(). The trace is cleared first.
   int run(const std::vector<std::string>& args, const std::string& keys = "");
   const std::string& out() const { return out_; }
-  const std::vector<std::string>& trace() const;
-
-  /// Reads or writes a file of drive C: (name relative to its root) as bytes.
-  std::string read_c(const std::string& name) const;
-  void write_c(const std::string& name, const std::string& bytes) const;
 
  private:
-  std::filesystem::path root_, drive_c_, cwd_;
-  std::unique_ptr<emu::Machine> machine_;
   std::string out_;
 };
 

@@ -12,10 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Result;
-using testing::TempDir;
+using namespace test_support;
 using testing::machine_arg;
-using testing::quote;
-using testing::read_file;
 using testing::run;
 
 // The word after the command of the line under "Recommended:".
@@ -99,7 +97,7 @@ TEST(Advise, TableAndJson) {
 
   const Result j = run(t, "vtu-pc", machine_arg(t) + " advise --json");
   ASSERT_EQ(j.status, 0) << j.err;
-  testing::write_file(t / "advice.json", j.out);
+  test_support::write_file(t / "advice.json", j.out);
   // The same answer in both, checked by a JSON parser.
   const std::string check =
       "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
@@ -108,7 +106,7 @@ TEST(Advise, TableAndJson) {
       "r=[x for x in c if x[\"option\"]==d[\"recommended\"][\"option\"]][0]; "
       "assert r[\"all_in_range\"] and all(m[\"in_range\"] for m in r[\"modes\"]); "
       "print(d[\"recommended\"][\"option\"], d[\"monitor\"][\"name\"], len(d[\"never_in_range\"]))' " +
-      quote((t / "advice.json").string()) + " > " + quote((t / "py.txt").string()) + " 2>&1";
+      shell_quote((t / "advice.json").string()) + " > " + shell_quote((t / "py.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(check.c_str()), 0) << read_file(t / "py.txt");
   EXPECT_EQ(read_file(t / "py.txt"), recommended_option(a.out) + " VESA 0\n");
 

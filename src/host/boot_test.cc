@@ -15,19 +15,15 @@
 #include "host/app.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
-#include "host/test_dir.h"
 #include "host/test_run.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 
 using testing::Result;
-using testing::slurp;
 
 std::string machine_option(const TempDir& t) { return "--machine=" + (t / "m").string(); }
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "host/test_dir.h"
 #include "host/test_run.h"
 
 namespace host {
@@ -20,11 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::machine_arg;
-using testing::read_file;
+using namespace test_support;
 using testing::Result;
 using testing::run;
-using testing::TempDir;
-using testing::write_file;
 
 // A key script of exactly `bytes` bytes: blanks, then ESC at the end.
 std::string script_of(std::size_t bytes) { return std::string(bytes - 4, ' ') + "ESC\n"; }

@@ -14,9 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Result;
-using testing::TempDir;
+using namespace test_support;
 using testing::machine_arg;
-using testing::read_file;
 using testing::run;
 
 struct AnimFrame {

@@ -23,15 +23,13 @@
 
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 
 struct Ran {
   int status = -1;  // exit status, or -signal
@@ -153,22 +151,6 @@ TEST(CommitKill, EveryOperationOfARunKilledLeavesTheOldOrTheNewMachine) {
 namespace host {
 namespace {
 
-// Starts PROGRAM ARGS... with no terminal; returns its PID.
-pid_t start(const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // Runs of every kind that writes the machine, each killed after a random
 // moment or left to end: no kill leaves a machine that does not load, a
 // machine.txt of one run over the video memory of another (only a text
@@ -194,7 +176,7 @@ TEST(CommitKill, TwoHundredRunsKilledAtRandomMoments) {
   int unloadable = 0, mixed = 0, lost_lines = 0, ended_badly = 0, killed = 0;
   std::string first_problem;
   for (int i = 0; i < 200; ++i) {
-    const pid_t pid = start(kinds[static_cast<size_t>(i) % kinds.size()]);
+    const pid_t pid = spawn(kinds[static_cast<size_t>(i) % kinds.size()]);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(pid, SIGKILL);

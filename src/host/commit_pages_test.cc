@@ -11,7 +11,7 @@
 
 #include "host/commit.h"
 #include "host/machine_dir.h"
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 #include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -59,7 +59,7 @@ struct Way {
 };
 
 TEST(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
-  testing::TempDir t;
+  test_support::TempDir t;
   const MachineDir dir{t.path() / "m"};
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;
@@ -140,7 +140,7 @@ TEST(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
 }
 
 TEST(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
-  testing::TempDir t;
+  test_support::TempDir t;
   const MachineDir dir{t.path() / "m"};
   emu::MachineConfig config;
   config.clock = emu::ClockMode::virtual_;

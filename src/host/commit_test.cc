@@ -10,13 +10,13 @@
 #include <chrono>
 #include <thread>
 
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
 TEST(Commit, AReaderNeverGetsTheTextOfOneCommitWithTheMemoryOfAnother) {
-  testing::TempDir t;
+  test_support::TempDir t;
   const MachineDir dir{t.path()};
   // States that tell each other apart in the text (the mode) and in every
   // byte of the memory.

@@ -17,13 +17,12 @@
 #include "host/app.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
+using namespace test_support;
 
 struct VtuRun {
   std::string option;

@@ -17,7 +17,6 @@
 
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
-#include "host/test_dir.h"
 #include "host/test_png.h"
 #include "host/test_run.h"
 
@@ -25,8 +24,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
+using namespace test_support;
 
 bool wait_until(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -50,17 +48,7 @@ struct LiveRun {
     if (::pipe(fds) != 0) return;
     std::vector<std::string> words = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string()};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = spawn(words, {.fd = fds[0]}, {.path = out.string()}, {.path = err.string()}, fds[1]);
     ::close(fds[0]);
     keys = fds[1];
     if (!typed.empty()) (void)!::write(keys, typed.data(), typed.size());

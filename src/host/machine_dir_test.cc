@@ -8,14 +8,12 @@
 
 #include "emu/bios/video_bios.h"
 #include "emu/q5820.h"
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 using B = emu::Q5820::Block;
 
 emu::MachineConfig test_config(const TempDir& t) {

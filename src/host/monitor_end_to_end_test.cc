@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/test_dir.h"
 #include "host/test_png.h"
 #include "host/test_run.h"
 
@@ -17,9 +16,8 @@ namespace {
 
 using testing::decode;
 using testing::machine_arg;
-using testing::read_file;
+using namespace test_support;
 using testing::run;
-using testing::TempDir;
 
 struct Picture {
   std::string mode, timing, monitor;
@@ -161,7 +159,7 @@ TEST(MonitorEndToEnd, AStateFileWithoutTheMonitorLineLoads) {
   const size_t at = state.find("monitor=VESA\n");
   ASSERT_NE(at, std::string::npos);
   state.erase(at, 13);
-  testing::write_file(t / "m" / "machine.txt", state);
+  test_support::write_file(t / "m" / "machine.txt", state);
   testing::Result s = run(t, "vtu-pc", machine_arg(t) + " status");
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("monitor=multisync"), std::string::npos) << s.out;

@@ -6,13 +6,12 @@
 #include <csignal>
 #include <string>
 
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
+using namespace test_support;
 
 // A file that can take only 1000 bytes: what reached it is counted, the rest
 // of the writes are dropped without stopping the writer, and the end says why.

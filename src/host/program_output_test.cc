@@ -70,7 +70,7 @@ TEST(DosText, TheStreamKeepsTheBytesOrEndsAnOpenLine) {
     o.write(c.first);
     o.write(c.second);
     o.end_line();
-    EXPECT_EQ(shown(testing::slurp(f)), shown(c.after_end_line)) << shown(c.first + c.second);
+    EXPECT_EQ(shown(test_support::slurp(f)), shown(c.after_end_line)) << shown(c.first + c.second);
   }
 }
 

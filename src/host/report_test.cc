@@ -20,12 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Result;
-using testing::TempDir;
+using namespace test_support;
 using testing::machine_arg;
-using testing::quote;
-using testing::read_file;
 using testing::run;
-using testing::write_file;
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -41,14 +38,14 @@ std::string html5_errors(const TempDir& t, const fs::path& page) {
   const fs::path log = t / "html5.txt";
   const std::string cmd =
       "/usr/bin/python3 -c 'import html5lib,sys; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1],\"rb\"))' " +
-      quote(page.string()) + " >" + quote(log.string()) + " 2>&1";
+      shell_quote(page.string()) + " >" + shell_quote(log.string()) + " 2>&1";
   return std::system(cmd.c_str()) == 0 ? std::string() : read_file(log) + "(html5lib)";
 }
 
 std::string chromium_command(const TempDir& t, const std::string& profile) {
   std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
                     "--disable-background-networking --disable-component-update --disable-sync "
-                    "--user-data-dir=" + quote((t / profile).string());
+                    "--user-data-dir=" + shell_quote((t / profile).string());
   if (::geteuid() == 0) cmd += " --no-sandbox";
   return cmd;
 }
@@ -70,7 +67,7 @@ std::string browser_view(const TempDir& t, const fs::path& page) {
   const fs::path dom = t / "dom.txt";
   const std::string cmd = chromium_command(t, "profile-check") +
                           " --allow-file-access-from-files --virtual-time-budget=20000 --dump-dom " +
-                          quote("file://" + (t / "check.html").string()) + " >" + quote(dom.string()) +
+                          shell_quote("file://" + (t / "check.html").string()) + " >" + shell_quote(dom.string()) +
                           " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return "chromium failed";
   std::smatch m;
@@ -83,7 +80,7 @@ std::string browser_view(const TempDir& t, const fs::path& page) {
 void keep_artifact(const TempDir& t, const fs::path& page, const std::string& what, const fs::path& file) {
   fs::create_directories(file.parent_path());
   const std::string cmd = chromium_command(t, "profile-" + file.filename().string()) + " " + what +
-                          quote(file.string()) + " " + quote("file://" + page.string()) + " >/dev/null 2>&1";
+                          shell_quote(file.string()) + " " + shell_quote("file://" + page.string()) + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_GT(fs::file_size(file), 1000u);
 }
@@ -172,7 +169,7 @@ TEST(ReportPage, OlderFolderWithOddNames) {
 // A run ended by a signal leaves a page of every picture it took.
 TEST(ReportPage, CompleteAfterASignal) {
   TempDir t;
-  const std::string cmd = "cd " + quote(t.path().string()) + " && exec " + quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && exec " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") +
                           " " + machine_arg(t) + " --snapshots=shots M5 autotest 30 </dev/null >/dev/null 2>&1 & echo $!";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -211,7 +208,7 @@ TEST(ReportPage, Failures) {
   };
   for (const Case& c : cases) {
     if (!c.setup.empty()) {
-      ASSERT_EQ(std::system(("cd " + quote(t.path().string()) + " && " + c.setup).c_str()), 0);
+      ASSERT_EQ(std::system(("cd " + shell_quote(t.path().string()) + " && " + c.setup).c_str()), 0);
     }
     const std::string program = c.command.substr(0, c.command.find(' '));
     const Result r = run(t, program, c.command.substr(program.size() + 1));

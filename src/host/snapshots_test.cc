@@ -13,15 +13,13 @@
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "host/png.h"
-#include "host/test_dir.h"
+#include "test_support/helpers.h"
 #include "host/test_png.h"
 
 namespace host {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 using testing::decode;
 using testing::Decoded;
 using testing::colours_of;

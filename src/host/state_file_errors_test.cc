@@ -8,18 +8,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/machine_dir.h"
-#include "host/test_dir.h"
 #include "host/test_run.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 
 constexpr uid_t kNobody = 65534;
 
@@ -32,8 +30,9 @@ struct BadCase {
 
 std::string memory_of(const TempDir& t) { return current_vram_file(MachineDir{t / "m"}).filename().string(); }
 
-TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
-  const BadCase cases[] = {
+// A machine spoiled in each way a user's files can be.
+std::vector<BadCase> bad_cases() {
+  return {
       {"machine.txt a FIFO", [](const TempDir& t) { fs::remove(t / "m/machine.txt"); ::mkfifo((t / "m/machine.txt").c_str(), 0644); },
        "m/machine.txt: cannot read it: it is a FIFO, not a regular file"},
       {"machine.txt a directory", [](const TempDir& t) { fs::remove(t / "m/machine.txt"); fs::create_directory(t / "m/machine.txt"); },
@@ -65,51 +64,46 @@ TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
       {"the machine read-only", [](const TempDir& t) { ::chmod((t / "m").c_str(), 0555); },
        "cannot write in m: Permission denied", true},
   };
-  for (const BadCase& c : cases) {
+}
+
+// Root passes every permission check: the runs of a permissions case go as
+// nobody, who is made the owner of the machine. The words that run a
+// command as nobody, or none when not root.
+std::string as_unprivileged_user(const TempDir& t) {
+  if (::geteuid() != 0) return "";
+  ::chmod(t.path().c_str(), 0755);
+  for (const auto& e : fs::recursive_directory_iterator(t / "m")) (void)::lchown(e.path().c_str(), kNobody, kNobody);
+  (void)::chown((t / "m").c_str(), kNobody, kNobody);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+// Every path under t/m, one a line.
+std::string listing(const TempDir& t) {
+  std::string l;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(t / "m", ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    l += it->path().string() + "\n";
+  return l;
+}
+
+TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
+  for (const BadCase& c : bad_cases()) {
     SCOPED_TRACE(c.name);
     TempDir t;
     ASSERT_EQ(testing::run(t, "vtu-pc", "--machine=m set gc.13=5A").status, 0);
-    std::string prefix;
-    if (c.as_user) {
-      if (::geteuid() == 0) {
-        // Root passes every permission check: the runs go as nobody, who
-        // owns the machine.
-        ::chmod(t.path().c_str(), 0755);
-        for (const auto& e : fs::recursive_directory_iterator(t / "m")) (void)::lchown(e.path().c_str(), kNobody, kNobody);
-        (void)::chown((t / "m").c_str(), kNobody, kNobody);
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-      }
-    }
+    const std::string shell = c.as_user ? as_unprivileged_user(t) : "";
     c.make(t);
-    const auto listing = [&] {
-      std::string l;
-      std::error_code ec;
-      for (auto it = fs::recursive_directory_iterator(t / "m", ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec))
-        l += it->path().string() + "\n";
-      return l;
-    };
-    const std::string before = listing();
+    const std::string before = listing(t);
     for (const char* program : {"vtu", "vtu-pc"}) {
       const std::string args = std::string(program) == "vtu" ? "--machine=m --display=none M5" : "--machine=m status";
-      testing::Result r;
-      if (prefix.empty()) {
-        r = testing::run(t, program, args);
-      } else {
-        // setpriv before the program: run() puts the program first.
-        const std::string out = (t / "out.txt").string(), err = (t / "err.txt").string();
-        const std::string cmd = "cd " + testing::quote(t.path().string()) + " && " + prefix +
-                                testing::quote(std::string(VTU_BINARY_DIR) + "/" + program) + " " + args +
-                                " </dev/null >" + testing::quote(out) + " 2>" + testing::quote(err);
-        const int raw = std::system(cmd.c_str());
-        r = {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-      }
+      const testing::Result r = testing::run(t, program, args, shell);
       EXPECT_EQ(r.status, 65) << program << ": " << r.err;
       EXPECT_EQ(r.err.rfind(std::string(program) + ": ", 0), 0u) << r.err;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "") << program;
     }
-    EXPECT_EQ(listing(), before) << "something was written";
+    EXPECT_EQ(listing(t), before) << "something was written";
     ::chmod((t / "m").c_str(), 0755);
   }
 }

@@ -15,7 +15,6 @@
 
 #include "host/app.h"
 #include "host/machine_dir.h"
-#include "host/test_dir.h"
 #include "host/test_png.h"
 #include "host/test_run.h"
 
@@ -23,12 +22,9 @@ namespace host {
 namespace {
 
 using testing::decode;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 
 using testing::machine_arg;
-using testing::quote;
 using testing::Result;
 using testing::run;
 
@@ -182,10 +178,10 @@ TEST(VtuEndToEnd, SnapshotsThatFillTheDiskEndTheRunWithAnIoError) {
   // The machine is made first: its own files are larger than the limit.
   Result made = run(t, "vtu", machine_arg(t) + " --display=none M5");
   ASSERT_EQ(made.status, 0) << made.err;
-  std::string cmd = "cd " + testing::quote(t.path().string()) + " && ulimit -f 16 && trap '' XFSZ && " +
-                    testing::quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+  std::string cmd = "cd " + shell_quote(t.path().string()) + " && ulimit -f 16 && trap '' XFSZ && " +
+                    shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
                     " --display=none --clock=virtual --snapshots=shots M7,1,2,2,1 autotest 0 </dev/null >" +
-                    testing::quote(out) + " 2>" + testing::quote(err);
+                    shell_quote(out) + " 2>" + shell_quote(err);
   int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), EX_IOERR) << read_file(err);
@@ -264,12 +260,12 @@ TEST(VtuEndToEnd, PipesAndFilesGetHostText) {
   const std::string banner =
       "               Norvane Mode Test Utility V 1.22\n"
       "                (C) Copyright Norvane Corporation. All rights reserved.\n";
-  Result r = run(t, "vtu", quote("--machine") + " " + quote((t / "m").string()) + " --display none M5");
+  Result r = run(t, "vtu", shell_quote("--machine") + " " + shell_quote((t / "m").string()) + " --display none M5");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, banner + "Monitor Type (5) VESA compatible\n");
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
   // As a user counts lines through a real pipe.
-  const std::string cmd = "cd " + quote(t.path().string()) + " && " + quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") +
                           " " + machine_arg(t) + " --display=none M5 </dev/null | grep -c '^Monitor' >count.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(read_file(t / "count.txt"), "1\n");
@@ -354,9 +350,9 @@ TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
     TempDir t;
     const std::string err = (t / "err.txt").string();
     // setsid: a session without a controlling terminal, so /dev/tty is none.
-    const std::string cmd = "cd " + quote(t.path().string()) + " && " + c.env + " setsid -w " +
-                            quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
-                            " --display=terminal M5 </dev/null >/dev/null 2>" + quote(err);
+    const std::string cmd = "cd " + shell_quote(t.path().string()) + " && " + c.env + " setsid -w " +
+                            shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                            " --display=terminal M5 </dev/null >/dev/null 2>" + shell_quote(err);
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 69) << c.env;
     EXPECT_EQ(read_file(err), c.err) << c.env;
@@ -371,9 +367,9 @@ namespace {
 
 // Every file a run creates has the permissions the user's umask allows.
 TEST(VtuEndToEnd, TheFilesOfAMachineFollowTheUmask) {
-  testing::TempDir t;
-  const std::string cmd = "cd " + testing::quote(t.path().string()) + " && umask 027 && " +
-                          testing::quote(std::string(VTU_BINARY_DIR) + "/vtu") +
+  test_support::TempDir t;
+  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && umask 027 && " +
+                          shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") +
                           " --machine=m --display=none --keys= Mode12 </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const std::string& name : std::vector<std::string>{"machine.txt", "lock", "c/AUTOEXEC.BAT",

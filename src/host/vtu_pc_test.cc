@@ -10,18 +10,14 @@
 
 #include "host/app.h"
 #include "host/machine_dir.h"
-#include "host/test_dir.h"
 #include "host/test_run.h"
 
 namespace host {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using namespace test_support;
 
 using testing::Result;
-using testing::slurp;
 
 Result pc(const TempDir& t, std::vector<std::string> args) {
   args.insert(args.begin(), "--machine=" + (t / "m").string());
@@ -170,9 +166,9 @@ TEST(VtuPc, JsonIsValidUtf8WithNumbersBesideTheHex) {
       "print(os.fsencode(j['machine']) == os.fsencode(sys.argv[2]), j['gc_values'][0x12], j['gc']['12'],\n"
       "      j['straps']['id_value'], j['misc_value'] == int(j['misc'], 16), len(j['crtc_values']))\n";
   write_file(t / "check.py", script);
-  const std::string cmd = "python3 " + testing::quote((t / "check.py").string()) + " " +
-                          testing::quote((t / "status.json").string()) + " " + testing::quote(dir.string()) +
-                          " >" + testing::quote((t / "check.txt").string()) + " 2>&1";
+  const std::string cmd = "python3 " + shell_quote((t / "check.py").string()) + " " +
+                          shell_quote((t / "status.json").string()) + " " + shell_quote(dir.string()) +
+                          " >" + shell_quote((t / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(t / "check.txt");
   EXPECT_EQ(read_file(t / "check.txt"), "True 83 53 136 True 256\n");
 }

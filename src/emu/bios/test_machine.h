@@ -4,19 +4,18 @@
 #include <cstdint>
 
 #include "emu/bios/video_bios.h"
-#include "emu/machine_fixture.h"
 #include "emu/machine.h"
+#include "emu/machine_fixture.h"
 #include "emu/q5820.h"
 
 namespace emu::testing {
 
-class BiosMachine {
+class BiosMachine : public MachineFixture {
  public:
-  explicit BiosMachine(Straps straps = {}) : pc_(straps) {}
+  explicit BiosMachine(Straps straps = {}) : MachineFixture(std::move(straps)) {}
 
-  Machine& machine() { return pc_.m(); }
-  Q5820& vga() { return pc_.m().vga(); }
-  VideoBios& bios() { return pc_.m().bios(); }
+  Q5820& vga() { return machine().vga(); }
+  VideoBios& bios() { return machine().bios(); }
 
   platform::Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     platform::Regs r;
@@ -31,9 +30,6 @@ class BiosMachine {
   uint8_t seq(uint8_t i) { return vga().reg(Q5820::Block::seq, i); }
   uint8_t crtc(uint8_t i) { return vga().reg(Q5820::Block::crtc, i); }
   Frame frame() { return vga().render(bios().state().mode); }
-
- private:
-  MachineFixture pc_;
 };
 
 }  // namespace emu::testing

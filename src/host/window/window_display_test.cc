@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/test_dir.h"
 #include "host/test_run.h"
 
 #ifdef VTU_HAVE_XTEST
@@ -21,6 +20,7 @@ namespace host::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 // No desktop at all: --display=window says so and runs nothing.
 TEST(WindowDisplayOption, WithoutADesktopIsStatus69) {
