@@ -59,6 +59,14 @@ TEST(MachineBus, ConventionalMemoryAndTheVideoWindow) {
   EXPECT_EQ(platform::peek16(0xB800, 0x0000), 0x1F41);
 }
 
+// Selects the bank of the graphics window by port writes.
+void select_bank(uint8_t bank) {
+  platform::out8(0x3CE, 0xFF);
+  platform::out8(0x3CF, 0x07);
+  platform::out8(0x3CE, 0x10);
+  platform::out8(0x3CF, static_cast<uint8_t>(bank | 0x80));
+}
+
 // The program's stores into a linear window (packed and direct-colour modes)
 // land where the banks and the installed memory say, like any other store.
 TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
@@ -71,16 +79,10 @@ TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
   EXPECT_EQ(vram[0x1234], 0x5A);
   EXPECT_TRUE(pc.machine().full_screen());
 
-  auto select = [](uint8_t bank) {
-    platform::out8(0x3CE, 0xFF);
-    platform::out8(0x3CF, 0x07);
-    platform::out8(0x3CE, 0x10);
-    platform::out8(0x3CF, static_cast<uint8_t>(bank | 0x80));
-  };
-  select(3);
+  select_bank(3);
   platform::poke8(0xA000, 0xFFFF, 0x77);
   EXPECT_EQ(vram[0x3FFFF], 0x77);
-  select(0x10);  // 1 MB and up: not installed, the store goes nowhere
+  select_bank(0x10);  // 1 MB and up: not installed, the store goes nowhere
   const std::vector<uint8_t> before = vram;
   platform::poke8(0xA000, 0x0000, 0x99);
   EXPECT_EQ(vram, before);
@@ -96,22 +98,18 @@ TEST(MachineBus, StoresIntoALinearWindowFollowBanksAndInstalledMemory) {
 // A run of stores into a linear window goes straight to video memory; every
 // other call between two runs may move or end the window, and the second run
 // must land where the device says, as it would byte by byte.
-TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
-  auto select = [](uint8_t bank) {
-    platform::out8(0x3CE, 0xFF);
-    platform::out8(0x3CF, 0x07);
-    platform::out8(0x3CE, 0x10);
-    platform::out8(0x3CF, static_cast<uint8_t>(bank | 0x80));
-  };
-  struct Case {
-    const char* between;
-    std::function<void(Machine&)> call;
-    uint32_t lands_at;  // where a store to A000:0100h lands; ~0u: in plane 1 of a planar mode
-  };
-  const Case cases[] = {
-      {"a bank switch by port writes", [&](Machine&) { select(2); }, 0x20100},
+struct BetweenStores {
+  const char* between;
+  std::function<void(Machine&)> call;
+  uint32_t lands_at;  // where a store to A000:0100h lands; ~0u: in plane 1 of a planar mode
+};
+
+// The calls that may come between two runs of stores in mode 101h, bank 1.
+std::vector<BetweenStores> calls_between_stores() {
+  return {
+      {"a bank switch by port writes", [](Machine&) { select_bank(2); }, 0x20100},
       {"a word write to the bank register",
-       [&](Machine&) {
+       [](Machine&) {
          platform::out16(0x3CE, 0x07FF);
          platform::out16(0x3CE, 0x8510);
        },
@@ -141,11 +139,14 @@ TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
        }, 0x10100},
       {"a clock reading", [](Machine&) { platform::clock_seconds(); }, 0x10100},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(MachineBus, StoresAfterAnyOtherCallLandWhereTheWindowIsThen) {
+  for (const BetweenStores& c : calls_between_stores()) {
     SCOPED_TRACE(c.between);
     MachineFixture pc;
     ASSERT_TRUE(pc.machine().bios().set_mode(0x101));
-    select(1);
+    select_bank(1);
     for (uint16_t at = 0; at < 0x200; ++at) platform::poke8(0xA000, at, 0x11);
     ASSERT_EQ(pc.machine().vga().vram()[0x10100], 0x11);
     c.call(pc.machine());

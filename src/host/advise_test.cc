@@ -11,10 +11,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Result;
-using namespace test_support;
-using testing::machine_arg;
-using testing::run;
+using namespace testing;
 
 // The word after the command of the line under "Recommended:".
 std::string recommended_option(const std::string& out) {

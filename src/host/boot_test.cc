@@ -21,9 +21,8 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test_support;
+using namespace testing;
 
-using testing::Result;
 
 std::string machine_option(const TempDir& t) { return "--machine=" + (t / "m").string(); }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/test_run.h"
 
@@ -18,10 +19,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::machine_arg;
-using namespace test_support;
-using testing::Result;
-using testing::run;
+using namespace testing;
 
 // A key script of exactly `bytes` bytes: blanks, then ESC at the end.
 std::string script_of(std::size_t bytes) { return std::string(bytes - 4, ' ') + "ESC\n"; }
@@ -33,17 +31,19 @@ bool has_control_bytes(const std::string& s) {
   return false;
 }
 
-TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
-  struct Case {
-    const char* name;
-    std::function<void(const TempDir&)> setup;
-    std::string program, args;
-    int status;
-    std::string message;  // the start of a line of standard error, after "vtu: " or "vtu-pc: "
-    bool ran;             // the program ran (and wrote the Monitor Type) before the failure
-  };
+struct Case {
+  const char* name;
+  std::function<void(const TempDir&)> setup;
+  std::string program, args;
+  int status;
+  std::string message;  // the start of a line of standard error, after "vtu: " or "vtu-pc: "
+  bool ran;             // the program ran (and wrote the Monitor Type) before the failure
+};
+
+// Inputs too large, not files or hostile, and outputs that cannot be made.
+std::vector<Case> bad_inputs() {
   const std::string esc_title = "\"$(printf '\\033]2;TITLE\\007')\"";
-  const Case cases[] = {
+  return {
       {"a key script that is a directory", [](const TempDir& t) { fs::create_directory(t / "keys"); }, "vtu",
        "--keys=@keys /NA", EX_NOINPUT, "keys: cannot read the key script: Is a directory", false},
       {"a key script that is a FIFO", [](const TempDir& t) { ASSERT_EQ(::mkfifo((t / "keys").c_str(), 0600), 0); },
@@ -77,7 +77,10 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
       {"control bytes in a vtu-pc setting", nullptr, "vtu-pc", "set " + esc_title + "=1", EX_USAGE,
        "unknown name \"\\x1B]2;TITLE\\x07\"", false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
+  for (const Case& c : bad_inputs()) {
     SCOPED_TRACE(c.name);
     TempDir t;
     if (c.setup) c.setup(t);

@@ -13,10 +13,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Result;
-using namespace test_support;
-using testing::machine_arg;
-using testing::run;
+using namespace testing;
 
 struct AnimFrame {
   std::vector<uint8_t> rgb;  // canvas pixels, alpha dropped

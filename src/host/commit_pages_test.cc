@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,21 +59,9 @@ struct Way {
   std::function<void()> write;
 };
 
-TEST(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
-  test_support::TempDir t;
-  const MachineDir dir{t.path() / "m"};
-  emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
-  config.current_dir = t.path();
-  bool fresh = false;
-  std::string error;
-  Committer committer(dir);
-  std::unique_ptr<emu::Machine> m = load_machine(dir, config, &fresh, &error, &committer);
-  ASSERT_TRUE(m) << error;
-  emu::bind(m.get());
-  ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << error;
-
-  const Way ways[] = {
+// Each way the program writes video memory, run on a bound machine.
+std::vector<Way> ways_into_memory() {
+  return {
       {"a byte through the full path (colour text)", [] { platform::poke8(0xB800, 0x0F00, 'Q'); }},
       {"a string of bytes through the full path", [] {
          for (uint16_t o = 0x1FF0; o < 0x2010; ++o) platform::poke8(0xB800, o, uint8_t(o));
@@ -107,65 +96,82 @@ TEST(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
       {"nothing (the files stay what they are)", [] {}},
       {"a BIOS mode set back to text (03h)", [] { bios(0x0003); }},
   };
+}
+
+// A machine t/m in a fresh temporary folder, loaded with a committer, and
+// committed once.
+class CommitPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_TRUE(commit(false)) << error;
+  }
+  void TearDown() override { emu::bind(nullptr); }
+
+  // Loads t/m as a run starts it, with a committer of its own.
+  void load() {
+    m.reset();
+    committer = std::make_unique<Committer>(dir);
+    emu::MachineConfig config;
+    config.clock = emu::ClockMode::virtual_;
+    config.current_dir = t.path();
+    bool fresh = false;
+    m = load_machine(dir, config, &fresh, &error, committer.get());
+    ASSERT_TRUE(m) << error;
+  }
+  bool commit(bool final) { return commit_machine(*committer, *m, final, &error); }
+  // Commits, then reads the files the commit left.
+  void commit_and_read(const std::string& what) {
+    ASSERT_TRUE(commit(false)) << what << ": " << error;
+    ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << what << ": " << error;
+  }
+
+  test_support::TempDir t;
+  const MachineDir dir{t.path() / "m"};
+  std::string error;
+  std::unique_ptr<Committer> committer;
+  std::unique_ptr<emu::Machine> m;
+  MachineState state;        // as the last commit_and_read found it
+  std::vector<uint8_t> file;  // the video memory it found
+};
+
+TEST_F(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
+  emu::bind(m.get());
   // Two commits after each way: the second brings the other of the two
   // files up to date, which is two commits behind.
-  for (const Way& way : ways) {
+  for (const Way& way : ways_into_memory()) {
     way.write();
     for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << way.name << ": " << error;
-      MachineState state;
-      std::vector<uint8_t> file;
-      ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << way.name << ": " << error;
+      ASSERT_NO_FATAL_FAILURE(commit_and_read(way.name));
       EXPECT_EQ(differences(file, std::as_const(m->vga()).vram()), "") << way.name << ", commit " << round + 1;
     }
   }
   emu::bind(nullptr);
-  ASSERT_TRUE(commit_machine(committer, *m, true, &error)) << error;
-  m.reset();
+  ASSERT_TRUE(commit(true)) << error;
 
   // A run that loads the machine starts from what the file holds: its first
   // store is counted like any other.
-  Committer again(dir);
-  m = load_machine(dir, config, &fresh, &error, &again);
-  ASSERT_TRUE(m) << error;
+  ASSERT_NO_FATAL_FAILURE(load());
   emu::bind(m.get());
   platform::poke8(0xB800, 0x3000, 'Z');
-  ASSERT_TRUE(commit_machine(again, *m, false, &error)) << error;
-  MachineState state;
-  std::vector<uint8_t> file;
-  ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(commit_and_read("a store after loading"));
   EXPECT_EQ(differences(file, std::as_const(m->vga()).vram()), "") << "a store after loading";
   emu::bind(nullptr);
-  ASSERT_TRUE(commit_machine(again, *m, true, &error)) << error;
+  ASSERT_TRUE(commit(true)) << error;
 }
 
-TEST(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
-  test_support::TempDir t;
-  const MachineDir dir{t.path() / "m"};
-  emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
-  config.current_dir = t.path();
-  bool fresh = false;
-  std::string error;
-  Committer committer(dir);
-  std::unique_ptr<emu::Machine> m = load_machine(dir, config, &fresh, &error, &committer);
-  ASSERT_TRUE(m) << error;
-  ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << error;
-  MachineState state;
-  std::vector<uint8_t> file;
+TEST_F(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
   ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
   const std::string named = state.vram_file;
   // A register changes, no memory: machine.txt moves on, it names the same file.
   m->vga().set_reg(emu::Q5820::Block::gc, 0x00, 0x05);
-  ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << error;
-  ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(commit_and_read("a register"));
   EXPECT_EQ(state.vram_file, named);
   // A byte of memory: a new file is named.
   m->vga().mem_write(0xB8000, 'x');
-  ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << error;
-  ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(commit_and_read("a byte of memory"));
   EXPECT_NE(state.vram_file, named);
-  ASSERT_TRUE(commit_machine(committer, *m, true, &error)) << error;
+  ASSERT_TRUE(commit(true)) << error;
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 // Several `vtu` runs on one machine directory at once: the lock lets one run
 // at a time, and the state file is always a whole one that a run wrote.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 #include <sysexits.h>
 
 #include <algorithm>
@@ -44,54 +40,43 @@ MachineState fresh_state(const TempDir& t) {
   return s;
 }
 
-// Starts the eight runs at once on t/m and checks what they leave.
-void eight_runs_at_once(const TempDir& t) {
-  std::vector<VtuRun> runs = {
-      {"M1", 1, 0x00}, {"M2", 2, 0x00}, {"M3", 3, 0x00}, {"M4", 4, 0x01},
-      {"M5", 5, 0x02}, {"M6", 6, 0x42}, {"M7", 7, -1},   {"M7,1,2,2,1", 7, 0x5A},
-  };
-  const MachineState fresh = fresh_state(t);
+// Starts the runs at once on t/m, their output in t/outN and t/errN, and
+// waits for them all.
+void run_at_once(const TempDir& t, std::vector<VtuRun>& runs) {
   const std::string program = std::string(VTU_BINARY_DIR) + "/vtu";
   const std::string machine = "--machine=" + (t / "m").string();
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = (t / ("out" + std::to_string(i))).string();
-    const std::string err = (t / ("err" + std::to_string(i))).string();
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string display = "--display=none";
     // Each run may wait for all the others, on a machine loaded by more.
-    std::string wait = "--wait=120";
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(machine.c_str()), display.data(),
-                    wait.data(), runs[i].option.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&runs[i].pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    runs[i].pid = spawn({program, machine, "--display=none", "--wait=120", runs[i].option}, {},
+                        {.path = (t / ("out" + std::to_string(i))).string()},
+                        {.path = (t / ("err" + std::to_string(i))).string()});
+    ASSERT_GT(runs[i].pid, 0);
   }
-  for (VtuRun& r : runs) {
-    int raw = 0;
-    ASSERT_EQ(waitpid(r.pid, &raw, 0), r.pid);
-    r.status = raw;
-  }
+  for (VtuRun& r : runs) r.status = wait_for(r.pid);
+}
 
+// The run got through and showed its Monitor Type.
+void check_run(const TempDir& t, const VtuRun& r, std::size_t i) {
+  SCOPED_TRACE(r.option);
+  const std::string err = read_file(t / ("err" + std::to_string(i)));
+  ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status) << "\n" << err;
+  // A run that waited longer than --wait allows ends with status 75 and
+  // names the holder; eight short runs are expected to get through.
+  if (WEXITSTATUS(r.status) == EX_TEMPFAIL) {
+    EXPECT_NE(err.find("is in use by vtu (PID "), std::string::npos) << err;
+  }
+  EXPECT_EQ(WEXITSTATUS(r.status), 0) << err;
+  EXPECT_NE(read_file(t / ("out" + std::to_string(i))).find("Monitor Type (" + std::to_string(r.type) + ")"),
+            std::string::npos);
+}
+
+// The state t/m holds is whole, and one of the runs wrote it: its Monitor
+// Type with the GC 13h it leaves (a run that keeps GC 13h: any one it may
+// have found).
+void check_state(const TempDir& t, const std::vector<VtuRun>& runs, const MachineState& fresh) {
   std::vector<int> gc13_possible = {fresh.gc[0x13]};
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const VtuRun& r = runs[i];
-    SCOPED_TRACE(r.option);
-    const std::string err = read_file(t / ("err" + std::to_string(i)));
-    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status) << "\n" << err;
-    // A run that waited longer than --wait allows ends with status 75 and
-    // names the holder; eight short runs are expected to get through.
-    if (WEXITSTATUS(r.status) == EX_TEMPFAIL) {
-      EXPECT_NE(err.find("is in use by vtu (PID "), std::string::npos) << err;
-    }
-    EXPECT_EQ(WEXITSTATUS(r.status), 0) << err;
-    EXPECT_NE(read_file(t / ("out" + std::to_string(i))).find("Monitor Type (" + std::to_string(r.type) + ")"),
-              std::string::npos);
+  for (const VtuRun& r : runs)
     if (r.gc13 >= 0) gc13_possible.push_back(r.gc13);
-  }
-
   MachineState state;
   std::string error;
   ASSERT_TRUE(parse_machine_state(read_file(t / "m" / "machine.txt"), &state, &error)) << error;
@@ -105,6 +90,18 @@ void eight_runs_at_once(const TempDir& t) {
       found = true;
   }
   EXPECT_TRUE(found) << "GC 12h " << int{state.gc[0x12]} << " GC 13h " << int{state.gc[0x13]};
+}
+
+// Starts the eight runs at once on t/m and checks what they leave.
+void eight_runs_at_once(const TempDir& t) {
+  std::vector<VtuRun> runs = {
+      {"M1", 1, 0x00}, {"M2", 2, 0x00}, {"M3", 3, 0x00}, {"M4", 4, 0x01},
+      {"M5", 5, 0x02}, {"M6", 6, 0x42}, {"M7", 7, -1},   {"M7,1,2,2,1", 7, 0x5A},
+  };
+  const MachineState fresh = fresh_state(t);
+  ASSERT_NO_FATAL_FAILURE(run_at_once(t, runs));
+  for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_NO_FATAL_FAILURE(check_run(t, runs[i], i));
+  ASSERT_NO_FATAL_FAILURE(check_state(t, runs, fresh));
   EXPECT_EQ(read_file(t / "m" / "c" / "AUTOEXEC.BAT"), read_file(t / "fresh" / "c" / "AUTOEXEC.BAT"));
   // No temporary file of a save is left behind.
   for (const auto& e : std::filesystem::recursive_directory_iterator(t / "m")) {

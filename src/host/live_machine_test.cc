@@ -24,7 +24,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test_support;
+using namespace testing;
 
 bool wait_until(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);

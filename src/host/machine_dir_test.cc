@@ -23,12 +23,19 @@ emu::MachineConfig test_config(const TempDir& t) {
   return c;
 }
 
-TEST(MachineDir, ANewMachineGetsDriveCWithAnAutoexecAndPowersOn) {
+// A machine directory t/m in a fresh temporary folder, and its loading.
+class MachineDirTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<emu::Machine> load() { return load_machine(dir, test_config(t), &fresh, &error); }
+
   TempDir t;
   MachineDir dir{t / "m"};
   bool fresh = false;
   std::string error;
-  auto m = load_machine(dir, test_config(t), &fresh, &error);
+};
+
+TEST_F(MachineDirTest, ANewMachineGetsDriveCWithAnAutoexecAndPowersOn) {
+  auto m = load();
   ASSERT_TRUE(m) << error;
   EXPECT_TRUE(fresh);
   EXPECT_EQ(read_file(dir.drive_c() / "AUTOEXEC.BAT"),
@@ -37,23 +44,16 @@ TEST(MachineDir, ANewMachineGetsDriveCWithAnAutoexecAndPowersOn) {
   EXPECT_EQ(m->config().drive_c, dir.drive_c());
 }
 
-TEST(MachineDir, AnExistingAutoexecIsLeftAlone) {
-  TempDir t;
-  MachineDir dir{t / "m"};
+TEST_F(MachineDirTest, AnExistingAutoexecIsLeftAlone) {
   std::filesystem::create_directories(dir.drive_c());
   write_file(dir.drive_c() / "AUTOEXEC.BAT", "VTU M5\r\n");
-  std::string error;
   ASSERT_TRUE(prepare_machine_dir(dir, &error)) << error;
   EXPECT_EQ(read_file(dir.drive_c() / "AUTOEXEC.BAT"), "VTU M5\r\n");
 }
 
-TEST(MachineDir, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
-  TempDir t;
-  MachineDir dir{t / "m"};
-  bool fresh = false;
-  std::string error;
+TEST_F(MachineDirTest, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
   {
-    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    auto m = load();
     ASSERT_TRUE(m) << error;
     m->vga().set_reg(B::gc, 0x12, 0x73);
     m->vga().set_reg(B::gc, 0x13, 0x5A);
@@ -69,7 +69,7 @@ TEST(MachineDir, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
   EXPECT_TRUE(std::filesystem::exists(dir.state_file()));
   EXPECT_FALSE(std::filesystem::exists(t / "m/machine.txt.tmp"));
   EXPECT_FALSE(std::filesystem::exists(t / "m/vram.bin.tmp"));
-  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  auto m = load();
   ASSERT_TRUE(m) << error;
   EXPECT_FALSE(fresh);
   EXPECT_EQ(m->vga().reg(B::gc, 0x12) & 0xF0, 0x70);
@@ -81,13 +81,9 @@ TEST(MachineDir, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
   EXPECT_EQ(m->bios().state().cursor_row, 4);
 }
 
-TEST(MachineDir, ADamagedStateFileNamesTheFileAndLineAndIsNotReplaced) {
-  TempDir t;
-  MachineDir dir{t / "m"};
-  bool fresh = false;
-  std::string error;
+TEST_F(MachineDirTest, ADamagedStateFileNamesTheFileAndLineAndIsNotReplaced) {
   {
-    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    auto m = load();
     ASSERT_TRUE(m) << error;
     ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   }
@@ -98,28 +94,24 @@ TEST(MachineDir, ADamagedStateFileNamesTheFileAndLineAndIsNotReplaced) {
   int line = 1;
   for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
 
-  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  auto m = load();
   EXPECT_FALSE(m);
   EXPECT_EQ(error.find(dir.state_file().string() + ": line " + std::to_string(line) + ": "), 0u) << error;
   EXPECT_EQ(read_file(dir.state_file()), text) << "a damaged file stays for its owner to mend";
 }
 
-TEST(MachineDir, VideoMemoryOfTheWrongSizeIsAnError) {
-  TempDir t;
-  MachineDir dir{t / "m"};
-  bool fresh = false;
-  std::string error;
+TEST_F(MachineDirTest, VideoMemoryOfTheWrongSizeIsAnError) {
   {
-    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    auto m = load();
     ASSERT_TRUE(m) << error;
     ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   }
   const auto memory = current_vram_file(dir);
   write_file(memory, "short");
-  EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
+  EXPECT_FALSE(load());
   EXPECT_NE(error.find(memory.filename().string() + ": 5 bytes"), std::string::npos) << error;
   std::filesystem::remove(memory);
-  EXPECT_FALSE(load_machine(dir, test_config(t), &fresh, &error));
+  EXPECT_FALSE(load());
   EXPECT_NE(error.find(memory.filename().string() + ": cannot read it: No such file"), std::string::npos) << error;
 }
 
@@ -195,13 +187,9 @@ namespace {
 // A directory of the older layout (vram.bin, no vram= line) loads as it
 // is; the first save moves the memory into a file of its own that
 // machine.txt names, and vram.bin goes.
-TEST(MachineDir, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
-  TempDir t;
-  MachineDir dir{t / "m"};
-  bool fresh = false;
-  std::string error;
+TEST_F(MachineDirTest, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
   {
-    auto m = load_machine(dir, test_config(t), &fresh, &error);
+    auto m = load();
     ASSERT_TRUE(m) << error;
     m->vga().set_reg(B::gc, 0x13, 0x5A);
     m->vga().vram()[777] = 0x42;
@@ -212,29 +200,25 @@ TEST(MachineDir, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
   text.erase(text.find("\n# video memory"));
   write_file(dir.state_file(), text + "\n");
 
-  auto m = load_machine(dir, test_config(t), &fresh, &error);
+  auto m = load();
   ASSERT_TRUE(m) << error;
   EXPECT_EQ(m->vga().reg(B::gc, 0x13), 0x5A);
   EXPECT_EQ(m->vga().vram()[777], 0x42);
   ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   EXPECT_FALSE(std::filesystem::exists(dir.vram_file()));
   EXPECT_NE(read_file(dir.state_file()).find("\nvram=vram."), std::string::npos);
-  auto again = load_machine(dir, test_config(t), &fresh, &error);
+  auto again = load();
   ASSERT_TRUE(again) << error;
   EXPECT_EQ(again->vga().vram(), m->vga().vram());
 }
 
 // Only a new machine gets the default AUTOEXEC.BAT.
-TEST(MachineDir, AMachineWhoseAutoexecWasDeletedKeepsHavingNone) {
-  TempDir t;
-  MachineDir dir{t / "m"};
-  bool fresh = false;
-  std::string error;
-  auto m = load_machine(dir, test_config(t), &fresh, &error);
+TEST_F(MachineDirTest, AMachineWhoseAutoexecWasDeletedKeepsHavingNone) {
+  auto m = load();
   ASSERT_TRUE(m) << error;
   ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   std::filesystem::remove(dir.drive_c() / "AUTOEXEC.BAT");
-  ASSERT_TRUE(load_machine(dir, test_config(t), &fresh, &error)) << error;
+  ASSERT_TRUE(load()) << error;
   EXPECT_FALSE(std::filesystem::exists(dir.drive_c() / "AUTOEXEC.BAT"));
 }
 

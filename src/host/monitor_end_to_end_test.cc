@@ -14,10 +14,7 @@
 namespace host {
 namespace {
 
-using testing::decode;
-using testing::machine_arg;
-using namespace test_support;
-using testing::run;
+using namespace testing;
 
 struct Picture {
   std::string mode, timing, monitor;

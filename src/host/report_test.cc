@@ -19,10 +19,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Result;
-using namespace test_support;
-using testing::machine_arg;
-using testing::run;
+using namespace testing;
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;

@@ -17,7 +17,7 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test_support;
+using namespace testing;
 
 constexpr uid_t kNobody = 65534;
 

@@ -9,6 +9,8 @@
 
 namespace host::testing {
 
+using namespace test_support;
+
 struct Result {
   int status;
   std::string out, err;

@@ -21,12 +21,8 @@
 namespace host {
 namespace {
 
-using testing::decode;
-using namespace test_support;
+using namespace testing;
 
-using testing::machine_arg;
-using testing::Result;
-using testing::run;
 
 TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
   TempDir t;

@@ -15,9 +15,8 @@
 namespace host {
 namespace {
 
-using namespace test_support;
+using namespace testing;
 
-using testing::Result;
 
 Result pc(const TempDir& t, std::vector<std::string> args) {
   args.insert(args.begin(), "--machine=" + (t / "m").string());

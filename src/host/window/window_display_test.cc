@@ -20,7 +20,7 @@ namespace host::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace test_support;
+using namespace testing;
 
 // No desktop at all: --display=window says so and runs nothing.
 TEST(WindowDisplayOption, WithoutADesktopIsStatus69) {
