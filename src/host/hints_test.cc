@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "control/program.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
-std::string joined(const std::vector<std::string>& v) {
-  std::string s;
-  for (const auto& w : v) s += "[" + w + "]";
-  return s;
-}
+using test_support::joined;
 
 TEST(Hints, FollowTheProgramsGrammar) {
   const std::string type3 =

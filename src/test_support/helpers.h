@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -65,6 +68,14 @@ inline std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
+/// The words each in brackets, "[a][b c]", to compare lists of words in
+/// one line.
+inline std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += "[" + w + "]";
+  return s;
+}
+
 /// Where a started program's standard input, output and error go: an open
 /// descriptor (duplicated onto it, then closed in the child) or a file.
 struct Redirect {
@@ -104,6 +115,17 @@ inline int wait_for(pid_t pid) {
   return raw;
 }
 
+/// Polls `done` every 40 ms until it holds or `timeout_ms` have passed;
+/// whether it held.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return done();
+}
+
 /// Everything written to `f` (a tmpfile), which is closed.
 inline std::string slurp(std::FILE* f) {
   std::string s;
@@ -113,6 +135,20 @@ inline std::string slurp(std::FILE* f) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   std::fclose(f);
   return s;
+}
+
+// For test programs that are not gtest ones (the checks in real terminals):
+// the case being checked, and the failures so far, each said on standard
+// error with its case.
+inline std::string current_case;
+inline int failures = 0;
+
+inline void fail(const std::string& what) {
+  std::fprintf(stderr, "FAIL [%s]: %s\n", current_case.c_str(), what.c_str());
+  ++failures;
+}
+inline void check(bool ok, const std::string& what) {
+  if (!ok) fail(what);
 }
 
 }  // namespace test_support

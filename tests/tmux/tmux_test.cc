@@ -22,7 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/helpers.h"
+
 namespace {
+
+using namespace test_support;
 
 struct Rgb {
   int r = -1, g = -1, b = -1;  // -1: the terminal's default colour
@@ -42,23 +46,6 @@ struct PaneCell {
 };
 using Grid = std::vector<std::vector<PaneCell>>;
 
-int failures = 0;
-std::string g_case;
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "FAIL [%s]: %s\n", g_case.c_str(), what.c_str());
-  ++failures;
-}
-void check(bool ok, const std::string& what) {
-  if (!ok) fail(what);
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string run(const std::string& cmd) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
@@ -68,22 +55,6 @@ std::string run(const std::string& cmd) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
   return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return done();
 }
 
 // One private tmux server with one pane running vtu on a fresh machine.
@@ -267,7 +238,7 @@ void check_terminal_restored(const Pane& p, int want_rc) {
 }
 
 void test_menu(const std::string& vtu) {
-  g_case = "menu";
+  current_case = "menu";
   Pane p(vtu, 80, 25, "--record=@DIR@/keys.txt");
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   p.keys("Enter");
@@ -320,7 +291,7 @@ void test_menu(const std::string& vtu) {
   check_terminal_restored(p, 0);
 
   // The keys typed, as a script that replays the session on a fresh machine.
-  g_case = "record";
+  current_case = "record";
   std::string script = read_file(p.dir() + "/keys.txt");
   check(script.rfind("ENTER DOWN ESC", 0) == 0, "recorded: " + script);
   std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" +
@@ -342,7 +313,7 @@ void test_menu(const std::string& vtu) {
 // Without COLORTERM the colours come from the 256-colour cube and grey
 // ramp, never from the 16 entries a terminal theme recolours.
 void test_menu_256(const std::string& vtu) {
-  g_case = "menu, 256 colours";
+  current_case = "menu, 256 colours";
   Pane p(vtu, 80, 25, "", false, false);
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   p.keys("Enter");
@@ -415,7 +386,7 @@ void check_idle(const Pane& p, const std::string& where) {
 }
 
 void test_idle(const std::string& vtu) {
-  g_case = "idle";
+  current_case = "idle";
   Pane p(vtu, 80, 25);
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   check_idle(p, "the main menu");
@@ -429,7 +400,7 @@ void test_idle(const std::string& vtu) {
 
 void test_signals(const std::string& vtu) {
   for (int sig : {SIGTERM, SIGHUP}) {
-    g_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    current_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
     Pane p(vtu, 80, 25);
     check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
     int pid = p.vtu_pid();
@@ -440,7 +411,7 @@ void test_signals(const std::string& vtu) {
   }
   // ^C typed at the terminal: SIGINT from the line discipline.
   {
-    g_case = "Ctrl-C";
+    current_case = "Ctrl-C";
     Pane p(vtu, 80, 25, "", true);
     check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
     p.keys("C-c");
@@ -449,7 +420,7 @@ void test_signals(const std::string& vtu) {
   }
   // ^Z from a job-control shell: the shell gets the terminal as it was, fg
   // brings the screen back.
-  g_case = "SIGTSTP";
+  current_case = "SIGTSTP";
   Pane p(vtu, 80, 25, "", true);
   check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
   int pid = p.vtu_pid();
@@ -482,7 +453,7 @@ void test_signal_table(const std::string& vtu) {
       panes.push_back(std::make_unique<Pane>(vtu, 80, 25, "", false, true, "ulimit -c 0"));
     for (size_t i = 0; i < batch.size(); ++i) {
       const Pane& p = *panes[i];
-      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      current_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
       check(p.wait_for("MONITOR TYPE", 30000), "no main menu:\n" + p.text());
       int pid = p.vtu_pid();
       check(pid > 0, "no vtu process");
@@ -490,7 +461,7 @@ void test_signal_table(const std::string& vtu) {
     }
     for (size_t i = 0; i < batch.size(); ++i) {
       const Pane& p = *panes[i];
-      g_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
+      current_case = "signal " + std::to_string(batch[i]) + " (" + strsignal(batch[i]) + ")";
       check(wait_until([&] { return p.ended(); }, 30000), "vtu did not end on the signal");
       check_terminal_restored(p, 128 + batch[i]);
     }
@@ -542,14 +513,14 @@ void back_to_list(const Pane& p) {
 }
 
 void test_graphics(const std::string& vtu) {
-  g_case = "graphics";
+  current_case = "graphics";
   Pane p(vtu, 160, 50);
   check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
   p.keys("Down");
   p.keys("Enter");
   check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
 
-  g_case = "mode 12h";
+  current_case = "mode 12h";
   if (!open_colour_test(p, "  12  Graphic")) return fail("mode 12h's colour test did not open:\n" + p.text());
   Grid g = p.cells();
   // The 16 bars left to right in the EGA colours (bar 0 is as black as the margin).
@@ -569,7 +540,7 @@ void test_graphics(const std::string& vtu) {
   }());
   back_to_list(p);
 
-  g_case = "mode 13h";
+  current_case = "mode 13h";
   if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
   g = p.cells();
   std::set<Rgb> colours;
@@ -591,7 +562,7 @@ void test_graphics(const std::string& vtu) {
   check(first_row, "no grid row with the 16 EGA colours in order");
   back_to_list(p);
 
-  g_case = "mode 111h";
+  current_case = "mode 111h";
   if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
   g = p.cells();
   // The hue ramp begins at red on the left of the picture's first row.
@@ -669,7 +640,7 @@ void test_monitor(const std::string& vtu) {
   const std::string vtu_pc = vtu.substr(0, vtu.rfind('/') + 1) + "vtu-pc";
   const std::string autotest = "--snapshots=@DIR@/shots M7,1,2,2,1 autotest pause";
   {
-    g_case = "monitor VGA";
+    current_case = "monitor VGA";
     Pane p(vtu, 80, 25, autotest, false, true, shell_quote(vtu_pc) + " --machine=@DIR@/machine set monitor=VGA");
     step_through_autotest(p, [&](const std::string& mode) {
       if (mode == "12h") {
@@ -701,7 +672,7 @@ void test_monitor(const std::string& vtu) {
     });
     stop(p);
   }
-  g_case = "monitor multisync";
+  current_case = "monitor multisync";
   Pane p(vtu, 80, 25, autotest);
   step_through_autotest(p, [&](const std::string& mode) {
     // Right after the mode change, the notice: 101h's 72 Hz set as measured.
@@ -734,7 +705,7 @@ int row_with(const Grid& g, const std::string& s) {
 // The size xterm, GNOME Terminal and PuTTY open at: one row short of the
 // 80x25 screen. The menus and the AUTOEXEC question are used there.
 void test_small(const std::string& vtu) {
-  g_case = "80x24 main menu";
+  current_case = "80x24 main menu";
   Pane p(vtu, 80, 24);
   check(p.wait_for("MONITOR TYPE"), "no main menu at 80x24:\n" + p.text());
   check(p.shows("MODE TEST") && p.shows("ENTER - SELECT , ESC - BACK"), "the menu or its key help is hidden:\n" + p.text());
@@ -746,7 +717,7 @@ void test_small(const std::string& vtu) {
   const std::string status = "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
   check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000), "the title is " + p.format("#{pane_title}"));
 
-  g_case = "80x24 Monitor Type list";
+  current_case = "80x24 Monitor Type list";
   p.keys("Enter");
   check(p.wait_for("(640x480)"), "no Monitor Type list:\n" + p.text());
   std::string lit = highlighted_text(p.cells());
@@ -760,7 +731,7 @@ void test_small(const std::string& vtu) {
   p.keys("Escape");
   check(wait_until([&] { return !p.shows("(640x480)"); }), "Esc did not leave the list:\n" + p.text());
 
-  g_case = "80x24 AUTOEXEC question";
+  current_case = "80x24 AUTOEXEC question";
   p.keys("Escape");
   check(p.wait_for("Do you want to modify AUTOEXEC.BAT ? (y/n)"), "the question is not readable:\n" + p.text());
   check(p.format("#{cursor_flag}") == "1", "no cursor at the question");
@@ -776,7 +747,7 @@ void test_small(const std::string& vtu) {
 // Text the BIOS draws on graphics screens reads as text; the status line
 // on the spare row counts the automatic run.
 void test_text(const std::string& vtu) {
-  g_case = "graphics text";
+  current_case = "graphics text";
   Pane p(vtu, 80, 32, "--snapshots=@DIR@/shots M6 autotest pause");
   struct Screen {
     const char* mode;
@@ -792,7 +763,7 @@ void test_text(const std::string& vtu) {
   step_through_autotest(p, [&](const std::string& mode) {
     if (next >= std::size(screens) || mode != screens[next].mode) return;
     const Screen& s = screens[next++];
-    g_case = std::string("graphics text ") + s.mode;
+    current_case = std::string("graphics text ") + s.mode;
     check(wait_until([&] { return row_with(p.cells(), s.title) >= 0; }, 3000),
           std::string("the title does not read \"") + s.title + "\":\n" + p.text());
     const std::string status = row_text(p.cells(), 31);
@@ -803,7 +774,7 @@ void test_text(const std::string& vtu) {
   stop(p);
 
   // A screen held by the clock: the status line counts down.
-  g_case = "autotest countdown";
+  current_case = "autotest countdown";
   {
     Pane h(vtu, 80, 32, "M6 autotest 3");
     check(h.wait_for("autotest 1/"), "no autotest progress:\n" + h.text());
@@ -814,7 +785,7 @@ void test_text(const std::string& vtu) {
   }
 
   // The character screens of graphics modes: the code page in order.
-  g_case = "graphics character test";
+  current_case = "graphics character test";
   Pane c(vtu, 80, 32, "--snapshots=@DIR@/shots M6 chartest");
   const char* const char_modes[] = {"00h", "01h", "02h", "03h", "04h"};
   for (const char* mode : char_modes) {
@@ -830,7 +801,7 @@ void test_text(const std::string& vtu) {
 // Terminals that cannot show the screen, and a terminal with standard
 // output going elsewhere.
 void test_plain(const std::string& vtu) {
-  g_case = "TERM=dumb";
+  current_case = "TERM=dumb";
   {
     Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
     check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
@@ -839,7 +810,7 @@ void test_plain(const std::string& vtu) {
     check(err.rfind("vtu: no terminal display: TERM is dumb; going on as with --display=none\n", 0) == 0, "stderr: " + err);
     check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
   }
-  g_case = "standard output to a file";
+  current_case = "standard output to a file";
   {
     Pane p(vtu, 80, 25, "M6 >@DIR@/out.txt");
     check(wait_until([&] { return p.ended(); }), "vtu M6 did not end");
@@ -851,7 +822,7 @@ void test_plain(const std::string& vtu) {
     leave_with_esc(p);
     check_terminal_restored(p, 0);
   }
-  g_case = "kitty forced inside tmux without passthrough";
+  current_case = "kitty forced inside tmux without passthrough";
   {
     // Passthrough is off unless configured.
     Pane p(vtu, 80, 25, "--graphics=kitty 2>@DIR@/err.txt");

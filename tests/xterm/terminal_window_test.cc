@@ -29,44 +29,13 @@
 #include <vector>
 
 #include "host/test_png.h"
+#include "test_support/helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_support;
 using Clock = std::chrono::steady_clock;
-
-int failures = 0;
-std::string g_case;
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "FAIL [%s]: %s\n", g_case.c_str(), what.c_str());
-  ++failures;
-}
-void check(bool ok, const std::string& what) {
-  if (!ok) fail(what);
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
-  auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
   pid_t pid = fork();
@@ -344,48 +313,115 @@ struct Screen {
   double mean;    // the mean difference a channel allowed
 };
 
+// vtu in a terminal of `kind` (xterm or kitty) on the X server, in a folder
+// of its own holding `log` as vtu.log: the script run.sh writes the
+// terminal's size to winsize.txt, runs vtu with `words` on the machine made
+// by `vtu-pc SETUP`, its snapshots in shots/ and its standard error in
+// err.txt, and then waits.
+struct TerminalRun {
+  TempDir dir;
+  pid_t term = -1;
+
+  TerminalRun(const std::string& kind, const XServer& x, const std::string& vtu, const std::string& vtu_pc,
+              const std::string& self, const std::string& setup, const std::string& log, const std::string& words) {
+    const std::string machine = (dir / "machine").string();
+    std::ofstream(dir / "vtu.log") << log;
+    std::system((shell_quote(vtu_pc) + " --machine=" + shell_quote(machine) + " " + setup + " >/dev/null").c_str());
+    const std::string graphics = kind == "xterm" ? "sixel" : "kitty";
+    std::ofstream(dir / "run.sh") << "cd " << shell_quote(dir.path().string()) << "\n"
+                                  << shell_quote(self) << " --winsize winsize.txt\n"
+                                  << shell_quote(vtu) << " --machine=" << shell_quote(machine)
+                                  << " --snapshots=shots --graphics=" << graphics << " " << words << " 2>err.txt\n"
+                                  << "echo $? > rc.txt\n"
+                                  << "sleep 60\n";
+    const std::string display = "DISPLAY=" + x.display();
+    if (kind == "xterm") {
+      term = spawn({"xterm", "-geometry", "100x38+0+0", "-fn", "10x20", "-ti", "vt340", "-xrm",
+                    "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm",
+                    "XTerm*internalBorder: 2", "-e", "sh", (dir / "run.sh").string()},
+                   {display, "TERM=xterm-256color", "COLORTERM=truecolor"});
+    } else {
+      term = spawn({"kitty", "--config", "NONE", "-o", "font_size=12", "-o", "window_padding_width=0", "-o",
+                    "remember_window_size=no", "-o", "initial_window_width=1000", "-o", "initial_window_height=740",
+                    "-o", "placement_strategy=top-left", "sh", (dir / "run.sh").string()},
+                   {display, "LIBGL_ALWAYS_SOFTWARE=1", "KITTY_DISABLE_WAYLAND=1"});
+    }
+  }
+  ~TerminalRun() { stop(term); }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  Winsize winsize() const {
+    Winsize w;
+    std::istringstream(read_file(dir / "winsize.txt")) >> w.cols >> w.rows >> w.xpix >> w.ypix;
+    return w;
+  }
+};
+
+// Right after the mode change the monitor's notice lies over the top right
+// of the picture for two seconds: its dark grey paper is there. A loaded
+// machine may draw or read the window too late to see it; that is said, not
+// failed (the notice itself is tested without a window).
+void look_for_the_notice(const std::string& kind, const XServer& x, const TerminalRun& run, const Winsize& w,
+                         const Screen& s, const Image& frame, const Placement& p, Clock::time_point came) {
+  Image shot;
+  int grey = 0;
+  while (Clock::now() - came < std::chrono::milliseconds(1800) && grey <= 200) {
+    if (!screenshot(x, run.dir.path(), &shot)) continue;
+    int ax = p.x, ay = p.y;
+    best_match(shot, p, frame, &ax, &ay);
+    const int ch = w.ypix / w.rows;
+    grey = grey_pixels(shot, ax + p.width / 2, ay + ch, p.width / 2, 3 * ch);
+  }
+  if (grey > 200)
+    std::printf("%s %s: the timing notice over the picture (%d grey pixels)\n", kind.c_str(), s.mode, grey);
+  else
+    std::printf("%s %s: NOTE the timing notice was not caught in its two seconds\n", kind.c_str(), s.mode);
+}
+
+// Once the notice is gone, the picture in the window is the snapshot.
+void check_picture(const std::string& kind, const XServer& x, const TerminalRun& run, const Screen& s,
+                   const Image& frame, const Placement& p) {
+  Image shot;
+  Difference d{256, 256};
+  int ax = 0, ay = 0;
+  // xterm draws the sixel pixel for pixel: each is the frame's nearest
+  // pixel. kitty scales the PNG itself: each is the frame's or a blend of
+  // neighbours, and the mean stays small.
+  const bool scaled = kind == "kitty";
+  double unblended = 0;
+  auto good = [&] {
+    if (scaled) return unblended <= 0.001 && d.mean <= 2.0;
+    return d.largest <= s.most && d.mean <= s.mean;
+  };
+  wait_until([&] {
+    if (!screenshot(x, run.dir.path(), &shot)) return false;
+    d = best_match(shot, p, frame, &ax, &ay);
+    if (scaled) unblended = unblended_share(shot, ax, ay, frame, p);
+    return good();
+  }, 20000);
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "the picture differs from the snapshot: largest %d, mean %.3f a channel, %.2f%% no blend, at (%d,%d)",
+                d.largest, d.mean, 100 * unblended, ax, ay);
+  check(good(), buf);
+  if (!good()) keep(shot, kind + "-" + s.mode);
+  std::printf("%s %s: largest %d, mean %.3f a channel, %.3f%% of the pixels no blend of their neighbours\n",
+              kind.c_str(), s.mode, d.largest, d.mean, 100 * unblended);
+}
+
 // One run of vtu in the terminal: the screens of vtu.log, one key each.
 void run_terminal(const std::string& kind, const std::string& vtu, const std::string& vtu_pc, const std::string& self) {
   XServer x;
   if (!x.start()) return fail("no X server could be started");
-  char tmpl[] = "/tmp/vtu-xterm-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
-  const std::string machine = (dir / "machine").string();
-  std::ofstream(dir / "vtu.log") << "12,13,112,101,";
-  std::system((shell_quote(vtu_pc) + " --machine=" + shell_quote(machine) + " status >/dev/null").c_str());
-  const std::string graphics = kind == "xterm" ? "sixel" : "kitty";
-  std::ofstream(dir / "run.sh") << "cd " << shell_quote(dir.string()) << "\n"
-                                << shell_quote(self) << " --winsize winsize.txt\n"
-                                << shell_quote(vtu) << " --machine=" << shell_quote(machine)
-                                << " --snapshots=shots --graphics=" << graphics << " M6 log pause 2>err.txt\n"
-                                << "echo $? > rc.txt\n"
-                                << "sleep 60\n";
-  pid_t term;
-  const std::string display = "DISPLAY=" + x.display();
-  if (kind == "xterm") {
-    term = spawn({"xterm", "-geometry", "100x38+0+0", "-fn", "10x20", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340",
-                  "-xrm", "XTerm*numColorRegisters: 256", "-xrm", "XTerm*internalBorder: 2", "-e", "sh",
-                  (dir / "run.sh").string()},
-                 {display, "TERM=xterm-256color", "COLORTERM=truecolor"});
-  } else {
-    term = spawn({"kitty", "--config", "NONE", "-o", "font_size=12", "-o", "window_padding_width=0", "-o",
-                  "remember_window_size=no", "-o", "initial_window_width=1000", "-o", "initial_window_height=740",
-                  "-o", "placement_strategy=top-left", "sh", (dir / "run.sh").string()},
-                 {display, "LIBGL_ALWAYS_SOFTWARE=1", "KITTY_DISABLE_WAYLAND=1"});
-  }
-  auto cleanup = [&] {
-    stop(term);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  };
-  if (!wait_until([&] { return fs::exists(dir / "winsize.txt") || !alive(term); }, 30000) || !alive(term)) {
+  TerminalRun run(kind, x, vtu, vtu_pc, self, "status", "12,13,112,101,", "M6 log pause");
+  if (!wait_until([&] { return fs::exists(run.dir / "winsize.txt") || !alive(run.term); }, 30000) ||
+      !alive(run.term)) {
     std::fprintf(stderr, "%s did not start under Xvfb\n", kind.c_str());
-    cleanup();
     if (kind == "kitty") std::exit(77);  // reported as skipped: see the README
     return fail(kind + " did not start");
   }
-  Winsize w;
-  std::istringstream(read_file(dir / "winsize.txt")) >> w.cols >> w.rows >> w.xpix >> w.ypix;
+  const Winsize w = run.winsize();
   check(w.cols > 0 && w.xpix > 0, "the terminal reports no pixel size");
   const Screen screens[] = {
       // Sixel colours are whole per cents: 0xAA is sent as 67% and shows as
@@ -396,122 +432,61 @@ void run_terminal(const std::string& kind, const std::string& vtu, const std::st
       {"112h", "112", false, 40, 1.0},
   };
   for (const Screen& s : screens) {
-    g_case = kind + " " + s.mode;
-    if (!wait_until([&] { return !first_snapshot(dir / "shots", s.mode).empty(); }, 20000))
-      return cleanup(), fail("the screen did not come: " + read_file(dir / "err.txt"));
+    current_case = kind + " " + s.mode;
+    if (!wait_until([&] { return !first_snapshot(run.dir / "shots", s.mode).empty(); }, 20000))
+      return fail("the screen did not come: " + read_file(run.dir / "err.txt"));
     const Clock::time_point came = Clock::now();
     Image frame;
-    check(load_png(first_snapshot(dir / "shots", s.mode), &frame), "the snapshot cannot be read");
+    check(load_png(first_snapshot(run.dir / "shots", s.mode), &frame), "the snapshot cannot be read");
     const double pixel_aspect = (3.0 / frame.height) / (4.0 / frame.width);
     const Placement p = picture_placement(w, frame, pixel_aspect);
-    Image shot;
-    // Right after the mode change the monitor's notice lies over the top
-    // right of the picture for two seconds: its dark grey paper is there.
-    // A loaded machine may draw or read the window too late to see it; that
-    // is said, not failed (the notice itself is tested without a window).
-    if (s.indexed) {
-      int grey = 0;
-      while (Clock::now() - came < std::chrono::milliseconds(1800) && grey <= 200) {
-        if (!screenshot(x, dir, &shot)) continue;
-        int ax = p.x, ay = p.y;
-        best_match(shot, p, frame, &ax, &ay);
-        const int ch = w.ypix / w.rows;
-        grey = grey_pixels(shot, ax + p.width / 2, ay + ch, p.width / 2, 3 * ch);
-      }
-      if (grey > 200)
-        std::printf("%s %s: the timing notice over the picture (%d grey pixels)\n", kind.c_str(), s.mode, grey);
-      else
-        std::printf("%s %s: NOTE the timing notice was not caught in its two seconds\n", kind.c_str(), s.mode);
-    }
-    // Once the notice is gone, the picture is the snapshot.
-    Difference d{256, 256};
-    int ax = 0, ay = 0;
-    // xterm draws the sixel pixel for pixel: each is the frame's nearest
-    // pixel. kitty scales the PNG itself: each is the frame's or a blend of
-    // neighbours, and the mean stays small.
-    const bool scaled = kind == "kitty";
-    double unblended = 0;
-    auto good = [&] {
-      if (scaled) return unblended <= 0.001 && d.mean <= 2.0;
-      return d.largest <= s.most && d.mean <= s.mean;
-    };
-    wait_until([&] {
-      if (!screenshot(x, dir, &shot)) return false;
-      d = best_match(shot, p, frame, &ax, &ay);
-      if (scaled) unblended = unblended_share(shot, ax, ay, frame, p);
-      return good();
-    }, 20000);
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "the picture differs from the snapshot: largest %d, mean %.3f a channel, %.2f%% no blend, at (%d,%d)",
-                  d.largest, d.mean, 100 * unblended, ax, ay);
-    check(good(), buf);
-    if (!good()) keep(shot, kind + "-" + s.mode);
-    std::printf("%s %s: largest %d, mean %.3f a channel, %.3f%% of the pixels no blend of their neighbours\n",
-                kind.c_str(), s.mode, d.largest, d.mean, 100 * unblended);
+    if (s.indexed) look_for_the_notice(kind, x, run, w, s, frame, p, came);
+    check_picture(kind, x, run, s, frame, p);
     std::system(("DISPLAY=" + x.display() + " xdotool key space").c_str());
   }
-  cleanup();
+}
+
+// The grey pixels of the Out of range box and the pixels of a picture in
+// the text area above the status line of `shot`: anything but black, white
+// and the box's grey is the picture.
+void count_box_and_picture(const Image& shot, const Winsize& w, int* grey, int* colour) {
+  *grey = *colour = 0;
+  const int bottom = w.rows > 1 ? (w.rows - 1) * (w.ypix / w.rows) : 0, right = w.xpix;
+  for (int y = 4; y < bottom && y < shot.height; ++y)
+    for (int xx = 4; xx < right && xx < shot.width; ++xx) {
+      const uint8_t* p = shot.at(xx, y);
+      const bool box = std::abs(p[0] - 0x55) <= 3 && std::abs(p[1] - 0x55) <= 3 && std::abs(p[2] - 0x55) <= 3;
+      // Greys are the box, its frame and its (smoothed) letters; black
+      // on cyan the status line's letters.
+      const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      const bool greyish = hi - lo <= 12;
+      const bool status = p[0] <= 8 && std::abs(p[1] - p[2]) <= 8;
+      if (box) ++*grey;
+      if (!greyish && !status) ++*colour;
+    }
 }
 
 // On a VGA monitor 101h at 72 Hz (the Advanced choice 1,2,2,1) is out of
 // range: black with the centred box, and no picture at all.
 void run_out_of_range(const std::string& kind, const std::string& vtu, const std::string& vtu_pc, const std::string& self) {
-  g_case = kind + " out of range";
+  current_case = kind + " out of range";
   XServer x;
   if (!x.start()) return fail("no X server could be started");
-  char tmpl[] = "/tmp/vtu-xterm-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
-  const std::string machine = (dir / "machine").string();
-  std::ofstream(dir / "vtu.log") << "101,";
-  std::system((shell_quote(vtu_pc) + " --machine=" + shell_quote(machine) + " set monitor=VGA >/dev/null").c_str());
-  std::ofstream(dir / "run.sh") << "cd " << shell_quote(dir.string()) << "\n"
-                                << shell_quote(self) << " --winsize winsize.txt\n"
-                                << shell_quote(vtu) << " --machine=" << shell_quote(machine)
-                                << " --snapshots=shots --graphics=" << (kind == "xterm" ? "sixel" : "kitty")
-                                << " M7,1,2,2,1 log pause 2>err.txt\nsleep 60\n";
-  pid_t term = kind == "xterm"
-                   ? spawn({"xterm", "-geometry", "100x38+0+0", "-fn", "10x20", "-ti", "vt340", "-xrm",
-                            "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 256", "-e", "sh",
-                            (dir / "run.sh").string()},
-                           {"DISPLAY=" + x.display(), "TERM=xterm-256color", "COLORTERM=truecolor"})
-                   : spawn({"kitty", "--config", "NONE", "-o", "font_size=12", "-o", "window_padding_width=0", "sh",
-                            (dir / "run.sh").string()},
-                           {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"});
+  TerminalRun run(kind, x, vtu, vtu_pc, self, "set monitor=VGA", "101,", "M7,1,2,2,1 log pause");
   Image shot, frame;
-  bool seen = wait_until([&] { return !first_snapshot(dir / "shots", "101h").empty(); }, 30000);
+  bool seen = wait_until([&] { return !first_snapshot(run.dir / "shots", "101h").empty(); }, 30000);
   check(seen, "the screen did not come");
   int grey = 0, colour = 0;
-  if (seen && load_png(first_snapshot(dir / "shots", "101h"), &frame)) {
+  if (seen && load_png(first_snapshot(run.dir / "shots", "101h"), &frame)) {
     wait_until([&] {
-      if (!screenshot(x, dir, &shot)) return false;
-      grey = colour = 0;
-      // The text area above the status line: anything but black, white and
-      // the box's grey is the picture.
-      Winsize w;
-      std::istringstream(read_file(dir / "winsize.txt")) >> w.cols >> w.rows >> w.xpix >> w.ypix;
-      const int bottom = w.rows > 1 ? (w.rows - 1) * (w.ypix / w.rows) : 0, right = w.xpix;
-      for (int y = 4; y < bottom && y < shot.height; ++y)
-        for (int xx = 4; xx < right && xx < shot.width; ++xx) {
-          const uint8_t* p = shot.at(xx, y);
-          const bool box = std::abs(p[0] - 0x55) <= 3 && std::abs(p[1] - 0x55) <= 3 && std::abs(p[2] - 0x55) <= 3;
-          // Greys are the box, its frame and its (smoothed) letters; black
-          // on cyan the status line's letters.
-          const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-          const bool greyish = hi - lo <= 12;
-          const bool status = p[0] <= 8 && std::abs(p[1] - p[2]) <= 8;
-          if (box) ++grey;
-          if (!greyish && !status) ++colour;
-        }
+      if (!screenshot(x, run.dir.path(), &shot)) return false;
+      count_box_and_picture(shot, run.winsize(), &grey, &colour);
       return grey > 1000;
     }, 20000);
   }
   if (colour >= 50) keep(shot, kind + "-out-of-range");
   check(grey > 1000, "no Out of range box (" + std::to_string(grey) + " grey pixels)");
   check(colour < 50, std::to_string(colour) + " pixels of the picture show");
-  stop(term);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

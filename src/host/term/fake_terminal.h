@@ -41,6 +41,12 @@ class FakeTerminal {
     for (int c = 0; c < cols_; ++c) append(s, at(c, row).ch);
     return s;
   }
+  /// Every row as UTF-8, each ended by a line feed.
+  std::string screen_text() const {
+    std::string s;
+    for (int r = 0; r < rows_; ++r) s += row_text(r) + "\n";
+    return s;
+  }
 
   int cursor_col = 0, cursor_row = 0;
   bool cursor_visible = true;

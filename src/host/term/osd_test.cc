@@ -57,7 +57,6 @@ emu::Frame out_of_range(emu::Frame f, emu::MonitorTiming timing) {
 // A renderer on a model terminal, its clock moved by hand; counts the
 // pictures it encodes.
 struct Monitor {
-  int rows;
   int pngs = 0;
   Renderer renderer;
   FakeTerminal term;
@@ -65,7 +64,7 @@ struct Monitor {
   Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
 
   explicit Monitor(Graphics g = Graphics::kSymbols, int cols = 80, int height = 25)
-      : rows(height), renderer(caps_for(g), [this](const emu::Frame& f) {
+      : renderer(caps_for(g), [this](const emu::Frame& f) {
           ++pngs;
           return "PNG " + std::to_string(f.width) + "x" + std::to_string(f.height);
         }),
@@ -86,11 +85,7 @@ struct Monitor {
     renderer.flush(last);
     term.feed(last);
   }
-  std::string screen() const {
-    std::string all;
-    for (int r = 0; r < rows; ++r) all += term.row_text(r) + "\n";
-    return all;
-  }
+  std::string screen() const { return term.screen_text(); }
   bool shows(const std::string& text) const { return screen().find(text) != std::string::npos; }
 };
 

@@ -88,8 +88,7 @@ Caps symbols() {
 struct Screen {
   Renderer renderer{symbols(), nullptr};
   FakeTerminal term;
-  int rows;
-  Screen(int c, int r) : term(c, r), rows(r) { renderer.resize(c, r); }
+  Screen(int c, int r) : term(c, r) { renderer.resize(c, r); }
   void show(const emu::Frame& f) {
     renderer.show(f, {});
     flush();
@@ -99,11 +98,7 @@ struct Screen {
     renderer.flush(bytes);
     term.feed(bytes);
   }
-  std::string all() const {
-    std::string s;
-    for (int r = 0; r < rows; ++r) s += term.row_text(r) + "\n";
-    return s;
-  }
+  std::string all() const { return term.screen_text(); }
 };
 
 // An 80x25 screen whose rows say their number, with a highlight on `lit`.

@@ -50,6 +50,14 @@ std::string latest_snapshot(const fs::path& dir, const std::string& mode) {
   return best;
 }
 
+// The picture of the newest snapshot of `mode` in t/shots, once vtu has
+// written one (within 30 s).
+void snapshot_picture(const TempDir& t, const std::string& mode, Picture* picture) {
+  std::string shot;
+  ASSERT_TRUE(wait_until([&] { return !(shot = latest_snapshot(t / "shots", mode)).empty(); }, 30)) << mode;
+  *picture = read_png_picture(shot);
+}
+
 // "" when the window shows `shot` enlarged by whole factors, pixel for pixel.
 std::string differs_scaled(const Picture& window, const Picture& shot, int fx, int fy) {
   if (window.width != shot.width * fx || window.height != shot.height * fy)
@@ -160,9 +168,8 @@ TEST_F(WindowDisplay, TextScreenStretchedToFourByThreeWithTitleAndScreenshot) {
   ASSERT_TRUE(w) << read_file(t / "err.txt");
   EXPECT_EQ(desktop_->title(w),
             "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key");
-  std::string shot;
-  ASSERT_TRUE(wait_until([&] { return !(shot = latest_snapshot(t / "shots", "03h")).empty(); }, 30));
-  const Picture expected = read_png_picture(shot);
+  Picture expected;
+  ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, "03h", &expected));
   ASSERT_EQ(expected.width, 720);
   // 720x400 on a 4:3 area of 1440x1080: twice across, 2.7 times down.
   desktop_->resize(w, 1440, 1080);
@@ -190,9 +197,8 @@ TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
   const auto start_time = Clock::now();
   Window w = window_with("mode 12h ");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
-  std::string shot;
-  ASSERT_TRUE(wait_until([&] { return !(shot = latest_snapshot(t / "shots", "12h")).empty(); }, 30));
-  const Picture expected = read_png_picture(shot);
+  Picture expected;
+  ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, "12h", &expected));
   const Picture first = desktop_->grab(w);
   // The notice stays two seconds; only a grab well within them must show it.
   if (Clock::now() - start_time < std::chrono::milliseconds(1500) && first.width == 1280 && first.height == 960) {
@@ -228,9 +234,8 @@ TEST_F(WindowDisplay, GraphicsModesAreTheSnapshotsAtWholeFactors) {
     SCOPED_TRACE(c.mode);
     Window w = window_with(std::string("mode ") + c.mode + " ");
     ASSERT_TRUE(w) << read_file(t / "err.txt");
-    std::string shot;
-    ASSERT_TRUE(wait_until([&] { return !(shot = latest_snapshot(t / "shots", c.mode)).empty(); }, 30));
-    const Picture expected = read_png_picture(shot);
+    Picture expected;
+    ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, c.mode, &expected));
     desktop_->resize(w, c.width, c.height);
     EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) { return differs_scaled(p, expected, c.fx, c.fy); }), "");
     desktop_->focus(w);

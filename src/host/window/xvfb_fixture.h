@@ -24,18 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/helpers.h"
+
 namespace host::testing {
 
 using Clock = std::chrono::steady_clock;
 
 // Polls `ok` until it holds or `seconds` have passed.
 inline bool wait_until(const std::function<bool()>& ok, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    if (ok()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return test_support::wait_until(ok, seconds * 1000);
 }
 
 inline std::string find_program(const char* name) {
