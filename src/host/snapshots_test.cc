@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "harness/runner.h"
@@ -162,6 +163,14 @@ TEST(TextDump, CharactersAsUnicodeThenAttributesInHex) {
   EXPECT_EQ(text_dump(rgb_frame()), "");
 }
 
+// A writer on `dir`, opened: a folder it cannot open fails the test.
+std::unique_ptr<SnapshotWriter> writer_on(const std::filesystem::path& dir) {
+  auto w = std::make_unique<SnapshotWriter>();
+  std::string error;
+  EXPECT_TRUE(w->open(dir, &error)) << error;
+  return w;
+}
+
 TEST(Snapshots, NumberOnFromTheHighestFileAndNameTheMode) {
   TempDir t;
   const auto dir = t / "shots";
@@ -170,17 +179,15 @@ TEST(Snapshots, NumberOnFromTheHighestFileAndNameTheMode) {
   write_file(dir / "0041-mode-03h.txt", "x");
   write_file(dir / "notes.txt", "x");
   write_file(dir / "9-x", "x");
-  SnapshotWriter w;
-  std::string error;
-  ASSERT_TRUE(w.open(dir, &error)) << error;
+  auto w = writer_on(dir);
   std::vector<WrittenPicture> written;
-  w.on_written = [&](const WrittenPicture& p) { written.push_back(p); };
-  ASSERT_TRUE(w.write(rgb_frame()));
-  ASSERT_TRUE(w.write(text_frame()));
-  SnapshotWriter::Outcome done = w.finish();
+  w->on_written = [&](const WrittenPicture& p) { written.push_back(p); };
+  ASSERT_TRUE(w->write(rgb_frame()));
+  ASSERT_TRUE(w->write(text_frame()));
+  SnapshotWriter::Outcome done = w->finish();
   EXPECT_EQ(done.written, 2);
   EXPECT_EQ(done.status, 0);
-  EXPECT_EQ(w.count(), 2);
+  EXPECT_EQ(w->count(), 2);
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0].number, 42);
   EXPECT_EQ(written[0].png, dir / "0042-mode-112h.png");
@@ -196,20 +203,17 @@ TEST(Snapshots, NumberOnFromTheHighestFileAndNameTheMode) {
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(d.mode_text, "112h");
 
-  SnapshotWriter again;
-  ASSERT_TRUE(again.open(dir, &error)) << error;
-  ASSERT_TRUE(again.write(rgb_frame()));
-  again.finish();
+  auto again = writer_on(dir);
+  ASSERT_TRUE(again->write(rgb_frame()));
+  again->finish();
   EXPECT_TRUE(std::filesystem::exists(dir / "0044-mode-112h.png"));
 }
 
 TEST(Snapshots, TheFolderIsCreated) {
   TempDir t;
-  SnapshotWriter w;
-  std::string error;
-  ASSERT_TRUE(w.open(t / "a/b", &error)) << error;
-  ASSERT_TRUE(w.write(rgb_frame()));
-  w.finish();
+  auto w = writer_on(t / "a/b");
+  ASSERT_TRUE(w->write(rgb_frame()));
+  w->finish();
   EXPECT_TRUE(std::filesystem::exists(t / "a/b/0001-mode-112h.png"));
 }
 
@@ -217,11 +221,9 @@ TEST(Snapshots, TheFolderIsCreated) {
 // the order they came, each with its own content.
 TEST(Snapshots, PicturesAreWrittenInTheOrderTheyCame) {
   TempDir t;
-  SnapshotWriter w;
-  std::string error;
-  ASSERT_TRUE(w.open(t / "shots", &error)) << error;
+  auto w = writer_on(t / "shots");
   std::vector<int> order;
-  w.on_written = [&](const WrittenPicture& p) { order.push_back(p.number); };
+  w->on_written = [&](const WrittenPicture& p) { order.push_back(p.number); };
   std::vector<emu::Frame> frames;
   for (int i = 0; i < 12; ++i) {
     emu::Frame f = text_frame();
@@ -229,9 +231,9 @@ TEST(Snapshots, PicturesAreWrittenInTheOrderTheyCame) {
     f.text = false;
     for (auto& index : f.index) index = static_cast<uint8_t>((index + i) % 16);
     frames.push_back(f);
-    ASSERT_TRUE(w.write(f));
+    ASSERT_TRUE(w->write(f));
   }
-  EXPECT_EQ(w.finish().written, 12);
+  EXPECT_EQ(w->finish().written, 12);
   std::vector<int> want(12);
   for (int i = 0; i < 12; ++i) want[i] = i + 1;
   EXPECT_EQ(order, want);
@@ -249,28 +251,24 @@ TEST(Snapshots, PicturesAreWrittenInTheOrderTheyCame) {
 TEST(Snapshots, FailuresAreCannotCreateOrCannotWrite) {
   {
     TempDir t;
-    SnapshotWriter w;
-    std::string error;
-    ASSERT_TRUE(w.open(t / "shots", &error)) << error;
-    ASSERT_TRUE(w.write(rgb_frame()));
-    w.finish();
+    auto w = writer_on(t / "shots");
+    ASSERT_TRUE(w->write(rgb_frame()));
+    w->finish();
     // The name of the second picture is taken by a folder.
     std::filesystem::create_directories(t / "shots/0002-mode-112h.png/x");
-    ASSERT_TRUE(w.write(rgb_frame()));
-    SnapshotWriter::Outcome out = w.finish();
+    ASSERT_TRUE(w->write(rgb_frame()));
+    SnapshotWriter::Outcome out = w->finish();
     EXPECT_EQ(out.status, EX_CANTCREAT);
     EXPECT_EQ(out.written, 1);
     EXPECT_NE(out.error.find("0002-mode-112h.png"), std::string::npos) << out.error;
-    EXPECT_FALSE(w.write(rgb_frame())) << "nothing more after a failure";
-    EXPECT_EQ(w.finish().written, 1);
+    EXPECT_FALSE(w->write(rgb_frame())) << "nothing more after a failure";
+    EXPECT_EQ(w->finish().written, 1);
     EXPECT_FALSE(std::filesystem::exists(t / "shots/.0002-mode-112h.png.part"));
   }
   {
     // A disk that fills up: files may grow to 1 KB here.
     TempDir t;
-    SnapshotWriter w;
-    std::string error;
-    ASSERT_TRUE(w.open(t / "shots", &error)) << error;
+    auto w = writer_on(t / "shots");
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -282,10 +280,10 @@ TEST(Snapshots, FailuresAreCannotCreateOrCannotWrite) {
     big.height = 200;
     big.rgb.clear();
     for (int i = 0; i < 300 * 200; ++i) big.rgb.insert(big.rgb.end(), {uint8_t(i), uint8_t(i >> 8), uint8_t(i * 7)});
-    ASSERT_TRUE(w.write(rgb_frame()));
-    ASSERT_TRUE(w.write(big));
-    w.write(rgb_frame());
-    SnapshotWriter::Outcome out = w.finish();
+    ASSERT_TRUE(w->write(rgb_frame()));
+    ASSERT_TRUE(w->write(big));
+    w->write(rgb_frame());
+    SnapshotWriter::Outcome out = w->finish();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(out.status, EX_IOERR);
@@ -310,19 +308,17 @@ TEST(Snapshots, EveryPictureOfARunShowsItsFrame) {
     TempDir t;
     harness::TestPc pc;
     pc.machine().trace().record(false);
-    SnapshotWriter w;
-    std::string error;
-    ASSERT_TRUE(w.open(t / "shots", &error)) << error;
+    auto w = writer_on(t / "shots");
     std::vector<emu::Frame> frames;
     std::vector<std::filesystem::path> files;
-    w.on_written = [&](const WrittenPicture& p) { files.push_back(p.png); };
+    w->on_written = [&](const WrittenPicture& p) { files.push_back(p.png); };
     pc.machine().on_wait = [&](emu::WaitKind) {
       frames.push_back(pc.machine().render());
-      ASSERT_TRUE(w.write(frames.back()));
+      ASSERT_TRUE(w->write(frames.back()));
     };
     EXPECT_EQ(pc.run(c.args), c.status);
     pc.machine().on_wait = nullptr;
-    SnapshotWriter::Outcome out = w.finish();
+    SnapshotWriter::Outcome out = w->finish();
     EXPECT_EQ(out.status, 0) << out.error;
     if (c.pictures) {
       EXPECT_EQ(frames.size(), c.pictures);

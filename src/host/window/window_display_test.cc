@@ -132,6 +132,12 @@ class WindowDisplay : public ::testing::Test {
     return std::make_unique<Process>(argv, t.path().string(), environment, (t / "out.txt").string(),
                                      (t / "err.txt").string());
   }
+  // vtu showing the modes of `log` (vtu.log) one after the other, a key
+  // each, with snapshots in t/shots.
+  std::unique_ptr<Process> start_log_run(const TempDir& t, const std::string& log) {
+    write_file(t / "vtu.log", log);
+    return start(t, {"--snapshots=shots", "M6", "log", "pause"});
+  }
 
   // vtu's window, once its title holds `text`.
   Window window_with(const std::string& text, int seconds = 60) {
@@ -192,8 +198,7 @@ TEST_F(WindowDisplay, TextScreenStretchedToFourByThreeWithTitleAndScreenshot) {
 // over the picture, which is untouched elsewhere; then the picture alone.
 TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
   TempDir t;
-  write_file(t / "vtu.log", "12,");
-  auto vtu = start(t, {"--snapshots=shots", "M6", "log", "pause"});
+  auto vtu = start_log_run(t, "12,");
   const auto start_time = Clock::now();
   Window w = window_with("mode 12h ");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
@@ -219,8 +224,7 @@ TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
 
 TEST_F(WindowDisplay, GraphicsModesAreTheSnapshotsAtWholeFactors) {
   TempDir t;
-  write_file(t / "vtu.log", "12,13,112,");
-  auto vtu = start(t, {"--snapshots=shots", "M6", "log", "pause"});
+  auto vtu = start_log_run(t, "12,13,112,");
   const struct {
     const char* mode;
     int width, height;  // the window: the 4:3 area at whole factors
