@@ -27,6 +27,26 @@ double now() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// Each iteration runs `figure`, then `reference`, each timed in this
+// thread's CPU time; reports both (as `figure_ms` and `reference_ms`) and
+// the ratio of the figure to the reference.
+template <typename F, typename R>
+void run_pair(benchmark::State& state, const char* figure_ms, F&& figure, const char* reference_ms, R&& reference) {
+  double figure_s = 0, reference_s = 0;
+  for (auto _ : state) {
+    const auto t0 = now();
+    figure();
+    const auto t1 = now();
+    reference();
+    const auto t2 = now();
+    figure_s += t1 - t0;
+    reference_s += t2 - t1;
+  }
+  state.counters[figure_ms] = 1e3 * figure_s / double(state.iterations());
+  state.counters[reference_ms] = 1e3 * reference_s / double(state.iterations());
+  state.counters["ratio"] = reference_s > 0 ? figure_s / reference_s : 0;
+}
+
 // Mode 107h (1280x1024, 256 colours) clears 1280 x 1024 bytes.
 constexpr size_t kBytes107h = 1280u * 1024u;
 
@@ -34,21 +54,11 @@ void BM_ModeSet107hAgainstMemset(benchmark::State& state) {
   harness::TestPc pc;
   pc.machine().trace().record(false);
   std::vector<uint8_t> flat(kBytes107h, 1);
-  double bios = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = now();
-    pc.machine().bios().set_mode(0x107);
-    const auto t1 = now();
+  run_pair(state, "bios_ms", [&] { pc.machine().bios().set_mode(0x107); }, "memset_ms", [&] {
     std::memset(flat.data(), int(state.iterations() & 0x7F), flat.size());
     benchmark::DoNotOptimize(flat.data());
     benchmark::ClobberMemory();
-    const auto t2 = now();
-    bios += t1 - t0;
-    reference += t2 - t1;
-  }
-  state.counters["bios_ms"] = 1e3 * bios / double(state.iterations());
-  state.counters["memset_ms"] = 1e3 * reference / double(state.iterations());
-  state.counters["ratio"] = reference > 0 ? bios / reference : 0;
+  });
 }
 BENCHMARK(BM_ModeSet107hAgainstMemset)->Unit(benchmark::kMillisecond);
 
@@ -74,22 +84,18 @@ void render_against_pass(benchmark::State& state, uint16_t mode, void (*screen)(
   const emu::Frame first = pc.machine().render();
   const size_t pixels = size_t(first.width) * first.height;
   std::vector<uint8_t> rgb(pixels * 3);
-  double render = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = now();
-    emu::Frame frame = pc.machine().render();
-    benchmark::DoNotOptimize(frame.rgb.data());
-    const auto t1 = now();
-    palette_pass(pc.machine().vga().vram(), pixels, bytes_per_pixel, rgb);
-    benchmark::DoNotOptimize(rgb.data());
-    benchmark::ClobberMemory();
-    const auto t2 = now();
-    render += t1 - t0;
-    reference += t2 - t1;
-  }
-  state.counters["render_ms"] = 1e3 * render / double(state.iterations());
-  state.counters["pass_ms"] = 1e3 * reference / double(state.iterations());
-  state.counters["ratio"] = reference > 0 ? render / reference : 0;
+  run_pair(
+      state, "render_ms",
+      [&] {
+        emu::Frame frame = pc.machine().render();
+        benchmark::DoNotOptimize(frame.rgb.data());
+      },
+      "pass_ms",
+      [&] {
+        palette_pass(pc.machine().vga().vram(), pixels, bytes_per_pixel, rgb);
+        benchmark::DoNotOptimize(rgb.data());
+        benchmark::ClobberMemory();
+      });
 }
 
 void BM_Render107hAgainstPalettePass(benchmark::State& s) { render_against_pass(s, 0x107, vtu::color_test_107h, 1); }

@@ -95,52 +95,47 @@ void flat_plane_bars(std::vector<uint8_t>& planes) {
   benchmark::ClobberMemory();
 }
 
+// A pattern the program draws on a machine in `mode`, against `flat`
+// writing the same bytes into `memory_bytes` of plain memory.
+void draw_against_flat(benchmark::State& state, uint16_t mode, void (*draw)(),
+                       void (*flat)(std::vector<uint8_t>&), size_t memory_bytes, int64_t bytes) {
+  std::vector<uint8_t> memory(memory_bytes);
+  const double flat_ms = bench::best_ms([&] { flat(memory); });
+  BoundPc pc(mode);
+  bench::run_against(state, flat_ms, draw);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The flat writing alone.
+void flat_alone(benchmark::State& state, void (*flat)(std::vector<uint8_t>&), size_t memory_bytes, int64_t bytes) {
+  std::vector<uint8_t> memory(memory_bytes);
+  for (auto _ : state) flat(memory);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 void BM_ColorGrid1280(benchmark::State& state) {
-  std::vector<uint8_t> memory(2 << 20);
-  const double flat = bench::best_ms([&] { flat_color_grid(memory); });
-  BoundPc pc(0x107);
-  bench::run_against(state, flat, [] { vtu::draw_color_grid(GRID_1280); });
-  state.SetBytesProcessed(state.iterations() * GRID_BYTES);
+  draw_against_flat(state, 0x107, [] { vtu::draw_color_grid(GRID_1280); }, flat_color_grid, 2 << 20, GRID_BYTES);
 }
 BENCHMARK(BM_ColorGrid1280)->Unit(benchmark::kMillisecond);
 
-void BM_FlatColorGrid1280(benchmark::State& state) {
-  std::vector<uint8_t> memory(2 << 20);
-  for (auto _ : state) flat_color_grid(memory);
-  state.SetBytesProcessed(state.iterations() * GRID_BYTES);
-}
+void BM_FlatColorGrid1280(benchmark::State& state) { flat_alone(state, flat_color_grid, 2 << 20, GRID_BYTES); }
 BENCHMARK(BM_FlatColorGrid1280)->Unit(benchmark::kMillisecond);
 
 void BM_HueRamp1024x768x565(benchmark::State& state) {
-  std::vector<uint8_t> memory(2 << 20);
-  const double flat = bench::best_ms([&] { flat_hue_ramp(memory); });
-  BoundPc pc(0x117);
-  bench::run_against(state, flat, [] { vtu::draw_hue_ramp(RAMP_1024_565); });
-  state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
+  draw_against_flat(state, 0x117, [] { vtu::draw_hue_ramp(RAMP_1024_565); }, flat_hue_ramp, 2 << 20, RAMP_BYTES);
 }
 BENCHMARK(BM_HueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
-void BM_FlatHueRamp1024x768x565(benchmark::State& state) {
-  std::vector<uint8_t> memory(2 << 20);
-  for (auto _ : state) flat_hue_ramp(memory);
-  state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
-}
+void BM_FlatHueRamp1024x768x565(benchmark::State& state) { flat_alone(state, flat_hue_ramp, 2 << 20, RAMP_BYTES); }
 BENCHMARK(BM_FlatHueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
 void BM_PlaneBars1280(benchmark::State& state) {
-  std::vector<uint8_t> planes(4 * (256 << 10));
-  const double flat = bench::best_ms([&] { flat_plane_bars(planes); });
-  BoundPc pc(0x106);
-  bench::run_against(state, flat, [] { vtu::draw_plane_bars(BARS_1280); });
-  state.SetBytesProcessed(state.iterations() * BAR_BYTES);
+  draw_against_flat(state, 0x106, [] { vtu::draw_plane_bars(BARS_1280); }, flat_plane_bars, 4 * (256 << 10),
+                    BAR_BYTES);
 }
 BENCHMARK(BM_PlaneBars1280)->Unit(benchmark::kMillisecond);
 
-void BM_FlatPlaneBars1280(benchmark::State& state) {
-  std::vector<uint8_t> planes(4 * (256 << 10));
-  for (auto _ : state) flat_plane_bars(planes);
-  state.SetBytesProcessed(state.iterations() * BAR_BYTES);
-}
+void BM_FlatPlaneBars1280(benchmark::State& state) { flat_alone(state, flat_plane_bars, 4 * (256 << 10), BAR_BYTES); }
 BENCHMARK(BM_FlatPlaneBars1280)->Unit(benchmark::kMillisecond);
 
 }  // namespace

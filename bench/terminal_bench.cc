@@ -95,22 +95,32 @@ emu::Frame big_picture(int shift) {
   });
 }
 
-void BM_Picture1024x768AsSymbols160x50(benchmark::State& state) {
-  host::term::SymbolCanvas::set_threads(1);
-  emu::Frame a = big_picture(0), b = big_picture(8);
-  Renderer r(truecolour(), no_png);
-  r.resize(160, 50);
+// Sends `b`, then `a`, and so on, one an iteration, through `send` (which
+// appends what goes to the terminal); reports the mean bytes an iteration
+// sent as `counter`.
+template <typename Send>
+void alternate(benchmark::State& state, const emu::Frame& a, const emu::Frame& b, const char* counter, Send&& send) {
   std::string out;
   bool flip = false;
   size_t bytes = 0;
   for (auto _ : state) {
     out.clear();
-    r.show(flip ? a : b, Renderer::Clock::now());  // a different picture every time: converted again
-    r.flush(out);
+    send(flip ? a : b, out);
     bytes += out.size();
     flip = !flip;
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  state.counters[counter] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_Picture1024x768AsSymbols160x50(benchmark::State& state) {
+  host::term::SymbolCanvas::set_threads(1);
+  emu::Frame a = big_picture(0), b = big_picture(8);
+  Renderer r(truecolour(), no_png);
+  r.resize(160, 50);
+  alternate(state, a, b, "bytes_per_frame", [&](const emu::Frame& f, std::string& out) {
+    r.show(f, Renderer::Clock::now());  // a different picture every time: converted again
+    r.flush(out);
+  });
 }
 BENCHMARK(BM_Picture1024x768AsSymbols160x50)->Unit(benchmark::kMillisecond);
 
@@ -130,18 +140,12 @@ void BM_TimingNoticeOverAPicture(benchmark::State& state) {
   r.flush(out);
   r.expire(now += std::chrono::seconds(3));
   r.flush(out);
-  bool flip = false;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    out.clear();
-    r.show(flip ? a : b, now);
-    r.flush(out);
+  alternate(state, a, b, "bytes_per_notice", [&](const emu::Frame& f, std::string& sent) {
+    r.show(f, now);
+    r.flush(sent);
     r.expire(now += std::chrono::seconds(3));
-    r.flush(out);
-    bytes += out.size();
-    flip = !flip;
-  }
-  state.counters["bytes_per_notice"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    r.flush(sent);
+  });
 }
 BENCHMARK(BM_TimingNoticeOverAPicture)->Unit(benchmark::kMicrosecond);
 
