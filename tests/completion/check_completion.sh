@@ -6,6 +6,7 @@
 set -uo pipefail
 export LC_ALL=C
 completion=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -77,37 +78,20 @@ expect 'vtu --record=s' 'shot.png'
 expect 'vtu --machine=machines --disp' '--display='
 # a value as the next word
 expect 'vtu --machine ' 'machines'
-expect 'vtu --display ' 'auto none terminal window'
 expect 'vtu --graphics k' 'kitty'
 expect 'vtu --keys @k' '@keys.txt'
 expect 'vtu --keys E' 'END ENTER ESC'
 expect 'vtu --machine machines M3 ' 'autotest chartest log'
 expect 'vtu --display none --dos-output M3 log ' 'pause'
 # the program's own words
-expect 'vtu /' '/? /NA'
-expect 'vtu M7' 'M7 M7,'
-expect 'vtu M7,' 'M7,0, M7,1,'
-expect 'vtu M7,1,' 'M7,1,0, M7,1,1, M7,1,2,'
-expect 'vtu M7,1,2,2,' 'M7,1,2,2,0 M7,1,2,2,1'
-expect 'vtu M7,1,3' ''
 expect 'vtu m7,0,' 'm7,0,0, m7,0,1, m7,0,2,'
-expect 'vtu Mode10' 'Mode10 Mode101 Mode102 Mode103 Mode104 Mode105 Mode106 Mode107'
 expect 'vtu mode11' 'mode11 mode110 mode111 mode112 mode113 mode114 mode115 mode116 mode117'
 expect 'vtu m' 'm1 m2 m3 m4 m5 m6 m7 m7, mode0 mode1 mode10 mode101 mode102 mode103 mode104 mode105 mode106 mode107 mode11 mode110 mode111 mode112 mode113 mode114 mode115 mode116 mode117 mode12 mode13 mode2 mode3 mode4 mode5 mode50 mode51 mode52 mode6 mode7 modeD modeE modeF'
-expect 'vtu M3 ' 'autotest chartest log'
 expect 'vtu --clock=real m6 a' 'autotest'
 expect 'vtu M7,1,2,2,1 c' 'chartest'
-expect 'vtu M3 log ' 'pause'
-expect 'vtu M3 LOG p' 'pause'
-expect 'vtu M3 log 5 ' ''
-expect 'vtu Mode12 ' ''
-expect 'vtu M3 --' ''
 expect 'vtu -- --g' ''
 # vtu-pc
-expect 'vtu-pc s' 'screenshot set status'
-expect 'vtu-pc ' 'advise boot report reset screenshot set status'
 expect 'vtu-pc a' 'advise'
-expect 'vtu-pc advise -' '--json'
 expect 'vtu-pc advise --json ' ''
 expect 'vtu-pc r' 'report reset'
 expect 'vtu-pc report ' 'machines'
@@ -119,23 +103,20 @@ expect 'vtu-pc --machine machines s' 'screenshot set status'
 expect 'vtu-pc -V ' 'advise boot report reset screenshot set status'
 expect 'vtu-pc --machine=m' 'machines'
 expect 'vtu-pc --machine=machines st' 'status'
-expect 'vtu-pc status -' '--json'
 expect 'vtu-pc status --json ' ''
-expect 'vtu-pc boot -' '--dos-output --verbose'
 expect 'vtu-pc boot --verbose --d' '--dos-output'
-expect 'vtu-pc reset ' ''
 expect 'vtu-pc screenshot ' 'machines shot.png'
-expect 'vtu-pc set mon' 'monitor='
-expect 'vtu-pc set m' 'memory= misc= monitor='
 expect 'vtu-pc set monitor=' '8514 Extended_VESA Multi_Scan Multifrequency VESA VGA multisync'
 expect 'vtu-pc set monitor=Multi' 'Multi_Scan Multifrequency'
 expect 'vtu-pc set memory=' '0 1 2 3'
-expect 'vtu-pc set memory=1 cod' 'codepage='
 expect 'vtu-pc set codepage=' '437 932'
-expect 'vtu-pc set seq.' 'seq.00= seq.01= seq.02= seq.03= seq.04='
-expect 'vtu-pc set attr.1' 'attr.10= attr.11= attr.12= attr.13= attr.14='
 expect 'vtu-pc set GC.F' 'GC.F0= GC.F1= GC.F2= GC.F3= GC.F4= GC.F5= GC.F6= GC.F7= GC.F8= GC.F9= GC.FA= GC.FB= GC.FC= GC.FD= GC.FE= GC.FF='
 expect 'vtu-pc set crtc.1' 'crtc.10= crtc.11= crtc.12= crtc.13= crtc.14= crtc.15= crtc.16= crtc.17= crtc.18= crtc.19= crtc.1A= crtc.1B= crtc.1C= crtc.1D= crtc.1E= crtc.1F='
+# the lines every shell completes alike
+mapfile -t rows < <(grep -v '^#' "$here/common.txt")
+for row in "${rows[@]}"; do
+  expect "${row%%$'\t'*}" "${row#*$'\t'}"
+done
 # Without "=" and "@" among the word breaks readline replaces the whole word.
 COMP_WORDBREAKS=$' \t\n"\'><;|&(:'
 expect 'vtu --graphics=k' '--graphics=kitty'

@@ -3,6 +3,7 @@
 # key script and a PNG.
 # usage: fish --no-config check_fish.fish COMPLETION_DIR
 set -l dir (realpath $argv[1])
+set -l here (dirname (realpath (status filename)))
 source $dir/vtu.fish
 source $dir/vtu-pc.fish
 set -l work (mktemp -d)
@@ -29,7 +30,6 @@ expect 'vtu --d' '--display --dos-output'
 expect 'vtu --graphics=' '--graphics=auto --graphics=kitty --graphics=sixel --graphics=symbols'
 expect 'vtu --graphics s' 'sixel symbols'
 expect 'vtu --display=' '--display=auto --display=none --display=terminal --display=window'
-expect 'vtu --display ' 'auto none terminal window'
 expect 'vtu --clock=v' '--clock=virtual --clock=virtual:'
 expect 'vtu --keys=E' '--keys=END --keys=ENTER --keys=ESC'
 expect 'vtu --keys=@k' '--keys=@keys.txt'
@@ -39,42 +39,23 @@ expect 'vtu --snapshots=m' '--snapshots=machines/'
 expect 'vtu --trace=k' '--trace=keys.txt'
 expect 'vtu --capture=k' '--capture=keys.txt'
 # the program's own words
-expect 'vtu /' '/? /NA'
-expect 'vtu M7' 'M7 M7,'
-expect 'vtu M7,' 'M7,0, M7,1,'
-expect 'vtu M7,1,' 'M7,1,0, M7,1,1, M7,1,2,'
-expect 'vtu M7,1,2,2,' 'M7,1,2,2,0 M7,1,2,2,1'
-expect 'vtu M7,1,3' ''
-expect 'vtu Mode10' 'Mode10 Mode101 Mode102 Mode103 Mode104 Mode105 Mode106 Mode107'
-expect 'vtu M3 ' 'autotest chartest log'
 expect 'vtu --clock=real M6 a' 'autotest'
 expect 'vtu --machine machines M3 c' 'chartest'
-expect 'vtu M3 log ' 'pause'
-expect 'vtu M3 LOG p' 'pause'
-expect 'vtu M3 log 5 ' ''
-expect 'vtu Mode12 ' ''
-expect 'vtu M3 --' ''
 expect 'vtu -- --g' ''
 # vtu-pc
-expect 'vtu-pc s' 'screenshot set status'
-expect 'vtu-pc ' 'advise boot report reset screenshot set status'
-expect 'vtu-pc advise -' '--json'
 expect 'vtu-pc report ' 'machines/'
 expect 'vtu-pc -' '--help --machine --version --wait -V -h'
 expect 'vtu-pc --machine=m' '--machine=machines/'
 expect 'vtu-pc --machine machines st' 'status'
-expect 'vtu-pc status -' '--json'
 expect 'vtu-pc status --json ' ''
-expect 'vtu-pc boot -' '--dos-output --verbose'
-expect 'vtu-pc reset ' ''
 expect 'vtu-pc screenshot ' 'machines/ shot.png'
-expect 'vtu-pc set mon' 'monitor='
-expect 'vtu-pc set m' 'memory= misc= monitor='
 expect 'vtu-pc set monitor=' 'monitor=8514 monitor=Extended_VESA monitor=Multi_Scan monitor=Multifrequency monitor=VESA monitor=VGA monitor=multisync'
 expect 'vtu-pc set memory=' 'memory=0 memory=1 memory=2 memory=3'
-expect 'vtu-pc set memory=1 cod' 'codepage='
-expect 'vtu-pc set seq.' 'seq.00= seq.01= seq.02= seq.03= seq.04='
-expect 'vtu-pc set attr.1' 'attr.10= attr.11= attr.12= attr.13= attr.14='
+# the lines every shell completes alike
+for row in (string match -v -r '^#' < $here/common.txt)
+    set -l parts (string split -m 1 \t -- $row)
+    expect $parts[1] "$parts[2]"
+end
 
 cd /
 rm -rf $work

@@ -8,6 +8,7 @@ setopt err_return no_unset
 zmodload zsh/zpty
 zmodload zsh/datetime
 dir=${1:A}
+here=${0:A:h}
 work=$(mktemp -d)
 trap 'zpty -d z 2>/dev/null; rm -rf $work' EXIT
 cd $work
@@ -63,7 +64,6 @@ expect 'vtu --d' '--display --dos-output'
 expect 'vtu --graphics=' 'auto kitty sixel symbols'
 expect 'vtu --graphics=s' 'sixel symbols'
 expect 'vtu --display=' 'auto none terminal window'
-expect 'vtu --display ' 'auto none terminal window'
 expect 'vtu --clock=v' 'virtual virtual:'
 expect 'vtu --keys=E' 'END ENTER ESC'
 expect 'vtu --keys=@k' 'keys.txt'
@@ -73,40 +73,20 @@ expect 'vtu --snapshots=m' 'machines'
 expect 'vtu --trace=k' 'keys.txt'
 expect 'vtu --capture=k' 'keys.txt'
 # the program's own words
-expect 'vtu /' '/? /NA'
-expect 'vtu M7' 'M7 M7,'
-expect 'vtu M7,' 'M7,0, M7,1,'
-expect 'vtu M7,1,' 'M7,1,0, M7,1,1, M7,1,2,'
-expect 'vtu M7,1,2,2,' 'M7,1,2,2,0 M7,1,2,2,1'
-expect 'vtu M7,1,3' ''
-expect 'vtu Mode10' 'Mode10 Mode101 Mode102 Mode103 Mode104 Mode105 Mode106 Mode107'
-expect 'vtu M3 ' 'autotest chartest log'
 expect 'vtu --clock=real M6 a' 'autotest'
 expect 'vtu --machine machines M3 c' 'chartest'
-expect 'vtu M3 log ' 'pause'
-expect 'vtu M3 LOG p' 'pause'
-expect 'vtu M3 log 5 ' ''
-expect 'vtu Mode12 ' ''
-expect 'vtu M3 --' ''
 # vtu-pc
-expect 'vtu-pc s' 'screenshot set status'
-expect 'vtu-pc ' 'advise boot report reset screenshot set status'
-expect 'vtu-pc advise -' '--json'
 expect 'vtu-pc report ' 'machines'
 expect 'vtu-pc --' '--help --machine --version --wait'
 expect 'vtu-pc --machine=m' 'machines'
 expect 'vtu-pc --machine machines st' 'status'
-expect 'vtu-pc status -' '--json'
-expect 'vtu-pc boot -' '--dos-output --verbose'
-expect 'vtu-pc reset ' ''
 expect 'vtu-pc screenshot ' 'machines shot.png'
-expect 'vtu-pc set mon' 'monitor='
-expect 'vtu-pc set m' 'memory= misc= monitor='
 expect 'vtu-pc set monitor=' '8514 Extended_VESA Multi_Scan Multifrequency VESA VGA multisync'
 expect 'vtu-pc set memory=' '0 1 2 3'
-expect 'vtu-pc set memory=1 cod' 'codepage='
-expect 'vtu-pc set seq.' 'seq.00= seq.01= seq.02= seq.03= seq.04='
-expect 'vtu-pc set attr.1' 'attr.10= attr.11= attr.12= attr.13= attr.14='
+# the lines every shell completes alike
+for row in "${(@f)$(grep -v '^#' $here/common.txt)}"; do
+  expect "${row%%$'\t'*}" "${row#*$'\t'}"
+done
 
 if (( failures )); then
   print -u2 "$failures of $n zsh completions wrong"
