@@ -1,12 +1,9 @@
 // Both executables end to end, run as a user runs them, on one machine directory.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <sysexits.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -231,17 +228,10 @@ TEST(VtuEndToEnd, AReaderThatGoesAwayDoesNotLoseTheRun) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::string program = std::string(VTU_BINARY_DIR) + "/vtu";
-  std::string machine = "--machine=" + (t / "m").string();
-  std::string display = "--display=none", option = "M5";
-  char* argv[] = {const_cast<char*>(program.c_str()), machine.data(), display.data(), option.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string vtu = std::string(VTU_BINARY_DIR) + "/vtu";
+  const pid_t pid = spawn({vtu, "--machine=" + (t / "m").string(), "--display=none", "M5"}, {}, {.fd = fds[1]},
+                          {.path = (t / "err.txt").string()});
+  ASSERT_GT(pid, 0);
   close(fds[1]);
   int raw = 0;
   ASSERT_EQ(waitpid(pid, &raw, 0), pid);
