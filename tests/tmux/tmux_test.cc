@@ -237,6 +237,44 @@ void check_terminal_restored(const Pane& p, int want_rc) {
   check(p.format("#{cursor_flag}") == "1", "the cursor is still hidden");
 }
 
+// The row of the Monitor Type list that is highlighted (black on light
+// grey): exactly one is.
+int the_highlighted_row(const Grid& g) {
+  int lit = -1, lit_rows = 0;
+  for (const char* name : {"VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Advanced"}) {
+    int r = highlighted_row(g, name);
+    if (r >= 0 && r != lit) {
+      lit = r;
+      ++lit_rows;
+    }
+  }
+  check(lit_rows == 1, "highlighted rows: " + std::to_string(lit_rows));
+  return lit;
+}
+
+// The colours on the screen: of the letters that are not blanks, and of
+// every cell's paper.
+std::set<Rgb> colours_of(const Grid& g) {
+  std::set<Rgb> colours;
+  for (const auto& row : g)
+    for (const PaneCell& c : row) {
+      if (c.ch != " ") colours.insert(c.fg);
+      colours.insert(c.bg);
+    }
+  return colours;
+}
+
+// Every colour on the screen is one of the 16 text colours, exactly.
+void check_text_colours(const Grid& g) {
+  for (const Rgb& c : colours_of(g)) {
+    bool ega = false;
+    for (const Rgb& e : kEga) ega = ega || c == e;
+    check(ega || c == Rgb{}, "a colour not of the 16: " + c.str());
+  }
+}
+
+void check_replay(const Pane& p, const std::string& vtu);
+
 void test_menu(const std::string& vtu) {
   current_case = "menu";
   Pane p(vtu, 80, 25, "--record=@DIR@/keys.txt");
@@ -251,28 +289,8 @@ void test_menu(const std::string& vtu) {
   for (const char* frame : {"╔", "═", "╗", "║", "╚", "╝"})
     check(all.find(frame) != std::string::npos, std::string("no ") + frame + " in the pane");
   check(p.format("#{alternate_on}") == "1", "not in the alternate screen");
-  // Exactly one row of the list is highlighted: black on light grey.
-  int lit = -1, lit_rows = 0;
-  for (const char* name : {"VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Advanced"}) {
-    int r = highlighted_row(g, name);
-    if (r >= 0 && r != lit) {
-      lit = r;
-      ++lit_rows;
-    }
-  }
-  check(lit_rows == 1, "highlighted rows: " + std::to_string(lit_rows));
-  // Every colour on the screen is one of the 16 text colours, exactly.
-  std::set<Rgb> colours;
-  for (const auto& row : g)
-    for (const PaneCell& c : row) {
-      if (c.ch != " ") colours.insert(c.fg);
-      colours.insert(c.bg);
-    }
-  for (const Rgb& c : colours) {
-    bool ega = false;
-    for (const Rgb& e : kEga) ega = ega || c == e;
-    check(ega || c == Rgb{}, "a colour not of the 16: " + c.str());
-  }
+  const int lit = the_highlighted_row(g);
+  check_text_colours(g);
   // Down moves the highlight one row down.
   p.keys("Down");
   int moved = -1;
@@ -289,8 +307,11 @@ void test_menu(const std::string& vtu) {
   check(highlighted_row(p.cells(), "") == moved, "the highlight is not where it was");
   leave_with_esc(p);
   check_terminal_restored(p, 0);
+  check_replay(p, vtu);
+}
 
-  // The keys typed, as a script that replays the session on a fresh machine.
+// The keys typed, as a script that replays the session on a fresh machine.
+void check_replay(const Pane& p, const std::string& vtu) {
   current_case = "record";
   std::string script = read_file(p.dir() + "/keys.txt");
   check(script.rfind("ENTER DOWN ESC", 0) == 0, "recorded: " + script);
@@ -512,18 +533,9 @@ void back_to_list(const Pane& p) {
   wait_until([&] { return !p.shows("SHOW COLOR BAR"); }, 3000);
 }
 
-void test_graphics(const std::string& vtu) {
-  current_case = "graphics";
-  Pane p(vtu, 160, 50);
-  check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
-  p.keys("Down");
-  p.keys("Enter");
-  check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
-
-  current_case = "mode 12h";
-  if (!open_colour_test(p, "  12  Graphic")) return fail("mode 12h's colour test did not open:\n" + p.text());
-  Grid g = p.cells();
-  // The 16 bars left to right in the EGA colours (bar 0 is as black as the margin).
+// Mode 12h: the 16 bars left to right in the EGA colours (bar 0 is as
+// black as the margin).
+void check_bars(const Grid& g) {
   bool bars = false;
   for (size_t r = 10; r < 40 && !bars; ++r) {
     std::vector<Rgb> seen = runs(g, r);
@@ -538,19 +550,12 @@ void test_graphics(const std::string& vtu) {
     for (const Rgb& c : runs(g, 25)) s += c.str();
     return s;
   }());
-  back_to_list(p);
+}
 
-  current_case = "mode 13h";
-  if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
-  g = p.cells();
-  std::set<Rgb> colours;
-  for (const auto& row : g)
-    for (const PaneCell& c : row) {
-      if (c.ch != " ") colours.insert(c.fg);
-      colours.insert(c.bg);
-    }
+// Mode 13h: the 256-colour grid, its first row the 16 EGA colours in order.
+void check_grid(const Grid& g) {
+  const std::set<Rgb> colours = colours_of(g);
   check(colours.size() >= 128, "the 256-colour grid shows " + std::to_string(colours.size()) + " colours");
-  // The grid's first row holds the 16 EGA colours in order.
   bool first_row = false;
   for (size_t r = 0; r < g.size() && !first_row; ++r) {
     std::vector<Rgb> seen = runs(g, r);
@@ -560,12 +565,10 @@ void test_graphics(const std::string& vtu) {
     first_row = k == 16;
   }
   check(first_row, "no grid row with the 16 EGA colours in order");
-  back_to_list(p);
+}
 
-  current_case = "mode 111h";
-  if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
-  g = p.cells();
-  // The hue ramp begins at red on the left of the picture's first row.
+// Mode 111h: the hue ramp begins at red on the left of the picture's first row.
+void check_ramp(const Grid& g) {
   int first = -1;
   size_t top = 0;
   for (; top < g.size() && first < 0; ++top)
@@ -580,6 +583,29 @@ void test_graphics(const std::string& vtu) {
     for (const Rgb& col : {g[top][c].fg, g[top][c].bg})
       if (col.r >= 200 && col.g <= 130 && col.b <= 130) ++red;
   check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[top][first]).str() : "blank"));
+}
+
+void test_graphics(const std::string& vtu) {
+  current_case = "graphics";
+  Pane p(vtu, 160, 50);
+  check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
+  p.keys("Down");
+  p.keys("Enter");
+  check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
+
+  current_case = "mode 12h";
+  if (!open_colour_test(p, "  12  Graphic")) return fail("mode 12h's colour test did not open:\n" + p.text());
+  check_bars(p.cells());
+  back_to_list(p);
+
+  current_case = "mode 13h";
+  if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
+  check_grid(p.cells());
+  back_to_list(p);
+
+  current_case = "mode 111h";
+  if (!open_colour_test(p, " 111  Graphic")) return fail("mode 111h's colour test did not open:\n" + p.text());
+  check_ramp(p.cells());
   p.keys("Escape");
   check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
   leave_with_esc(p);
