@@ -20,9 +20,17 @@ namespace emu::testing {
 /// leaves that to whoever runs the program on it.
 enum class Binding { kBound, kUnbound };
 
+/// The virtual clock a MachineFixture runs on: the seconds field of its
+/// first reading and the time each reading moves it on.
+struct VirtualClock {
+  int start_second = 0;
+  int step_ms = 250;
+};
+
 class MachineFixture {
  public:
-  explicit MachineFixture(Straps straps = {}, Binding binding = Binding::kBound) : bound_(binding == Binding::kBound) {
+  explicit MachineFixture(Straps straps = {}, Binding binding = Binding::kBound, VirtualClock clock = {})
+      : bound_(binding == Binding::kBound) {
     std::filesystem::create_directories(drive_c());
     std::filesystem::create_directories(current_dir());
     MachineConfig config;
@@ -30,6 +38,8 @@ class MachineFixture {
     config.current_dir = current_dir();
     config.straps = std::move(straps);
     config.clock = ClockMode::virtual_;
+    config.clock_start_second = clock.start_second;
+    config.clock_step_ms = clock.step_ms;
     machine_ = std::make_unique<Machine>(config);
     machine_->trace().record(true);
     machine_->power_on();

@@ -10,6 +10,7 @@
 #include "common/program_values.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
+#include "emu/machine_fixture.h"
 #include "emu/trace.h"
 #include "harness/runner.h"
 #include "platform/clock.h"
@@ -22,33 +23,10 @@ namespace {
 
 // A machine on a virtual clock that advances a whole second per reading, so
 // the number of readings a wait took shows in the next reading.
-class ClockMachine {
+class ClockMachine : public emu::testing::MachineFixture {
  public:
-  explicit ClockMachine(int start_second, int step_ms = 1000) {
-    std::string templ = (std::filesystem::temp_directory_path() / "vtu-clock-XXXXXX").string();
-    root_ = mkdtemp(templ.data());
-    std::filesystem::create_directories(root_ / "c");
-    emu::MachineConfig config;
-    config.drive_c = root_ / "c";
-    config.current_dir = root_;
-    config.clock = emu::ClockMode::virtual_;
-    config.clock_start_second = start_second;
-    config.clock_step_ms = step_ms;
-    machine_ = std::make_unique<emu::Machine>(config);
-    machine_->power_on();
-    emu::bind(machine_.get());
-  }
-  ~ClockMachine() {
-    emu::bind(nullptr);
-    machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  emu::Machine& machine() { return *machine_; }
-
- private:
-  std::filesystem::path root_;
-  std::unique_ptr<emu::Machine> machine_;
+  explicit ClockMachine(int start_second, int step_ms = 1000)
+      : MachineFixture({}, emu::testing::Binding::kBound, {start_second, step_ms}) {}
 };
 
 TEST(WaitSeconds, EndsAfterTheSecondsFieldChangedNTimes) {
