@@ -171,6 +171,13 @@ std::unique_ptr<SnapshotWriter> writer_on(const std::filesystem::path& dir) {
   return w;
 }
 
+// One picture of rgb_frame() written into `dir` by a writer of its own.
+void write_one_picture(const std::filesystem::path& dir) {
+  auto w = writer_on(dir);
+  ASSERT_TRUE(w->write(rgb_frame()));
+  w->finish();
+}
+
 TEST(Snapshots, NumberOnFromTheHighestFileAndNameTheMode) {
   TempDir t;
   const auto dir = t / "shots";
@@ -203,17 +210,13 @@ TEST(Snapshots, NumberOnFromTheHighestFileAndNameTheMode) {
   EXPECT_TRUE(d.ok);
   EXPECT_EQ(d.mode_text, "112h");
 
-  auto again = writer_on(dir);
-  ASSERT_TRUE(again->write(rgb_frame()));
-  again->finish();
+  ASSERT_NO_FATAL_FAILURE(write_one_picture(dir));
   EXPECT_TRUE(std::filesystem::exists(dir / "0044-mode-112h.png"));
 }
 
 TEST(Snapshots, TheFolderIsCreated) {
   TempDir t;
-  auto w = writer_on(t / "a/b");
-  ASSERT_TRUE(w->write(rgb_frame()));
-  w->finish();
+  ASSERT_NO_FATAL_FAILURE(write_one_picture(t / "a/b"));
   EXPECT_TRUE(std::filesystem::exists(t / "a/b/0001-mode-112h.png"));
 }
 
