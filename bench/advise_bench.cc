@@ -5,7 +5,7 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "host/advise.h"
 
 namespace {

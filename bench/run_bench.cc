@@ -12,7 +12,7 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "host/snapshots.h"
 #include "reference.h"
 #include "test_support/helpers.h"

@@ -7,7 +7,7 @@
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace bench {
 

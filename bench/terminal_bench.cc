@@ -11,7 +11,7 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "host/term/renderer.h"
 #include "host/term/symbols.h"
 #include "host/term/test_frames.h"

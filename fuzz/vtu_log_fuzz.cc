@@ -10,7 +10,7 @@
 
 #include "fresh_pc.h"
 #include "text_mode.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 

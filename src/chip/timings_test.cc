@@ -13,7 +13,7 @@
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 

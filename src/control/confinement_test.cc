@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "emu/machine.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "emu/machine.h"
-#include "emu/machine_fixture.h"
 
 namespace harness {
 
@@ -17,21 +16,5 @@ constexpr int EXIT_KEYS_EXHAUSTED = 6;
 /// through exit_program or ran out of scripted keys). The machine is unbound
 /// and the files the program left open are closed afterwards, however it ended.
 int run_program(emu::Machine& machine, const std::vector<std::string>& args);
-
-/// The emulator's test machine with a small AUTOEXEC.BAT on drive C:, on
-/// which the program runs: bound to the platform interfaces only while it
-/// runs, its standard output collected.
-class TestPc : public emu::testing::MachineFixture {
- public:
-  explicit TestPc(emu::Straps straps = {});
-
-  /// Runs the program with these arguments and key script; standard output
-  /// is collected in out(). The trace is cleared first.
-  int run(const std::vector<std::string>& args, const std::string& keys = "");
-  const std::string& out() const { return out_; }
-
- private:
-  std::string out_;
-};
 
 }  // namespace harness

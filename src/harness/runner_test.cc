@@ -1,4 +1,5 @@
 #include "harness/runner.h"
+#include "harness/test_pc.h"
 
 #include <gtest/gtest.h>
 

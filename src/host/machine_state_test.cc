@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emu/q5820.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace host {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "host/png.h"

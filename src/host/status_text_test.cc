@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "host/run_status.h"
 
 namespace host {

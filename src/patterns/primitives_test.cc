@@ -12,7 +12,7 @@
 #include "emu/machine.h"
 #include "emu/machine_fixture.h"
 #include "emu/trace.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"

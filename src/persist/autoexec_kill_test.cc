@@ -16,7 +16,7 @@
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 #include "persist/autoexec.h"
 
 namespace {

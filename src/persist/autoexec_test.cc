@@ -12,7 +12,7 @@
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 

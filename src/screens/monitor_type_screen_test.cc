@@ -10,7 +10,7 @@
 #include "emu/heap.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/runner.h"
+#include "harness/test_pc.h"
 
 namespace {
 
