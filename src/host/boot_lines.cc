@@ -1,6 +1,6 @@
 #include "host/boot_lines.h"
 
-#include <cstdio>
+#include "host/byte_escape.h"
 
 namespace host {
 
@@ -71,19 +71,7 @@ BootLine parse_boot_line(std::string_view line, std::string_view program) {
 }
 
 std::string printable_line(std::string_view line) {
-  std::string shown;
-  shown.reserve(line.size());
-  for (char c : line) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u <= 0x7E) {
-      shown += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      shown += hex;
-    }
-  }
-  return shown;
+  return escape_bytes(line, [](unsigned char u) { return u >= 0x20 && u <= 0x7E; }, "\\x");
 }
 
 }  // namespace host
