@@ -9,7 +9,7 @@ namespace host {
 
 bool KeyRecord::open(const std::string& file, std::string* why) {
   if (file.empty()) return true;
-  file_ = std::fopen(file.c_str(), "w");
+  file_.reset(std::fopen(file.c_str(), "w"));
   if (!file_) {
     if (why) *why = "cannot write " + file + ": " + std::strerror(errno);
     return false;
@@ -21,17 +21,16 @@ bool KeyRecord::note(uint16_t key) {
   if (!file_) return true;
   const std::string token = emu::key_script_token(key);
   if (token.empty()) return false;
-  std::fputs(token.c_str(), file_);
-  std::fputc(' ', file_);
-  std::fflush(file_);
+  std::fputs(token.c_str(), file_.get());
+  std::fputc(' ', file_.get());
+  std::fflush(file_.get());
   return true;
 }
 
 void KeyRecord::close() {
   if (!file_) return;
-  std::fputc('\n', file_);
-  std::fclose(file_);
-  file_ = nullptr;
+  std::fputc('\n', file_.get());
+  file_.reset();
 }
 
 }  // namespace host

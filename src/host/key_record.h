@@ -3,15 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace host {
 
 class KeyRecord {
  public:
-  KeyRecord() = default;
-  KeyRecord(const KeyRecord&) = delete;
-  KeyRecord& operator=(const KeyRecord&) = delete;
   ~KeyRecord() { close(); }
 
   /// Creates `file` for the script (no file, nothing recorded, when it is
@@ -24,7 +22,10 @@ class KeyRecord {
   void close();
 
  private:
-  std::FILE* file_ = nullptr;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
 };
 
 }  // namespace host
