@@ -60,6 +60,19 @@ void plant_sentinels(const harness::TestPc& pc) {
   write_host(root / "etc" / "VTU.EXE", "NOT A PROGRAM");
 }
 
+// The files of the update, each with the message a file that cannot be
+// opened or written gives: AUTOEXEC.NEW is reported as AUTOEXEC.BAT.
+struct UpdateFile {
+  const char* name;
+  const char* message;
+};
+const UpdateFile kUpdateFiles[] = {
+    {"AUTOEXEC.BAT", "open autoexec.bat error!"},
+    {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
+    {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
+    {"AUTOEXEC.NEW", "open autoexec.bat error!"},
+};
+
 std::vector<std::string> matching(const std::vector<std::string>& trace, const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& line : trace) {
@@ -104,29 +117,19 @@ TEST(Confinement, AProgramPathIsWrittenAsTextAndNeverRunOrOpened) {
 // A file of the update that is a link out of the drive: the outside file
 // stays as it was, the failure is reported, and AUTOEXEC.BAT keeps its lines.
 TEST(Confinement, UpdateFilesLinkedOutOfTheDriveAreNeitherReadNorWritten) {
-  struct Case {
-    const char* link;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"AUTOEXEC.BAT", "open autoexec.bat error!"},
-      {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
-      {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
-      {"AUTOEXEC.NEW", "open autoexec.bat error!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
+  for (const UpdateFile& c : kUpdateFiles) {
+    SCOPED_TRACE(c.name);
     harness::TestPc pc;
     plant_sentinels(pc);
     const fs::path target = pc.drive_c().parent_path() / "sentinel.txt";
-    fs::remove(pc.drive_c() / c.link);
-    fs::create_symlink(target, pc.drive_c() / c.link);
+    fs::remove(pc.drive_c() / c.name);
+    fs::create_symlink(target, pc.drive_c() / c.name);
     const auto before = outside(pc);
     EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
     EXPECT_EQ(outside(pc), before);
-    EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.link));
-    if (std::string(c.link) != "AUTOEXEC.BAT") {
+    EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.name));
+    if (std::string(c.name) != "AUTOEXEC.BAT") {
       EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
     }
   }
@@ -168,12 +171,6 @@ TEST(Confinement, AVtuLogLinkedOutOfTheCurrentDirectoryIsNotRead) {
   pc.run({"M3", "log", "0"});
   EXPECT_EQ(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
 }
-
-}  // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
 
 struct Inode {
   ino_t inode;
@@ -221,20 +218,10 @@ TEST(Confinement, UpdateFilesHardLinkedOutOfTheDriveAreNeverWrittenThrough) {
 // that file, AUTOEXEC.BAT keeps its bytes and its inode, the read-only file
 // stays, and nothing but the backup is left behind.
 TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
-  struct Case {
-    const char* file;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"AUTOEXEC.BAT", "open autoexec.bat error!"},
-      {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
-      {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
-      {"AUTOEXEC.NEW", "open autoexec.bat error!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+  for (const UpdateFile& c : kUpdateFiles) {
+    SCOPED_TRACE(c.name);
     harness::TestPc pc;
-    const fs::path ro = pc.drive_c() / c.file;
+    const fs::path ro = pc.drive_c() / c.name;
     if (!fs::exists(ro)) write_host(ro, "READ-ONLY\r\n");
     fs::permissions(ro, fs::perms(0444));
     const Inode autoexec = inode_of(pc.drive_c() / "AUTOEXEC.BAT"), read_only = inode_of(ro);
@@ -243,7 +230,7 @@ TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
     EXPECT_EQ(inode_of(pc.drive_c() / "AUTOEXEC.BAT"), autoexec);
     EXPECT_EQ(inode_of(ro), read_only);
     std::vector<std::string> want = {"AUTOEXEC.BAT", "AUTOEXEC.VTU"};
-    if (std::string(c.file) != "AUTOEXEC.BAT" && std::string(c.file) != "AUTOEXEC.VTU") want.push_back(c.file);
+    if (std::string(c.name) != "AUTOEXEC.BAT" && std::string(c.name) != "AUTOEXEC.VTU") want.push_back(c.name);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names_on(pc.drive_c()), want);
   }
