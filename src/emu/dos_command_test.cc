@@ -24,6 +24,22 @@ TEST_F(DosTest, CopyMakesAByteForByteCopy) {
   EXPECT_EQ(out, "        1 file(s) copied\r\n");
 }
 
+// The devices copy as files: CON shows what it is given, NUL swallows it and
+// reads as an empty file.
+TEST_F(DosTest, CopyToAndFromTheDevices) {
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat con"), 0);
+  EXPECT_EQ(out, "@ECHO OFF\r\n        1 file(s) copied\r\n");
+  EXPECT_EQ(pc.text(1, 1, 10), "@ECHO OFF ");
+  out.clear();
+  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat NUL"), 0);
+  EXPECT_EQ(out, "        1 file(s) copied\r\n");
+  out.clear();
+  pc.write_file(pc.c() / "FULL.TXT", "data");
+  EXPECT_EQ(platform::run_command("copy nul c:\\full.txt"), 0);
+  EXPECT_EQ(pc.read_file(pc.c() / "FULL.TXT"), "");
+  EXPECT_EQ(out, "        1 file(s) copied\r\n");
+}
+
 TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
   struct Case {
     const char* command;
@@ -35,6 +51,9 @@ TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
       {"copy c:\\nothing.bat c:\\x.bat >NUL", 1, ""},
       {"copy c:\\nothing.bat c:\\x.bat > nul", 1, ""},
       {"copy c:\\autoexec.bat", 1, "Required parameter missing\r\n"},
+      {"copy c:\\autoexec.bat c:\\x.bat c:\\y.bat c:\\z.bat", 1, "Too many parameters - c:\\y.bat\r\n"},
+      {"del", 1, "Required parameter missing\r\n"},
+      {"DEL c:\\autoexec.bat c:\\x.bat", 1, "Too many parameters - c:\\x.bat\r\n"},
       {"copy c:\\autoexec.bat C:\\AUTOEXEC.BAT", 1, "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
       {"del c:\\nothing.tmp", 1, "File not found\r\n"},
       {"del c:\\nothing.tmp>NUL", 1, ""},
