@@ -99,6 +99,10 @@ class Dos {
   bool failing(const std::string& op) const;
   int new_handle() const;
   int run_copy(std::string_view from, std::string_view to, std::string* out);
+  // COPY onto NUL or CON (`shown`): the source read to its end. False when a read fails.
+  bool copy_to_device(int src, bool shown);
+  // Why COPY may not write `b` (the message), or nullptr when it may.
+  const char* copy_refusal(const Target& b, int src, std::string_view from, std::string_view to) const;
   int run_del(std::string_view name, std::string* out);
   void trace(const std::string& line) const;
 

@@ -84,6 +84,8 @@ class VideoBios {
   void scroll(int lines, bool up, uint8_t attr, int top, int left, int bottom, int right);
   void write_cursor_position();
 
+  void report_mode(platform::Regs& r);
+
   // VESA: the controller information and mode information blocks written to
   // ES:DI, and the window bank.
   void vesa(platform::Regs& r);
