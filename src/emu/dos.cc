@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
@@ -23,13 +24,8 @@ namespace {
 constexpr int first_handle = 5;
 constexpr int last_handle = 19;  // DOS gives a program 20 handles, 0-4 are taken
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
+using base::ascii_upper;
+using base::equal_ignoring_case;
 
 std::vector<std::string> split_components(std::string_view rest) {
   std::vector<std::string> parts;
@@ -48,7 +44,7 @@ std::vector<std::string> split_components(std::string_view rest) {
 Dos::Target::Kind device_kind(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string name = upper(base);
+  std::string name = ascii_upper(base);
   if (name == "NUL") return Dos::Target::Kind::nul;
   if (name == "CON") return Dos::Target::Kind::con;
   if (name == "PRN") return Dos::Target::Kind::prn;
@@ -151,15 +147,7 @@ int open_for_writing(const fs::path& p) {
   return fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+using base::write_all;
 
 // read(2) that retries after a signal.
 ssize_t read_some(int fd, char* buffer, std::size_t size) {
@@ -169,11 +157,7 @@ ssize_t read_some(int fd, char* buffer, std::size_t size) {
   }
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using base::trim;
 
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
@@ -215,7 +199,7 @@ Dos::Target Dos::resolve(std::string_view name) const {
   fs::path base = machine_.config().current_dir;
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') return refused;
+    if (ascii_upper(rest[0]) != 'C') return refused;
     rest.remove_prefix(2);
     base = machine_.config().drive_c;
   } else if (rest.front() == '\\') {
@@ -252,12 +236,12 @@ Dos::Target Dos::resolve(std::string_view name) const {
         found = entry;
         break;
       }
-      if (!found && same_ignoring_case(entry, walk[i])) found = entry;
+      if (!found && equal_ignoring_case(entry, walk[i])) found = entry;
     }
     if (ec) return Target{Target::Kind::missing, {}};
     if (!found) {
       if (!last) return Target{Target::Kind::missing, {}};
-      return Target{Target::Kind::missing, cur / upper(walk[i])};
+      return Target{Target::Kind::missing, cur / ascii_upper(walk[i])};
     }
     fs::path p = cur / *found;
     struct stat st{};
@@ -363,7 +347,7 @@ int Dos::open(std::string_view name, std::string_view mode) {
       handle = h;
     }
   }
-  trace("dos open " + quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
+  trace("dos open " + c_quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
   return handle;
 }
 
@@ -475,7 +459,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
       }
     }
   }
-  trace("dos rename " + quoted(from) + " " + quoted(to) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos rename " + c_quoted(from) + " " + c_quoted(to) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
@@ -488,7 +472,7 @@ bool Dos::remove(std::string_view name) {
       ok = ::unlink(t.path.c_str()) == 0;
     }
   }
-  trace("dos delete " + quoted(name) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos delete " + c_quoted(name) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
@@ -496,12 +480,12 @@ bool Dos::exists(std::string_view name) {
   Target t = resolve(name);
   bool yes = (t.kind == Target::Kind::file && is_regular(t.path)) || t.kind == Target::Kind::nul ||
              t.kind == Target::Kind::con || t.kind == Target::Kind::prn || t.kind == Target::Kind::aux;
-  trace("dos exists " + quoted(name) + " -> " + (yes ? "yes" : "no"));
+  trace("dos exists " + c_quoted(name) + " -> " + (yes ? "yes" : "no"));
   return yes;
 }
 
 void Dos::std_write(std::string_view text) {
-  trace("stdout " + quoted(text));
+  trace("stdout " + c_quoted(text));
   VideoBios& bios = machine_.bios();
   // Standard output is a text-mode stream: a line feed reaches the console as
   // CR LF, and the console device expands a tab to the next multiple of 8.
@@ -619,13 +603,13 @@ int Dos::run_command(std::string_view command) {
     redirected = false;
   } else if (w.empty()) {
     status = 0;
-  } else if (same_ignoring_case(w[0], "cls")) {
+  } else if (equal_ignoring_case(w[0], "cls")) {
     VideoBios& bios = machine_.bios();
     const BiosState& s = bios.state();
     bios.scroll_up(0, 0x07, 0, 0, static_cast<uint8_t>(s.rows - 1), static_cast<uint8_t>(s.columns - 1));
     bios.set_cursor(0, 0);
     status = 0;
-  } else if (same_ignoring_case(w[0], "copy")) {
+  } else if (equal_ignoring_case(w[0], "copy")) {
     if (w.size() < 3) {
       out = "Required parameter missing\r\n";
     } else if (w.size() > 3) {
@@ -633,7 +617,7 @@ int Dos::run_command(std::string_view command) {
     } else {
       status = run_copy(w[1], w[2], &out);
     }
-  } else if (same_ignoring_case(w[0], "del")) {
+  } else if (equal_ignoring_case(w[0], "del")) {
     if (w.size() < 2) {
       out = "Required parameter missing\r\n";
     } else if (w.size() > 2) {
@@ -645,7 +629,7 @@ int Dos::run_command(std::string_view command) {
     out = "Bad command or file name\r\n";
   }
   if (!out.empty() && !redirected) std_write(out);
-  trace("cmd " + quoted(command) + " -> " + std::to_string(status));
+  trace("cmd " + c_quoted(command) + " -> " + std::to_string(status));
   return status;
 }
 
