@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "common/program_values.h"
 #include "emu/machine.h"
@@ -51,11 +52,7 @@ const std::string kUsage =
     "   delay:     delay second for auto testing mode\n"
     "   pause:     wait key press for auto testing mode";
 
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 std::string joined(const std::vector<std::string>& args) {
   std::string s;
