@@ -5,6 +5,14 @@
 namespace base {
 namespace {
 
+TEST(Trim, EachEndTakesItsOwnCharacters) {
+  EXPECT_EQ(trim_front(" \t a \t"), "a \t");
+  EXPECT_EQ(trim_back(" \t a \t"), " \t a");
+  EXPECT_EQ(trim_back("a \r \r", " \t\r"), "a");
+  EXPECT_EQ(trim_front("\r a", " \t\r"), "a");
+  EXPECT_EQ(trim_back("a\r\n", " \t"), "a\r\n");
+}
+
 TEST(Trim, BlanksGoFromTheEndsOnly) {
   struct Case {
     std::string_view in, trimmed;
@@ -14,14 +22,6 @@ TEST(Trim, BlanksGoFromTheEndsOnly) {
       {"\ta\t\tb ", "a\t\tb"}, {"a\r", "a\r"},  {"\na\n", "\na\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(trim(c.in), c.trimmed) << '[' << c.in << ']';
-}
-
-TEST(Trim, EachEndTakesItsOwnCharacters) {
-  EXPECT_EQ(trim_front(" \t a \t"), "a \t");
-  EXPECT_EQ(trim_back(" \t a \t"), " \t a");
-  EXPECT_EQ(trim_back("a \r \r", " \t\r"), "a");
-  EXPECT_EQ(trim_front("\r a", " \t\r"), "a");
-  EXPECT_EQ(trim_back("a\r\n", " \t"), "a\r\n");
 }
 
 TEST(IgnoringCase, OnlyAToZAreFolded) {

@@ -7,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
@@ -73,9 +73,7 @@ Outcome update_killed_at(harness::TestPc& pc, int n, int16_t type_index) {
 std::set<std::string> drive_files(const harness::TestPc& pc) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(pc.drive_c())) {
-    std::string name = e.path().filename().string();
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    names.insert(name);
+    names.insert(base::ascii_upper(e.path().filename().string()));
   }
   return names;
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
@@ -46,9 +46,7 @@ class AutoexecTest : public ::testing::Test {
   std::set<std::string> files() const {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(pc.drive_c())) {
-      std::string n = e.path().filename().string();
-      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      names.insert(n);
+      names.insert(base::ascii_upper(e.path().filename().string()));
     }
     return names;
   }
