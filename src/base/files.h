@@ -15,7 +15,8 @@ bool read_file(const std::filesystem::path& path, std::string* bytes);
 std::string read_file(const std::filesystem::path& path);
 
 /// Writes all of `bytes` to `fd`, again after a signal. False when a write
-/// fails (errno says why) or takes no byte (errno is 0 then).
+/// fails (errno says why) or takes no byte (errno is 0 then). Calls only
+/// write(2), so a signal handler may use it.
 bool write_all(int fd, std::string_view bytes);
 
 }  // namespace base
