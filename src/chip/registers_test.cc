@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "control/program.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
@@ -15,11 +16,7 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 emu::Straps with_id(uint8_t id) {
   emu::Straps s;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/text.h"
 #include "emu/bios/mode_table.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
@@ -27,11 +28,7 @@ struct Write {
   bool operator==(const Write&) const = default;
 };
 
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 // Turns the port trace into register writes, following the index ports.
 std::vector<Write> register_writes(const std::vector<std::string>& trace) {

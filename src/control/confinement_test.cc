@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "emu/machine.h"
 #include "harness/runner.h"
 
@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 const std::string kUser = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
 const std::string kAnswerYes = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
 
-std::string read_host(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using base::read_file;
 
 void write_host(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -45,7 +40,7 @@ std::map<std::string, std::string> outside(const harness::TestPc& pc) {
       it.disable_recursion_pending();
       continue;
     }
-    seen[it->path().string()] = it->is_regular_file() ? read_host(it->path()) : "<dir>";
+    seen[it->path().string()] = it->is_regular_file() ? read_file(it->path()) : "<dir>";
   }
   return seen;
 }
@@ -147,8 +142,8 @@ TEST(Confinement, HostFilesNamedLikeDevicesAreLeftAlone) {
   EXPECT_EQ(pc.run({}, kAnswerYes), 0);
   EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + kUser);
   for (const char* n : names) {
-    EXPECT_EQ(read_host(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
-    EXPECT_EQ(read_host(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;
+    EXPECT_EQ(read_file(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
+    EXPECT_EQ(read_file(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;
   }
 }
 
@@ -162,7 +157,7 @@ TEST(Confinement, AVtuLogLinkedOutOfTheCurrentDirectoryIsNotRead) {
   fs::create_symlink(elsewhere, pc.current_dir() / "vtu.log");
   pc.run({"M3", "log", "0"});
   EXPECT_NE(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
-  EXPECT_EQ(read_host(elsewhere), "101,\r\n");
+  EXPECT_EQ(read_file(elsewhere), "101,\r\n");
 
   // A link that stays inside the current directory is followed.
   fs::remove(pc.current_dir() / "vtu.log");
@@ -181,7 +176,7 @@ struct Inode {
 Inode inode_of(const fs::path& p) {
   struct stat st{};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return {st.st_ino, read_host(p)};
+  return {st.st_ino, read_file(p)};
 }
 
 std::vector<std::string> names_on(const fs::path& dir) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "common/program_values.h"
 #include "emu/machine.h"
@@ -56,11 +57,7 @@ std::string usage_in_manual() {
 
 const std::string kUsage = usage_in_manual();
 
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 std::string joined(const std::vector<std::string>& args) {
   std::string s;

@@ -1,6 +1,7 @@
 // The DOS file services of drive C:: handles, text-mode reads and writes,
 // rename, delete, and standard output. Names are resolved in dos_names.cc,
 // host files opened in dos_host.cc, commands run in dos_command.cc.
+#include "base/files.h"
 #include "emu/dos.h"
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ using host_files::open_for_reading;
 using host_files::open_for_writing;
 using host_files::read_only;
 using host_files::read_some;
-using host_files::write_all;
+using base::write_all;
 
 namespace {
 
@@ -122,7 +123,7 @@ int Dos::open(std::string_view name, std::string_view mode) {
       handle = h;
     }
   }
-  trace("dos open " + quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
+  trace("dos open " + c_quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
   return handle;
 }
 
@@ -234,7 +235,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
       }
     }
   }
-  trace("dos rename " + quoted(from) + " " + quoted(to) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos rename " + c_quoted(from) + " " + c_quoted(to) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
@@ -247,7 +248,7 @@ bool Dos::remove(std::string_view name) {
       ok = ::unlink(t.path.c_str()) == 0;
     }
   }
-  trace("dos delete " + quoted(name) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos delete " + c_quoted(name) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
@@ -255,12 +256,12 @@ bool Dos::exists(std::string_view name) {
   Target t = resolve(name);
   bool yes = (t.kind == Target::Kind::file && is_regular(t.path)) || t.kind == Target::Kind::nul ||
              t.kind == Target::Kind::con || t.kind == Target::Kind::prn || t.kind == Target::Kind::aux;
-  trace("dos exists " + quoted(name) + " -> " + (yes ? "yes" : "no"));
+  trace("dos exists " + c_quoted(name) + " -> " + (yes ? "yes" : "no"));
   return yes;
 }
 
 void Dos::std_write(std::string_view text) {
-  trace("stdout " + quoted(text));
+  trace("stdout " + c_quoted(text));
   VideoBios& bios = machine_.bios();
   // Standard output is a text-mode stream: a line feed reaches the console as
   // CR LF, and the console device expands a tab to the next multiple of 8.

@@ -6,24 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "emu/bios/video_bios.h"
 #include "emu/dos.h"
 #include "emu/dos_host.h"
-#include "emu/dos_names.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 
 namespace emu {
 
-using dos_names::same_ignoring_case;
+using base::equal_ignoring_case;
+using base::trim;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
@@ -87,7 +83,7 @@ Copied copy_bytes(int src, int dst, std::optional<uint64_t> room) {
       fits = fits.substr(0, static_cast<std::size_t>(*room - c.bytes));
       c.complete = false;
     }
-    if (!host_files::write_all(dst, fits)) c.complete = false;
+    if (!base::write_all(dst, fits)) c.complete = false;
     c.bytes += fits.size();
     if (!c.complete) break;
   }
@@ -186,21 +182,21 @@ int Dos::run_command(std::string_view command) {
     redirected = false;
   } else if (w.empty()) {
     status = 0;
-  } else if (same_ignoring_case(w[0], "cls")) {
+  } else if (equal_ignoring_case(w[0], "cls")) {
     VideoBios& bios = machine_.bios();
     const BiosState& s = bios.state();
     bios.scroll_up(0, 0x07, 0, 0, static_cast<uint8_t>(s.rows - 1), static_cast<uint8_t>(s.columns - 1));
     bios.set_cursor(0, 0);
     status = 0;
-  } else if (same_ignoring_case(w[0], "copy")) {
+  } else if (equal_ignoring_case(w[0], "copy")) {
     if (arguments_fit(w, 2, &out)) status = run_copy(w[1], w[2], &out);
-  } else if (same_ignoring_case(w[0], "del")) {
+  } else if (equal_ignoring_case(w[0], "del")) {
     if (arguments_fit(w, 1, &out)) status = run_del(w[1], &out);
   } else {
     out = "Bad command or file name\r\n";
   }
   if (!out.empty() && !redirected) std_write(out);
-  trace("cmd " + quoted(command) + " -> " + std::to_string(status));
+  trace("cmd " + c_quoted(command) + " -> " + std::to_string(status));
   return status;
 }
 

@@ -25,8 +25,6 @@ int open_for_reading(const std::filesystem::path& p);
 /// other hard links gets a new file under its name instead; -1 for a
 /// read-only file and for anything but a regular file.
 int open_for_writing(const std::filesystem::path& p);
-/// False when not all of `bytes` could be written.
-bool write_all(int fd, std::string_view bytes);
 /// read(2) that retries after a signal.
 ssize_t read_some(int fd, char* buffer, std::size_t size);
 

@@ -1,34 +1,21 @@
 // Names on drive C:: a DOS name taken apart into its folder and components,
 // then looked up on the host one component at a time, without leaving the
 // folder (see dos.h).
-#include "emu/dos_names.h"
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <optional>
 #include <vector>
 
+#include "base/text.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
 
 namespace emu {
 
-namespace dos_names {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
-
-}  // namespace dos_names
-
 namespace fs = std::filesystem;
-using dos_names::same_ignoring_case;
-using dos_names::upper;
+using base::ascii_upper;
+using base::equal_ignoring_case;
 
 namespace {
 
@@ -64,7 +51,7 @@ std::optional<Parsed> parse_name(std::string_view name, const MachineConfig& con
   Parsed out{config.current_dir, {}};
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') return std::nullopt;
+    if (ascii_upper(rest[0]) != 'C') return std::nullopt;
     rest.remove_prefix(2);
     out.base = config.drive_c;
   } else if (rest.front() == '\\') {
@@ -89,7 +76,7 @@ std::optional<Parsed> parse_name(std::string_view name, const MachineConfig& con
 Kind device_kind(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string name = upper(base);
+  std::string name = ascii_upper(base);
   if (name == "NUL") return Kind::nul;
   if (name == "CON") return Kind::con;
   if (name == "PRN") return Kind::prn;
@@ -129,7 +116,7 @@ std::optional<std::string> find_entry(const fs::path& dir, const std::string& na
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     std::string entry = e.path().filename().string();
     if (entry == name) return entry;
-    if (!found && same_ignoring_case(entry, name)) found = entry;
+    if (!found && equal_ignoring_case(entry, name)) found = entry;
   }
   return found;
 }
@@ -145,7 +132,7 @@ Dos::Target look_up(const fs::path& root, const std::vector<std::string>& walk) 
     const bool last = i + 1 == walk.size();
     std::optional<std::string> found = find_entry(cur, walk[i], ec);
     if (ec) return missing;
-    if (!found) return last ? Dos::Target{Kind::missing, cur / upper(walk[i])} : missing;
+    if (!found) return last ? Dos::Target{Kind::missing, cur / ascii_upper(walk[i])} : missing;
     fs::path p = cur / *found;
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return missing;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "emu/keyboard.h"
+#include "emu/us_keyboard.h"
 
 namespace emu {
 namespace {

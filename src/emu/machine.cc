@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
 #include "emu/console.h"
@@ -17,11 +18,7 @@ namespace emu {
 
 namespace {
 
-std::string hex(unsigned value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
-  return buf;
-}
+using base::hex;
 
 std::string regs_text(const platform::Regs& r) {
   return "AX=" + hex(r.ax, 4) + " BX=" + hex(r.bx, 4) + " CX=" + hex(r.cx, 4) + " DX=" + hex(r.dx, 4);

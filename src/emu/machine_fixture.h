@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "base/files.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
@@ -51,12 +51,7 @@ class MachineFixture {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
   }
-  std::string read_file(const std::filesystem::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read_file(const std::filesystem::path& p) const { return base::read_file(p); }
 
   /// The cell word (attribute high, character low) at (col, row) of the
   /// colour text page, both from 1, for an 80-column screen.

@@ -1,8 +1,9 @@
 #include "emu/monitor.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "base/text.h"
 
 namespace emu {
 
@@ -39,7 +40,7 @@ std::string normal(std::string_view s) {
   std::string n;
   for (char c : s) {
     if (c == '-' || c == ' ') c = '_';
-    n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    n += base::ascii_lower(c);
   }
   return n;
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "base/files.h"
 #include "control/program.h"
 #include "emu/dos.h"
 #include "emu/keyboard.h"
@@ -93,10 +93,7 @@ int TestPc::run(const std::vector<std::string>& args, const std::string& keys) {
 const std::vector<std::string>& TestPc::trace() const { return machine_->trace().lines(); }
 
 std::string TestPc::read_c(const std::string& name) const {
-  std::ifstream in(drive_c_ / name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return base::read_file(drive_c_ / name);
 }
 
 void TestPc::write_c(const std::string& name, const std::string& bytes) const {

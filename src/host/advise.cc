@@ -13,6 +13,7 @@
 #include "harness/runner.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
+#include "host/png.h"
 #include "modes/mode_list.h"
 #include "platform/interrupts.h"
 
@@ -39,12 +40,6 @@ std::vector<std::string> words_of(const char* text) {
   return words;
 }
 
-std::string mode_hex(uint16_t mode) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02Xh", mode);
-  return buf;
-}
-
 std::string choice_words(const AdvisedChoice& c) {
   std::string s = std::to_string(c.type) + " " + type_names[c.type];
   if (c.type == 7) {
@@ -68,7 +63,7 @@ std::string mode_json(const AdvisedMode& m) {
   std::snprintf(buf, sizeof buf,
                 "{\"mode\":\"%s\",\"resolution\":%s,\"colours\":%s,\"pixel_clock_mhz\":%.3f,"
                 "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s,\"in_range\":%s}",
-                mode_hex(m.mode).c_str(), json_text(m.resolution).c_str(), json_text(m.colours).c_str(),
+                mode_name(m.mode).c_str(), json_text(m.resolution).c_str(), json_text(m.colours).c_str(),
                 m.timing.pixel_clock_mhz, m.timing.horizontal_khz, m.timing.vertical_hz,
                 m.timing.interlaced ? "true" : "false", m.in_range ? "true" : "false");
   return buf;
@@ -220,7 +215,7 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
     out += line;
     if (c.modes.empty()) out += "  no extended mode offered\n";
     for (const AdvisedMode& m : c.modes) {
-      std::snprintf(line, sizeof line, "  %-5s %-9s %-6s %6.2f kHz %6.2f Hz%-11s  %s\n", mode_hex(m.mode).c_str(),
+      std::snprintf(line, sizeof line, "  %-5s %-9s %-6s %6.2f kHz %6.2f Hz%-11s  %s\n", mode_name(m.mode).c_str(),
                     m.resolution.c_str(), m.colours.c_str(), m.timing.horizontal_khz, m.timing.vertical_hz,
                     m.timing.interlaced ? " interlaced" : "",
                     m.in_range ? "in range" : emu::out_of_range_notice(m.timing).c_str());
@@ -238,7 +233,7 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
   }
   out += "No choice shows:";
   if (advice.never.empty()) out += " none";
-  for (const AdvisedMode& m : advice.never) out += " " + mode_hex(m.mode) + " (" + m.resolution + ")";
+  for (const AdvisedMode& m : advice.never) out += " " + mode_name(m.mode) + " (" + m.resolution + ")";
   out += "\n";
   return out;
 }
@@ -266,7 +261,7 @@ std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   }
   j += ",\"never_in_range\":[";
   for (size_t k = 0; k < advice.never.size(); ++k)
-    j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_hex(advice.never[k].mode) +
+    j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_name(advice.never[k].mode) +
          "\",\"resolution\":" + json_text(advice.never[k].resolution) + "}";
   j += "]}\n";
   return j;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/files.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -37,19 +39,9 @@ void file_operation(const char* what) {
 }
 
 bool write_fully(int fd, const void* bytes, size_t size) {
-  const char* p = static_cast<const char*>(bytes);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  if (base::write_all(fd, {static_cast<const char*>(bytes), size})) return true;
+  if (errno == 0) errno = EIO;  // a write that took nothing
+  return false;
 }
 
 int create_unique(const std::string& path, std::string* name) {

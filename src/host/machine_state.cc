@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "base/text.h"
 #include "emu/q5820.h"
 #include "host/quote.h"
 
@@ -48,12 +48,6 @@ std::function<void*(MachineState&)> member(T MachineState::*m) {
   return [m](MachineState& s) -> void* { return &(s.*m); };
 }
 
-std::string hex2(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", v);
-  return buf;
-}
-
 std::vector<Field> make_fields() {
   std::vector<Field> f;
   auto strap = [&](std::string name, Kind kind, int max, auto emu::Straps::*m) {
@@ -87,7 +81,7 @@ std::vector<Field> make_fields() {
   f.push_back({"misc", Kind::hex8, 0, true, member(&MachineState::misc)});
   auto block = [&](const char* prefix, int count, auto MachineState::*m) {
     for (int i = 0; i < count; ++i)
-      f.push_back({std::string(prefix) + "." + hex2(i), Kind::hex8, 0, true,
+      f.push_back({std::string(prefix) + "." + base::hex(i, 2), Kind::hex8, 0, true,
                    [m, i](MachineState& s) -> void* { return &(s.*m)[i]; }});
   };
   block("seq", SEQ_REGISTERS, &MachineState::seq);
@@ -95,7 +89,7 @@ std::vector<Field> make_fields() {
   block("crtc", CRTC_REGISTERS, &MachineState::crtc);
   block("attr", ATTR_REGISTERS, &MachineState::attr);
   for (int i = 0; i < DAC_ENTRIES; ++i)
-    f.push_back({"dac." + hex2(i), Kind::rgb, 0, false,
+    f.push_back({"dac." + base::hex(i, 2), Kind::rgb, 0, false,
                  [i](MachineState& s) -> void* { return &s.dac[i]; }});
   f.push_back({"vram", Kind::vram, 0, false, member(&MachineState::vram_file), true});
   return f;
@@ -120,17 +114,13 @@ std::string normal_name(std::string_view name) {
   std::string n(name);
   size_t dot = n.find('.');
   for (size_t i = 0; i < n.size(); ++i) {
-    auto c = static_cast<unsigned char>(n[i]);
-    n[i] = static_cast<char>(dot != std::string::npos && i > dot ? std::toupper(c) : std::tolower(c));
+    n[i] = dot != std::string::npos && i > dot ? base::ascii_upper(n[i]) : base::ascii_lower(n[i]);
   }
   return n;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Blanks off both ends, and the CR of a line that ended in CR LF.
+std::string_view trim(std::string_view s) { return base::trim_back(base::trim_front(s), " \t\r"); }
 
 bool parse_hex(std::string_view s, size_t max_digits, uint32_t* v) {
   if (s.empty() || s.size() > max_digits) return false;
@@ -207,13 +197,11 @@ bool store(const Field& f, std::string_view text, MachineState& s, std::string* 
 
 std::string show(const Field& f, MachineState& s) {
   void* p = f.at(s);
-  char buf[32];
   switch (f.kind) {
     case Kind::hex8:
-      return hex2(*static_cast<uint8_t*>(p));
+      return base::hex(*static_cast<uint8_t*>(p), 2);
     case Kind::hex16:
-      std::snprintf(buf, sizeof buf, "%04X", *static_cast<uint16_t*>(p));
-      return buf;
+      return base::hex(*static_cast<uint16_t*>(p), 4);
     case Kind::decimal:
       return std::to_string(*static_cast<uint8_t*>(p));
     case Kind::codepage:
@@ -222,8 +210,7 @@ std::string show(const Field& f, MachineState& s) {
       return *static_cast<std::string*>(p);
     case Kind::rgb: {
       auto c = *static_cast<emu::Rgb*>(p);
-      std::snprintf(buf, sizeof buf, "%02X%02X%02X", c.r, c.g, c.b);
-      return buf;
+      return base::hex(unsigned(c.r) << 16 | unsigned(c.g) << 8 | c.b, 6);
     }
     case Kind::monitor:
       return emu::monitor_model(*static_cast<emu::MonitorKind*>(p)).name;
@@ -303,10 +290,7 @@ const std::vector<const char*>& section_titles() {
   return titles;
 }
 
-void append_hex(std::string* out, unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out += kDigits[(value >> shift) & 0x0F];
-}
+using base::append_hex;
 
 // show() into *out, the hex kinds without a string of their own.
 void append_shown(const Field& f, MachineState& s, std::string* out) {

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <ctime>
-#include <sstream>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "common/program_values.h"
 #include "emu/q5820.h"
 #include "host/byte_escape.h"
@@ -42,12 +44,6 @@ constexpr RefreshChoice refresh_choices[] = {
     {"1024x768", 0, {"87 Hz interlaced", "60 Hz", "72 Hz"}},
     {"1280x1024", 6, {"85 Hz interlaced", "60 Hz", nullptr}},
 };
-
-std::string hex2(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
-}
 
 // Text of a chunk as UTF-8 (tEXt is Latin-1).
 std::string latin1_to_utf8(std::string_view s) {
@@ -102,9 +98,9 @@ std::string refresh_words(uint8_t gc13) {
 std::string hold_text(bool key, int seconds) { return key ? "key" : std::to_string(seconds) + " s"; }
 
 TextChunks run_chunks(const RunFacts& f) {
-  return {{"Controller", "id " + hex2(f.id) + "h, " + std::to_string(f.memory_kb) + " KB"},
-          {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + hex2(f.gc12) + "h)"},
-          {"Refresh", "GC 13h = " + hex2(f.gc13) + "h: " + refresh_words(f.gc13)},
+  return {{"Controller", "id " + base::hex(f.id & 0xFF, 2) + "h, " + std::to_string(f.memory_kb) + " KB"},
+          {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + base::hex(f.gc12 & 0xFF, 2) + "h)"},
+          {"Refresh", "GC 13h = " + base::hex(f.gc13 & 0xFF, 2) + "h: " + refresh_words(f.gc13)},
           {"Command line", f.command_line},
           {"Date", f.date}};
 }
@@ -174,14 +170,12 @@ bool add_png_texts(std::string* png, const TextChunks& texts) {
 }
 
 bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string bytes = std::move(s).str();
+  std::string bytes;
+  const bool opened = base::read_file(file, &bytes);
   ReportPicture p;
   p.file = file.filename().string();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!in || bytes.size() < 8 || std::memcmp(b, png_signature, 8) != 0) {
+  if (!opened || bytes.size() < 8 || std::memcmp(b, png_signature, 8) != 0) {
     *error = file.string() + ": not a PNG picture";
     return false;
   }
@@ -220,18 +214,11 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
   bool ok = true;
   int why = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      why = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (!base::write_all(fd, bytes)) {
+    ok = false;
+    why = errno;
   }
   if (::close(fd) != 0 && ok) {
     ok = false;

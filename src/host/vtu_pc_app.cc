@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.h"
 #include "common/exit_status.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
@@ -105,11 +106,7 @@ std::string refresh_text(const RefreshField& f, uint8_t gc13) {
   return t ? t : "not defined (" + std::to_string(v) + ")";
 }
 
-std::string hex(unsigned v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
+using base::hex;
 
 void print_registers(Out& out, const char* title, emu::Q5820& vga, emu::Q5820::Block block,
                      std::initializer_list<int> indices) {
@@ -426,9 +423,7 @@ const LongOption<PcOptions> pc_options[] = {
 
 bool png_file_name(std::string_view name) {
   if (name.size() < 5) return false;
-  std::string tail(name.substr(name.size() - 4));
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".png" && name[name.size() - 5] != '/';
+  return base::equal_ignoring_case(name.substr(name.size() - 4), ".png") && name[name.size() - 5] != '/';
 }
 
 int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::FILE* err_file) {

@@ -1,10 +1,10 @@
 #include "persist/autoexec.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "platform/dos.h"
 
@@ -61,15 +61,8 @@ bool write_lines(const char* name, const Lines& lines) {
 }
 
 bool starts_with_path(const std::string& line, const char* path) {
-  std::size_t n = std::strlen(path);
-  if (n == 0 || line.size() < n) return false;  // an empty path matches no line
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) !=
-        std::tolower(static_cast<unsigned char>(path[i]))) {
-      return false;
-    }
-  }
-  return true;
+  if (*path == '\0') return false;  // an empty path matches no line
+  return base::starts_with_ignoring_case(line, path);
 }
 
 bool is_program_line(const std::string& line, const char* path) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"

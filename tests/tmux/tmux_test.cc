@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
+
 namespace {
 
 struct Rgb {
@@ -70,12 +72,7 @@ std::string run(const std::string& cmd) {
   return out;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using base::read_file;
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

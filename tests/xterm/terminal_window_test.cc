@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "host/test_png.h"
 
 namespace {
@@ -46,12 +47,7 @@ void check(bool ok, const std::string& what) {
   if (!ok) fail(what);
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using base::read_file;
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "emu/bios/test_machine.h"
 #include "emu/vga/test_support.h"
 #include "emu/bios/mode_table.h"
@@ -23,11 +24,7 @@ struct Geometry {
   int cols, rows;     // text
 };
 
-std::string hex(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%Xh", v);
-  return s;
-}
+std::string hex(unsigned v) { return base::hex(v) + "h"; }
 
 // clang-format off
 constexpr Geometry kGeometry[] = {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "emu/bios/fonts.h"
 #include "emu/bios/test_machine.h"
 #include "emu/vga/test_support.h"
@@ -12,11 +13,7 @@ namespace {
 using testing::BiosMachine;
 using vga::testing::gc_out;
 
-std::string hex(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%Xh", v);
-  return s;
-}
+std::string hex(unsigned v) { return base::hex(v) + "h"; }
 
 uint16_t cell(const Frame& f, int col, int row) { return f.cells[row * f.cols + col]; }
 
