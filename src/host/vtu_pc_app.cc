@@ -11,14 +11,12 @@
 #include <utility>
 
 #include "common/exit_status.h"
-#include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "host/advise.h"
 #include "host/app.h"
 #include "host/boot.h"
 #include "host/commit.h"
 #include "host/holder.h"
-#include "host/json_text.h"
 #include "host/long_options.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
