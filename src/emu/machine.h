@@ -41,6 +41,7 @@ struct Straps {
   uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
   std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
   MonitorKind monitor = MonitorKind::multisync;  // "monitor": the monitor on the cable
+  bool operator==(const Straps&) const = default;
 };
 
 enum class ClockMode { real, virtual_ };

@@ -112,9 +112,11 @@ double AdvisedChoice::refresh_score() const {
   return sum;
 }
 
-Advice advise(emu::Machine& scratch) {
-  Advice advice;
-  advice.monitor = scratch.straps().monitor;
+namespace {
+
+// Every choice a user can make: the six types, then Advanced with every
+// refresh setting, in the order the advice lists them.
+std::vector<AdvisedChoice> every_choice() {
   std::vector<AdvisedChoice> choices;
   for (int type = 1; type <= 6; ++type) {
     AdvisedChoice c;
@@ -133,6 +135,52 @@ Advice advise(emu::Machine& scratch) {
                      std::to_string(x4);
           choices.push_back(c);
         }
+  return choices;
+}
+
+// The choice whose offered modes all sync, with the most modes and then
+// the highest rates; the first of equals (types before Advanced). -1 none.
+int recommended_choice(const std::vector<AdvisedChoice>& choices) {
+  int recommended = -1;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const AdvisedChoice& c = choices[i];
+    if (c.modes.empty() || !c.all_in_range()) continue;
+    if (recommended < 0) {
+      recommended = static_cast<int>(i);
+      continue;
+    }
+    const AdvisedChoice& best = choices[static_cast<size_t>(recommended)];
+    if (c.modes.size() > best.modes.size() ||
+        (c.modes.size() == best.modes.size() && c.refresh_score() > best.refresh_score() + 1e-9))
+      recommended = static_cast<int>(i);
+  }
+  return recommended;
+}
+
+// Modes some choice offers that no choice shows, in the order first offered.
+std::vector<AdvisedMode> never_shown(const std::vector<AdvisedChoice>& choices) {
+  std::vector<AdvisedMode> never;
+  std::vector<uint16_t> seen;
+  for (const AdvisedChoice& c : choices)
+    for (const AdvisedMode& m : c.modes) {
+      bool known = false;
+      for (uint16_t s : seen) known = known || s == m.mode;
+      if (known) continue;
+      seen.push_back(m.mode);
+      bool shown = false;
+      for (const AdvisedChoice& d : choices)
+        for (const AdvisedMode& n : d.modes) shown = shown || (n.mode == m.mode && n.in_range);
+      if (!shown) never.push_back(m);
+    }
+  return never;
+}
+
+}  // namespace
+
+Advice advise(emu::Machine& scratch) {
+  Advice advice;
+  advice.monitor = scratch.straps().monitor;
+  std::vector<AdvisedChoice> choices = every_choice();
   scratch.on_stdout = nullptr;
   scratch.on_wait = nullptr;
   for (AdvisedChoice& c : choices) {
@@ -146,34 +194,8 @@ Advice advise(emu::Machine& scratch) {
     measure_offered_modes(scratch, &c);
   }
   advice.choices = std::move(choices);
-
-  // The choice whose offered modes all sync, with the most modes and then
-  // the highest rates; the first of equals (types before Advanced).
-  for (size_t i = 0; i < advice.choices.size(); ++i) {
-    const AdvisedChoice& c = advice.choices[i];
-    if (c.modes.empty() || !c.all_in_range()) continue;
-    if (advice.recommended < 0) {
-      advice.recommended = static_cast<int>(i);
-      continue;
-    }
-    const AdvisedChoice& best = advice.choices[static_cast<size_t>(advice.recommended)];
-    if (c.modes.size() > best.modes.size() ||
-        (c.modes.size() == best.modes.size() && c.refresh_score() > best.refresh_score() + 1e-9))
-      advice.recommended = static_cast<int>(i);
-  }
-  // Modes some choice offers that no choice shows.
-  std::vector<uint16_t> seen;
-  for (const AdvisedChoice& c : advice.choices)
-    for (const AdvisedMode& m : c.modes) {
-      bool known = false;
-      for (uint16_t s : seen) known = known || s == m.mode;
-      if (known) continue;
-      seen.push_back(m.mode);
-      bool shown = false;
-      for (const AdvisedChoice& d : advice.choices)
-        for (const AdvisedMode& n : d.modes) shown = shown || (n.mode == m.mode && n.in_range);
-      if (!shown) advice.never.push_back(m);
-    }
+  advice.recommended = recommended_choice(advice.choices);
+  advice.never = never_shown(advice.choices);
   return advice;
 }
 

@@ -20,7 +20,9 @@ constexpr int CRTC_REGISTERS = 0x100;
 constexpr int ATTR_REGISTERS = 0x15;
 constexpr int DAC_ENTRIES = 0x100;
 
-struct MachineState {
+/// What a machine is: its straps, every controller register, the DAC and
+/// the BIOS state. Equal when every value is.
+struct MachineValues {
   emu::Straps straps;
   std::array<uint8_t, SEQ_REGISTERS> seq{};
   std::array<uint8_t, GC_REGISTERS> gc{};
@@ -29,11 +31,16 @@ struct MachineState {
   uint8_t misc = 0;
   std::array<emu::Rgb, DAC_ENTRIES> dac{};
   emu::BiosState bios;
+  bool operator==(const MachineValues&) const = default;
+};
+
+/// All a state file holds: the machine, and where its video memory is.
+/// Two states compare as the machines they hold (MachineValues).
+struct MachineState : MachineValues {
   /// The file of the machine directory that holds the video memory
   /// ("vram.0042.bin"); empty in files of the older layout (vram.bin). Where
   /// the memory is, not what the machine is: equality leaves it out.
   std::string vram_file;
-  friend bool operator==(const MachineState&, const MachineState&);
 };
 
 /// Parses a whole state file. Every key must appear exactly once; blank lines

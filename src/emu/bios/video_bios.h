@@ -23,6 +23,7 @@ struct BiosState {
   uint8_t columns = 80, rows = 25, char_height = 16, page = 0;
   uint8_t cursor_col = 0, cursor_row = 0;
   uint8_t cursor_start = 6, cursor_end = 7;
+  bool operator==(const BiosState&) const = default;
 };
 
 class VideoBios {
