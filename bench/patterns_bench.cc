@@ -37,13 +37,13 @@ class BoundPc {
   harness::TestPc pc_;
 };
 
-constexpr vtu::ColorGridLayout GRID_1280{30, 0, 1280, 1024, 16, 16, 80, 60};
-constexpr vtu::HueRampLayout RAMP_1024_565{1024, 768, 32, 32};
-constexpr vtu::PlaneBarLayout BARS_1280{80, 968, 0, 160, 160};
+constexpr vtu::ColorGridLayout kGrid1280{30, 0, 1280, 1024, 16, 16, 80, 60};
+constexpr vtu::HueRampLayout kRamp1024565{1024, 768, 32, 32};
+constexpr vtu::PlaneBarLayout kBars1280{80, 968, 0, 160, 160};
 
-constexpr int64_t GRID_BYTES = 16LL * 60 * 1280;
-constexpr int64_t RAMP_BYTES = 768LL * 1024 * 2;
-constexpr int64_t BAR_BYTES = (968LL - 80) * 160;
+constexpr int64_t kGridBytes = 16LL * 60 * 1280;
+constexpr int64_t kRampBytes = 768LL * 1024 * 2;
+constexpr int64_t kBarBytes = (968LL - 80) * 160;
 
 // The flat loops: the same bytes into a plain array.
 void flat_color_grid(std::vector<uint8_t>& memory) {
@@ -99,15 +99,15 @@ void BM_ColorGrid1280(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
   const double flat = bench::best_ms([&] { flat_color_grid(memory); });
   BoundPc pc(0x107);
-  bench::run_against(state, flat, [] { vtu::draw_color_grid(GRID_1280); });
-  state.SetBytesProcessed(state.iterations() * GRID_BYTES);
+  bench::run_against(state, flat, [] { vtu::draw_color_grid(kGrid1280); });
+  state.SetBytesProcessed(state.iterations() * kGridBytes);
 }
 BENCHMARK(BM_ColorGrid1280)->Unit(benchmark::kMillisecond);
 
 void BM_FlatColorGrid1280(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
   for (auto _ : state) flat_color_grid(memory);
-  state.SetBytesProcessed(state.iterations() * GRID_BYTES);
+  state.SetBytesProcessed(state.iterations() * kGridBytes);
 }
 BENCHMARK(BM_FlatColorGrid1280)->Unit(benchmark::kMillisecond);
 
@@ -115,15 +115,15 @@ void BM_HueRamp1024x768x565(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
   const double flat = bench::best_ms([&] { flat_hue_ramp(memory); });
   BoundPc pc(0x117);
-  bench::run_against(state, flat, [] { vtu::draw_hue_ramp(RAMP_1024_565); });
-  state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
+  bench::run_against(state, flat, [] { vtu::draw_hue_ramp(kRamp1024565); });
+  state.SetBytesProcessed(state.iterations() * kRampBytes);
 }
 BENCHMARK(BM_HueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
 void BM_FlatHueRamp1024x768x565(benchmark::State& state) {
   std::vector<uint8_t> memory(2 << 20);
   for (auto _ : state) flat_hue_ramp(memory);
-  state.SetBytesProcessed(state.iterations() * RAMP_BYTES);
+  state.SetBytesProcessed(state.iterations() * kRampBytes);
 }
 BENCHMARK(BM_FlatHueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
@@ -131,15 +131,15 @@ void BM_PlaneBars1280(benchmark::State& state) {
   std::vector<uint8_t> planes(4 * (256 << 10));
   const double flat = bench::best_ms([&] { flat_plane_bars(planes); });
   BoundPc pc(0x106);
-  bench::run_against(state, flat, [] { vtu::draw_plane_bars(BARS_1280); });
-  state.SetBytesProcessed(state.iterations() * BAR_BYTES);
+  bench::run_against(state, flat, [] { vtu::draw_plane_bars(kBars1280); });
+  state.SetBytesProcessed(state.iterations() * kBarBytes);
 }
 BENCHMARK(BM_PlaneBars1280)->Unit(benchmark::kMillisecond);
 
 void BM_FlatPlaneBars1280(benchmark::State& state) {
   std::vector<uint8_t> planes(4 * (256 << 10));
   for (auto _ : state) flat_plane_bars(planes);
-  state.SetBytesProcessed(state.iterations() * BAR_BYTES);
+  state.SetBytesProcessed(state.iterations() * kBarBytes);
 }
 BENCHMARK(BM_FlatPlaneBars1280)->Unit(benchmark::kMillisecond);
 

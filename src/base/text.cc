@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <cstdio>
+
 namespace base {
 
 std::string_view trim_front(std::string_view s, std::string_view chars) {
@@ -49,6 +51,12 @@ std::string hex(unsigned value, int digits) {
 void append_hex(std::string* out, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out += kDigits[shift < 32 ? (value >> shift) & 0x0F : 0];
+}
+
+std::string formatted(const char* format, double a, double b) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
 }
 
 }  // namespace base

@@ -33,4 +33,8 @@ std::string hex(unsigned value, int digits = 1);
 /// Appends the low `digits` hex digits of `value` (upper case) to *out.
 void append_hex(std::string* out, unsigned value, int digits);
 
+/// `format` (a printf format of one or two doubles, such as "%.2f kHz") filled
+/// in with `a` and `b`; at most 63 characters.
+std::string formatted(const char* format, double a, double b = 0);
+
 }  // namespace base

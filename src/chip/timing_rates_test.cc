@@ -87,7 +87,7 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
         SCOPED_TRACE(hex(entry.mode) + (second ? " second table" : " first table") + " set " +
                      std::to_string(index));
         m.power_on();
-        m.vga().set_reg(Block::gc, 0x13, static_cast<uint8_t>(index << entry.shift));
+        m.vga().set_reg(Block::kGc, 0x13, static_cast<uint8_t>(index << entry.shift));
         ASSERT_TRUE(m.bios().set_mode(entry.mode));
         emu::bind(&m);
         vtu::load_mode_timings(entry.mode);

@@ -94,13 +94,13 @@ class LoadModeTimings : public ::testing::Test {
 
   std::vector<Write> load(uint16_t mode, uint8_t refresh, bool second_table) {
     emu::Q5820& vga = pc.machine().vga();
-    vga.set_reg(Block::gc, 0xFF, kGcAccess);
-    vga.set_reg(Block::crtc, 0xFF, kCrtcAccess);
-    vga.set_reg(Block::gc, 0x13, refresh);
-    vga.set_reg(Block::gc, 0x18, second_table ? 0x40 : 0x00);
-    vga.set_reg(Block::gc, 0x0A, kGc0a);
-    vga.set_reg(Block::gc, 0x15, kGc15);
-    vga.set_reg(Block::crtc, 0x11, kCrtc11);
+    vga.set_reg(Block::kGc, 0xFF, kGcAccess);
+    vga.set_reg(Block::kCrtc, 0xFF, kCrtcAccess);
+    vga.set_reg(Block::kGc, 0x13, refresh);
+    vga.set_reg(Block::kGc, 0x18, second_table ? 0x40 : 0x00);
+    vga.set_reg(Block::kGc, 0x0A, kGc0a);
+    vga.set_reg(Block::kGc, 0x15, kGc15);
+    vga.set_reg(Block::kCrtc, 0x11, kCrtc11);
     vga.set_misc(kMisc);
     pc.machine().trace().clear();
     vtu::load_mode_timings(mode);
@@ -133,8 +133,8 @@ TEST_F(LoadModeTimings, ModesWithoutAnEntryTouchOnlyTheAccessRegisters) {
                  (c.second_table ? " second table" : " first table"));
     std::vector<Write> w = load(c.mode, 0xFF, c.second_table);
     EXPECT_EQ(w, around({})) << show(w);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), kGcAccess);
-    EXPECT_EQ(pc.machine().vga().reg(Block::crtc, 0xFF), kCrtcAccess);
+    EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), kGcAccess);
+    EXPECT_EQ(pc.machine().vga().reg(Block::kCrtc, 0xFF), kCrtcAccess);
     EXPECT_EQ(pc.machine().vga().misc(), kMisc);
   }
 }
@@ -186,9 +186,9 @@ TEST_F(LoadModeTimings, WritesTheSetTheRefreshFieldSelects) {
     std::vector<Write> expected = around(set_writes(*c.set), c.clears_0a);
     EXPECT_EQ(w, expected) << "got      " << show(w) << "\nexpected " << show(expected);
     emu::Q5820& vga = pc.machine().vga();
-    EXPECT_EQ(vga.reg(Block::gc, 0x0A), c.clears_0a ? (kGc0a & 0x7F) : kGc0a);
-    EXPECT_EQ(vga.reg(Block::gc, 0xFF), kGcAccess);
-    EXPECT_EQ(vga.reg(Block::crtc, 0xFF), kCrtcAccess);
+    EXPECT_EQ(vga.reg(Block::kGc, 0x0A), c.clears_0a ? (kGc0a & 0x7F) : kGc0a);
+    EXPECT_EQ(vga.reg(Block::kGc, 0xFF), kGcAccess);
+    EXPECT_EQ(vga.reg(Block::kCrtc, 0xFF), kCrtcAccess);
   }
 }
 

@@ -64,7 +64,7 @@ bool is_help_word(const char* word) {
          equal_ignoring_case(word, "-?");
 }
 
-int hex_digit(char c) {
+int lower_hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;  // anything else counts as a 0 digit
@@ -75,7 +75,7 @@ int16_t mode_number(const char* word) {
   size_t length = std::strlen(word);
   if (length > 7) length = 7;
   int value = 0;
-  for (size_t i = 4; i < length; ++i) value = value * 16 + hex_digit(word[i]);
+  for (size_t i = 4; i < length; ++i) value = value * 16 + lower_hex_digit(word[i]);
   return static_cast<int16_t>(value);
 }
 

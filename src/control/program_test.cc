@@ -78,10 +78,10 @@ struct Machine {
     return s;
   }
   Machine() {
-    pc.machine().vga().set_reg(Block::gc, 0x12, kStartGc12);
-    pc.machine().vga().set_reg(Block::gc, 0x13, kStartGc13);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, kStartGc12);
+    pc.machine().vga().set_reg(Block::kGc, 0x13, kStartGc13);
   }
-  uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::gc, index); }
+  uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::kGc, index); }
 };
 
 TEST(CommandLine, OptionsWithoutATest) {
@@ -164,7 +164,7 @@ TEST(CommandLine, RejectedListLeavesTheRecordWithinRange) {
   // GC 13h = FFh has every field out of range; the rejected list must not
   // leave them there either.
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0x13, 0xFF);
+  m.pc.machine().vga().set_reg(Block::kGc, 0x13, 0xFF);
   m.pc.run({"M7,9,9,9,9"});
   EXPECT_EQ(hex2(m.gc(0x13)), "FF");
   EXPECT_EQ(advanced_fields(), (std::vector<int>{0, 0, 0, 0}));
@@ -216,7 +216,7 @@ TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
 // The registers are written once, both together, after every message.
 TEST(CommandLine, TraceOfM1) {
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0xFF, 0x07);
+  m.pc.machine().vga().set_reg(Block::kGc, 0xFF, 0x07);
   m.pc.run({"M1"});
   std::vector<std::string> expected = {
       // detection
@@ -296,7 +296,7 @@ TEST(CommandLine, RunsStartFromCleanValues) {
 
 TEST(CommandLine, MissingTypeBecomesMultiScanAtStartUp) {
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0x12, 0x0D);
+  m.pc.machine().vga().set_reg(Block::kGc, 0x12, 0x0D);
   EXPECT_EQ(m.pc.run({"/?"}), vtu::kExitOk);
   EXPECT_EQ(hex2(m.gc(0x12)), "31");
   EXPECT_EQ(vtu::type_index, 2);

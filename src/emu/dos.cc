@@ -23,8 +23,8 @@ using base::write_all;
 
 namespace {
 
-constexpr int first_handle = 5;
-constexpr int last_handle = 19;  // DOS gives a program 20 handles, 0-4 are taken
+constexpr int kFirstHandle = 5;
+constexpr int kLastHandle = 19;  // DOS gives a program 20 handles, 0-4 are taken
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void Dos::trace(const std::string& line) const {
 bool Dos::failing(const std::string& op) const { return fail_if && fail_if(op); }
 
 int Dos::new_handle() const {
-  for (int h = first_handle; h <= last_handle; ++h) {
+  for (int h = kFirstHandle; h <= kLastHandle; ++h) {
     if (!files_.count(h)) return h;
   }
   return -1;
@@ -96,19 +96,19 @@ int Dos::open(std::string_view name, std::string_view mode) {
     f.writing = writing;
     bool ok = false;
     switch (t.kind) {
-      case Target::Kind::nul:
-        f.kind = File::Kind::nul;
+      case Target::Kind::kNul:
+        f.kind = File::Kind::kNul;
         ok = true;
         break;
-      case Target::Kind::con:
-        f.kind = File::Kind::con;
+      case Target::Kind::kCon:
+        f.kind = File::Kind::kCon;
         ok = writing;  // reading the keyboard as a file is not offered
         break;
-      case Target::Kind::file:
-      case Target::Kind::missing:
+      case Target::Kind::kFile:
+      case Target::Kind::kMissing:
         if (t.path.empty()) break;
         if (!writing) {
-          if (t.kind != Target::Kind::file) break;
+          if (t.kind != Target::Kind::kFile) break;
           f.fd = open_for_reading(t.path);
         } else {
           f.fd = open_for_writing(t.path);
@@ -139,7 +139,7 @@ int Dos::read_chars(int handle, char* buffer, int size) {
     File& f = it->second;
     std::size_t n = 0;
     int c = -1;
-    if (f.kind == File::Kind::file) {
+    if (f.kind == File::Kind::kFile) {
       while (n < static_cast<std::size_t>(size - 1) && (c = f.next_char()) >= 0) {
         buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -173,9 +173,9 @@ bool Dos::write(int handle, std::string_view text) {
     File& f = it->second;
     if (failing("write " + std::to_string(handle))) {
       ok = false;
-    } else if (f.kind == File::Kind::nul) {
+    } else if (f.kind == File::Kind::kNul) {
       ok = true;
-    } else if (f.kind == File::Kind::con) {
+    } else if (f.kind == File::Kind::kCon) {
       std_write(text);
       ok = true;
     } else {
@@ -222,10 +222,10 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (!failing("rename " + std::string(from) + " " + std::string(to))) {
     Target a = resolve(from), b = resolve(to);
     struct stat sa{}, sb{};
-    bool a_ok = a.kind == Target::Kind::file && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
-    bool b_exists = b.kind == Target::Kind::file && ::lstat(b.path.c_str(), &sb) == 0;
+    bool a_ok = a.kind == Target::Kind::kFile && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
+    bool b_exists = b.kind == Target::Kind::kFile && ::lstat(b.path.c_str(), &sb) == 0;
     // A read-only file is not replaced; a read-only file may itself be renamed.
-    bool b_ok = b_exists ? S_ISREG(sb.st_mode) && !read_only(sb) : b.kind == Target::Kind::missing && !b.path.empty();
+    bool b_ok = b_exists ? S_ISREG(sb.st_mode) && !read_only(sb) : b.kind == Target::Kind::kMissing && !b.path.empty();
     if (a_ok && b_ok) {
       if (b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
         // Two names of one file: rename(2) would keep both; the old name goes.
@@ -244,7 +244,7 @@ bool Dos::remove(std::string_view name) {
   if (!failing("delete " + std::string(name))) {
     Target t = resolve(name);
     struct stat st{};
-    if (t.kind == Target::Kind::file && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
+    if (t.kind == Target::Kind::kFile && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
       ok = ::unlink(t.path.c_str()) == 0;
     }
   }
@@ -254,8 +254,8 @@ bool Dos::remove(std::string_view name) {
 
 bool Dos::exists(std::string_view name) {
   Target t = resolve(name);
-  bool yes = (t.kind == Target::Kind::file && is_regular(t.path)) || t.kind == Target::Kind::nul ||
-             t.kind == Target::Kind::con || t.kind == Target::Kind::prn || t.kind == Target::Kind::aux;
+  bool yes = (t.kind == Target::Kind::kFile && is_regular(t.path)) || t.kind == Target::Kind::kNul ||
+             t.kind == Target::Kind::kCon || t.kind == Target::Kind::kPrn || t.kind == Target::Kind::kAux;
   trace("dos exists " + c_quoted(name) + " -> " + (yes ? "yes" : "no"));
   return yes;
 }

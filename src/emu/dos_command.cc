@@ -37,7 +37,7 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-const char* const copied_none = "        0 file(s) copied\r\n";
+const char* const kCopiedNone = "        0 file(s) copied\r\n";
 const char* const copied_one = "        1 file(s) copied\r\n";
 
 // True when the command word `w[0]` has exactly `count` arguments; else the
@@ -103,8 +103,8 @@ bool Dos::copy_to_device(int src, bool shown) {
 
 const char* Dos::copy_refusal(const Target& b, int src, std::string_view from, std::string_view to) const {
   struct stat sa{}, sb{};
-  bool b_exists = b.kind == Target::Kind::file && ::stat(b.path.c_str(), &sb) == 0;
-  bool target_ok = b_exists ? S_ISREG(sb.st_mode) : b.kind == Target::Kind::missing && !b.path.empty();
+  bool b_exists = b.kind == Target::Kind::kFile && ::stat(b.path.c_str(), &sb) == 0;
+  bool target_ok = b_exists ? S_ISREG(sb.st_mode) : b.kind == Target::Kind::kMissing && !b.path.empty();
   if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) return "Access denied\r\n";
   if (b_exists && src >= 0 && ::fstat(src, &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
     // Writing would empty the very file being read.
@@ -117,21 +117,21 @@ const char* Dos::copy_refusal(const Target& b, int src, std::string_view from, s
 int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) {
   auto fail = [out](const std::string& why) {
     *out += why;
-    *out += copied_none;
+    *out += kCopiedNone;
     return 1;
   };
   const std::string not_found = "File not found - " + std::string(from) + "\r\n";
   Target a = resolve(from);
   int src = -1;  // the null device copies as an empty file
-  if (a.kind != Target::Kind::nul) {
-    if (a.kind == Target::Kind::file) src = host_files::open_for_reading(a.path);
+  if (a.kind != Target::Kind::kNul) {
+    if (a.kind == Target::Kind::kFile) src = host_files::open_for_reading(a.path);
     if (src < 0) return fail(not_found);
   }
   Closer source{src};
 
   Target b = resolve(to);
-  if (b.kind == Target::Kind::nul || b.kind == Target::Kind::con) {
-    if (!copy_to_device(src, b.kind == Target::Kind::con)) return fail(not_found);
+  if (b.kind == Target::Kind::kNul || b.kind == Target::Kind::kCon) {
+    if (!copy_to_device(src, b.kind == Target::Kind::kCon)) return fail(not_found);
     *out += copied_one;
     return 0;
   }
@@ -151,8 +151,8 @@ int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) 
 
 int Dos::run_del(std::string_view name, std::string* out) {
   Target t = resolve(name);
-  if (t.kind != Target::Kind::file || !host_files::is_regular(t.path)) {
-    *out += t.kind == Target::Kind::refused ? "Access denied\r\n" : "File not found\r\n";
+  if (t.kind != Target::Kind::kFile || !host_files::is_regular(t.path)) {
+    *out += t.kind == Target::Kind::kRefused ? "Access denied\r\n" : "File not found\r\n";
     return 1;
   }
   if (failing("delete " + std::string(name)) || host_files::is_read_only(t.path) || ::unlink(t.path.c_str()) != 0) {
@@ -174,7 +174,7 @@ int Dos::run_command(std::string_view command) {
     line = line.substr(0, gt);
     redirected = true;
     Target t = resolve(target);
-    redirect_ok = t.kind == Target::Kind::nul;  // output goes to the null device only
+    redirect_ok = t.kind == Target::Kind::kNul;  // output goes to the null device only
   }
   std::vector<std::string_view> w = words(line);
   if (!redirect_ok) {

@@ -40,7 +40,7 @@ TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
       {"open for writing",
        [] {
          int h = platform::file_open("c:\\linked.txt", "w");
-         return h != platform::no_file && platform::file_write(h, "new\n") && platform::file_close(h);
+         return h != platform::kNoFile && platform::file_write(h, "new\n") && platform::file_close(h);
        },
        "new\r\n"},
       {"copy onto it", [] { return platform::run_command("copy c:\\autoexec.bat c:\\linked.txt>NUL") == 0; },
@@ -49,7 +49,7 @@ TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
        [this] {
          pc.m().dos().set_free_bytes(2);
          int h = platform::file_open("c:\\linked.txt", "w");
-         bool wrote = h != platform::no_file && platform::file_write(h, "new\n");
+         bool wrote = h != platform::kNoFile && platform::file_write(h, "new\n");
          platform::file_close(h);
          pc.m().dos().set_free_bytes(std::nullopt);
          return !wrote;
@@ -110,7 +110,7 @@ TEST_F(DosTest, AFileWithoutItsWriteBitIsReadOnly) {
     const char* output;
   };
   const Case cases[] = {
-      {"", [] { return platform::file_open("c:\\ro.txt", "w") != platform::no_file; }, ""},
+      {"", [] { return platform::file_open("c:\\ro.txt", "w") != platform::kNoFile; }, ""},
       {"", [] { return platform::file_delete("c:\\ro.txt"); }, ""},
       {"", [] { return platform::file_rename("c:\\autoexec.bat", "c:\\ro.txt"); }, ""},
       {"copy c:\\autoexec.bat c:\\ro.txt", nullptr, "Access denied\r\n        0 file(s) copied\r\n"},

@@ -77,11 +77,11 @@ Kind device_kind(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   std::string name = ascii_upper(base);
-  if (name == "NUL") return Kind::nul;
-  if (name == "CON") return Kind::con;
-  if (name == "PRN") return Kind::prn;
-  if (name == "AUX") return Kind::aux;
-  return Kind::missing;
+  if (name == "NUL") return Kind::kNul;
+  if (name == "CON") return Kind::kCon;
+  if (name == "PRN") return Kind::kPrn;
+  if (name == "AUX") return Kind::kAux;
+  return Kind::kMissing;
 }
 
 bool inside(const fs::path& root, const fs::path& p) {
@@ -111,7 +111,7 @@ fs::path link_target(const fs::path& link, std::error_code& ec) {
 }
 
 // The entry of `dir` called `name` without regard to case; an exact match wins.
-std::optional<std::string> find_entry(const fs::path& dir, const std::string& name, std::error_code& ec) {
+std::optional<std::string> find_dir_entry(const fs::path& dir, const std::string& name, std::error_code& ec) {
   std::optional<std::string> found;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
     std::string entry = e.path().filename().string();
@@ -125,14 +125,14 @@ std::optional<std::string> find_entry(const fs::path& dir, const std::string& na
 // only while it leads to a place inside `root`; a missing last component is
 // the host file a creation makes, in upper case.
 Dos::Target look_up(const fs::path& root, const std::vector<std::string>& walk) {
-  const Dos::Target refused, missing{Kind::missing, {}};
+  const Dos::Target refused, missing{Kind::kMissing, {}};
   std::error_code ec;
   fs::path cur = root;
   for (std::size_t i = 0; i < walk.size(); ++i) {
     const bool last = i + 1 == walk.size();
-    std::optional<std::string> found = find_entry(cur, walk[i], ec);
+    std::optional<std::string> found = find_dir_entry(cur, walk[i], ec);
     if (ec) return missing;
-    if (!found) return last ? Dos::Target{Kind::missing, cur / ascii_upper(walk[i])} : missing;
+    if (!found) return last ? Dos::Target{Kind::kMissing, cur / ascii_upper(walk[i])} : missing;
     fs::path p = cur / *found;
     struct stat st{};
     if (::lstat(p.c_str(), &st) != 0) return missing;
@@ -140,9 +140,9 @@ Dos::Target look_up(const fs::path& root, const std::vector<std::string>& walk) 
       fs::path target = link_target(p, ec);
       if (ec || !inside(root, target)) return refused;
       p = target;
-      if (::stat(p.c_str(), &st) != 0) return last ? Dos::Target{Kind::missing, p} : missing;
+      if (::stat(p.c_str(), &st) != 0) return last ? Dos::Target{Kind::kMissing, p} : missing;
     }
-    if (last) return Dos::Target{Kind::file, p};
+    if (last) return Dos::Target{Kind::kFile, p};
     if (!S_ISDIR(st.st_mode)) return missing;
     cur = p;
   }
@@ -155,7 +155,7 @@ Dos::Target Dos::resolve(std::string_view name) const {
   std::optional<Parsed> parsed = parse_name(name, machine_.config());
   if (!parsed) return Target{};
   Target::Kind device = device_kind(parsed->walk.back());
-  if (device != Target::Kind::missing) return Target{device, {}};
+  if (device != Target::Kind::kMissing) return Target{device, {}};
   std::error_code ec;
   fs::path root = fs::weakly_canonical(parsed->base, ec);
   if (ec) return Target{};

@@ -17,37 +17,37 @@ TEST_F(DosTest, NamesResolveInsideTheirFolderWithoutRegardToCase) {
     const char* host;  // below the test root; "" = none
   };
   const Case cases[] = {
-      {"c:\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"C:\\AUTOEXEC.BAT", Kind::file, "c/AUTOEXEC.BAT"},
-      {"\\Autoexec.Bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"c:autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"c:\\SUB\\mixed.txt", Kind::file, "c/Sub/Mixed.Txt"},
-      {"c:\\sub\\..\\.\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"VTU.LOG", Kind::file, "cwd/vtu.log"},
-      {"c:\\autoexec.tmp", Kind::missing, "c/AUTOEXEC.TMP"},
-      {"c:\\sub\\new.txt", Kind::missing, "c/Sub/NEW.TXT"},
-      {"c:\\nodir\\new.txt", Kind::missing, ""},
-      {"c:\\in.bat", Kind::file, "c/AUTOEXEC.BAT"},  // a link that stays inside
+      {"c:\\autoexec.bat", Kind::kFile, "c/AUTOEXEC.BAT"},
+      {"C:\\AUTOEXEC.BAT", Kind::kFile, "c/AUTOEXEC.BAT"},
+      {"\\Autoexec.Bat", Kind::kFile, "c/AUTOEXEC.BAT"},
+      {"c:autoexec.bat", Kind::kFile, "c/AUTOEXEC.BAT"},
+      {"c:\\SUB\\mixed.txt", Kind::kFile, "c/Sub/Mixed.Txt"},
+      {"c:\\sub\\..\\.\\autoexec.bat", Kind::kFile, "c/AUTOEXEC.BAT"},
+      {"VTU.LOG", Kind::kFile, "cwd/vtu.log"},
+      {"c:\\autoexec.tmp", Kind::kMissing, "c/AUTOEXEC.TMP"},
+      {"c:\\sub\\new.txt", Kind::kMissing, "c/Sub/NEW.TXT"},
+      {"c:\\nodir\\new.txt", Kind::kMissing, ""},
+      {"c:\\in.bat", Kind::kFile, "c/AUTOEXEC.BAT"},  // a link that stays inside
       // Confinement: nothing outside the folder is ever reached.
-      {"c:\\..\\secret.txt", Kind::refused, ""},
-      {"..\\secret.txt", Kind::refused, ""},
-      {"..\\c\\autoexec.bat", Kind::refused, ""},
-      {"c:\\sub\\..\\..\\secret.txt", Kind::refused, ""},
-      {"d:\\autoexec.bat", Kind::refused, ""},
-      {"a:vtu.log", Kind::refused, ""},
-      {"/etc/passwd", Kind::refused, ""},
-      {"c:/autoexec.bat", Kind::refused, ""},
-      {"c:\\out.txt", Kind::refused, ""},
-      {"c:\\up\\secret.txt", Kind::refused, ""},
-      {"c:\\*.*", Kind::refused, ""},
-      {"", Kind::refused, ""},
-      {"c:\\", Kind::refused, ""},
+      {"c:\\..\\secret.txt", Kind::kRefused, ""},
+      {"..\\secret.txt", Kind::kRefused, ""},
+      {"..\\c\\autoexec.bat", Kind::kRefused, ""},
+      {"c:\\sub\\..\\..\\secret.txt", Kind::kRefused, ""},
+      {"d:\\autoexec.bat", Kind::kRefused, ""},
+      {"a:vtu.log", Kind::kRefused, ""},
+      {"/etc/passwd", Kind::kRefused, ""},
+      {"c:/autoexec.bat", Kind::kRefused, ""},
+      {"c:\\out.txt", Kind::kRefused, ""},
+      {"c:\\up\\secret.txt", Kind::kRefused, ""},
+      {"c:\\*.*", Kind::kRefused, ""},
+      {"", Kind::kRefused, ""},
+      {"c:\\", Kind::kRefused, ""},
       // Devices, in any directory and with any extension.
-      {"NUL", Kind::nul, ""},
-      {"c:\\sub\\nul.txt", Kind::nul, ""},
-      {"con", Kind::con, ""},
-      {"PRN", Kind::prn, ""},
-      {"aux.log", Kind::aux, ""},
+      {"NUL", Kind::kNul, ""},
+      {"c:\\sub\\nul.txt", Kind::kNul, ""},
+      {"con", Kind::kCon, ""},
+      {"PRN", Kind::kPrn, ""},
+      {"aux.log", Kind::kAux, ""},
   };
   for (const Case& c : cases) {
     Dos::Target t = pc.m().dos().resolve(c.name);
@@ -58,9 +58,9 @@ TEST_F(DosTest, NamesResolveInsideTheirFolderWithoutRegardToCase) {
 }
 
 TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
-  EXPECT_EQ(platform::file_open("c:\\out.txt", "r"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\out.txt", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("..\\secret.txt", "w"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\out.txt", "r"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\out.txt", "w"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("..\\secret.txt", "w"), platform::kNoFile);
   EXPECT_FALSE(platform::file_delete("c:\\up\\secret.txt"));
   EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", "..\\moved.bat"));
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\up\\secret.txt"), 1);
@@ -80,9 +80,9 @@ TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
                                "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(pc.m().dos().resolve(name).kind, Kind::refused);
-    EXPECT_EQ(platform::file_open(name, "w"), platform::no_file);
-    EXPECT_EQ(platform::file_open(name, "r"), platform::no_file);
+    EXPECT_EQ(pc.m().dos().resolve(name).kind, Kind::kRefused);
+    EXPECT_EQ(platform::file_open(name, "w"), platform::kNoFile);
+    EXPECT_EQ(platform::file_open(name, "r"), platform::kNoFile);
     EXPECT_EQ(platform::run_command(("copy c:\\autoexec.bat " + std::string(name) + ">NUL").c_str()), 1);
     EXPECT_EQ(platform::run_command(("del " + std::string(name) + ">NUL").c_str()), 1);
     EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", name));
@@ -98,9 +98,9 @@ TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>c:\\out.txt"), 1);
   EXPECT_EQ(pc.read_file(pc.root() / "secret.txt"), "outside");
   // Device names with blanks before the dot or in a subfolder are still devices.
-  EXPECT_EQ(pc.m().dos().resolve("NUL .TXT").kind, Kind::nul);
-  EXPECT_EQ(pc.m().dos().resolve("c:\\sub\\con").kind, Kind::con);
-  EXPECT_EQ(pc.m().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::prn);
+  EXPECT_EQ(pc.m().dos().resolve("NUL .TXT").kind, Kind::kNul);
+  EXPECT_EQ(pc.m().dos().resolve("c:\\sub\\con").kind, Kind::kCon);
+  EXPECT_EQ(pc.m().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::kPrn);
 }
 
 TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {

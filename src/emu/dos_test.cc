@@ -74,11 +74,11 @@ TEST_F(DosTest, DevicesAndHandles) {
   int con = platform::file_open("con", "w");
   EXPECT_TRUE(platform::file_write(con, "hi\n"));
   EXPECT_EQ(out, "hi\n");
-  EXPECT_EQ(platform::file_open("prn", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\aux", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\missing.txt", "r"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\sub", "r"), platform::no_file);  // a directory
-  EXPECT_EQ(platform::file_open("c:\\x.txt", "a"), platform::no_file);
+  EXPECT_EQ(platform::file_open("prn", "w"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\aux", "w"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\missing.txt", "r"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\sub", "r"), platform::kNoFile);  // a directory
+  EXPECT_EQ(platform::file_open("c:\\x.txt", "a"), platform::kNoFile);
   EXPECT_FALSE(platform::file_close(42));
   EXPECT_FALSE(platform::file_write(42, "x"));
   EXPECT_FALSE(platform::file_read_line(b, buf, sizeof buf));  // opened for writing
@@ -90,7 +90,7 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
     ops.emplace_back(op);
     return op == "open c:\\autoexec.vtu r" || op == "write 6";
   };
-  EXPECT_EQ(platform::file_open("c:\\autoexec.vtu", "r"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\autoexec.vtu", "r"), platform::kNoFile);
   int h5 = platform::file_open("c:\\a.txt", "w");
   int h6 = platform::file_open("c:\\b.txt", "w");
   EXPECT_TRUE(platform::file_write(h5, "ok"));
@@ -235,7 +235,7 @@ TEST_F(DosTest, LargeFilesAreReadAPieceAtATime) {
   }
   ASSERT_EQ(::truncate(big.c_str(), off_t{1} << 30), 0);  // a gigabyte, nearly all hole
   int h = platform::file_open("big.txt", "r");
-  ASSERT_NE(h, platform::no_file);
+  ASSERT_NE(h, platform::kNoFile);
   char buf[80];
   EXPECT_EQ(platform::file_read_chars(h, buf, sizeof buf), 4);
   EXPECT_EQ(std::string(buf, 4), "12,\n");

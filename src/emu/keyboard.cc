@@ -11,7 +11,7 @@ namespace {
 // How long a poll that is not part of a loop of polls waits for a key.
 constexpr int kPollWaitMs = 5;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space_or_line_end(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::optional<uint16_t> token_key(std::string_view token) {
   if (token.size() == 1) {
@@ -31,12 +31,12 @@ bool parse_key_script(std::string_view script, std::vector<uint16_t>* keys, std:
   std::vector<uint16_t> parsed;
   std::size_t i = 0;
   while (i < script.size()) {
-    if (is_blank(script[i])) {
+    if (is_space_or_line_end(script[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < script.size() && !is_blank(script[end])) ++end;
+    while (end < script.size() && !is_space_or_line_end(script[end])) ++end;
     std::string_view token = script.substr(i, end - i);
     std::optional<uint16_t> key = token_key(token);
     if (!key) {

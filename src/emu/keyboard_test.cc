@@ -16,7 +16,7 @@ struct TokenCase {
 };
 
 // clang-format off
-const TokenCase token_cases[] = {
+const TokenCase kTokenCases[] = {
   {"ESC",   0x01, 0x1B}, {"ENTER", 0x1C, 0x0D}, {"UP",    0x48, 0x00}, {"DOWN",  0x50, 0x00},
   {"LEFT",  0x4B, 0x00}, {"RIGHT", 0x4D, 0x00}, {"HOME",  0x47, 0x00}, {"END",   0x4F, 0x00},
   {"PGUP",  0x49, 0x00}, {"PGDN",  0x51, 0x00}, {"TAB",   0x0F, 0x09}, {"SPACE", 0x39, 0x20},
@@ -40,7 +40,7 @@ const TokenCase token_cases[] = {
 // clang-format on
 
 TEST(KeyScript, EveryTokenGivesItsKeyWordAndBack) {
-  for (const TokenCase& c : token_cases) {
+  for (const TokenCase& c : kTokenCases) {
     std::vector<uint16_t> keys;
     std::string error;
     ASSERT_TRUE(parse_key_script(c.token, &keys, &error)) << c.token << ": " << error;

@@ -28,7 +28,7 @@ class MachineFixture {
     config.drive_c = root_ / "c";
     config.current_dir = root_ / "cwd";
     config.straps = straps;
-    config.clock = ClockMode::virtual_;
+    config.clock = ClockMode::kVirtual;
     machine_ = std::make_unique<Machine>(config);
     machine_->trace().record(true);
     machine_->power_on();

@@ -35,7 +35,7 @@ int run_program(emu::Machine& machine, const std::vector<std::string>& args) {
   } catch (const emu::ProgramExit& e) {
     return e.status;
   } catch (const emu::KeysExhausted&) {
-    return EXIT_KEYS_EXHAUSTED;
+    return kExitKeysExhausted;
   }
 }
 
@@ -61,7 +61,7 @@ TestPc::TestPc(emu::Straps straps) : root_(make_temp_root()) {
   config.drive_c = drive_c_;
   config.current_dir = cwd_;
   config.straps = std::move(straps);
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   machine_ = std::make_unique<emu::Machine>(config);
   machine_->trace().record(true);
   machine_->power_on();

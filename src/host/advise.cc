@@ -11,6 +11,7 @@
 #include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "harness/runner.h"
+#include "host/json_text.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
 #include "host/png.h"
@@ -21,19 +22,19 @@ namespace host {
 
 namespace {
 
-constexpr int FIRST_EXTENDED_ROW = 18;  // 101h; the rows the Monitor Type decides
-const char* const type_names[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
+constexpr int kFirstExtendedRow = 18;  // 101h; the rows the Monitor Type decides
+const char* const kTypeNames[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
                                   "Advanced"};
-const char* const field_names[4][3] = {
+const char* const kFieldNames[4][3] = {
     {"640x480 60 Hz", "640x480 72 Hz", nullptr},
     {"800x600 56 Hz", "800x600 60 Hz", "800x600 72 Hz"},
     {"1024x768 87 Hz interlaced", "1024x768 60 Hz", "1024x768 72 Hz"},
     {"1280x1024 85 Hz interlaced", "1280x1024 60 Hz", nullptr},
 };
-constexpr int field_values[4] = {2, 3, 3, 2};
+constexpr int kFieldValues[4] = {2, 3, 3, 2};
 
 // "101  Graphic    256      640x480   60Hz   512K": the words of a row.
-std::vector<std::string> words_of(const char* text) {
+std::vector<std::string> split_words(const char* text) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
@@ -41,21 +42,12 @@ std::vector<std::string> words_of(const char* text) {
 }
 
 std::string choice_words(const AdvisedChoice& c) {
-  std::string s = std::to_string(c.type) + " " + type_names[c.type];
+  std::string s = std::to_string(c.type) + " " + kTypeNames[c.type];
   if (c.type == 7) {
     s += ":";
-    for (int f = 0; f < 4; ++f) s += std::string(f ? "," : "") + " " + field_names[f][c.x[f]];
+    for (int f = 0; f < 4; ++f) s += std::string(f ? "," : "") + " " + kFieldNames[f][c.x[f]];
   }
   return s;
-}
-
-std::string json_text(const std::string& s) {
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') q += '\\';
-    q += c;
-  }
-  return q + "\"";
 }
 
 std::string mode_json(const AdvisedMode& m) {
@@ -63,7 +55,7 @@ std::string mode_json(const AdvisedMode& m) {
   std::snprintf(buf, sizeof buf,
                 "{\"mode\":\"%s\",\"resolution\":%s,\"colours\":%s,\"pixel_clock_mhz\":%.3f,"
                 "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s,\"in_range\":%s}",
-                mode_name(m.mode).c_str(), json_text(m.resolution).c_str(), json_text(m.colours).c_str(),
+                mode_name(m.mode).c_str(), json_string(m.resolution).c_str(), json_string(m.colours).c_str(),
                 m.timing.pixel_clock_mhz, m.timing.horizontal_khz, m.timing.vertical_hz,
                 m.timing.interlaced ? "true" : "false", m.in_range ? "true" : "false");
   return buf;
@@ -75,11 +67,11 @@ void measure_offered_modes(emu::Machine& m, AdvisedChoice* choice) {
   vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
   const emu::MonitorModel& monitor = emu::monitor_model(m.straps().monitor);
   emu::bind(&m);
-  for (int row = FIRST_EXTENDED_ROW; row < vtu::kModeListRows; ++row) {
+  for (int row = kFirstExtendedRow; row < vtu::kModeListRows; ++row) {
     if (vtu::ModeList[row].enabled != 1) continue;
     AdvisedMode mode;
     mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
-    const std::vector<std::string> words = words_of(vtu::ModeList[row].text);
+    const std::vector<std::string> words = split_words(vtu::ModeList[row].text);
     if (words.size() >= 4) {
       mode.colours = words[2];
       mode.resolution = words[3];
@@ -124,10 +116,10 @@ std::vector<AdvisedChoice> every_choice() {
     c.option = "M" + std::to_string(type);
     choices.push_back(c);
   }
-  for (int x1 = 0; x1 < field_values[0]; ++x1)
-    for (int x2 = 0; x2 < field_values[1]; ++x2)
-      for (int x3 = 0; x3 < field_values[2]; ++x3)
-        for (int x4 = 0; x4 < field_values[3]; ++x4) {
+  for (int x1 = 0; x1 < kFieldValues[0]; ++x1)
+    for (int x2 = 0; x2 < kFieldValues[1]; ++x2)
+      for (int x3 = 0; x3 < kFieldValues[2]; ++x3)
+        for (int x4 = 0; x4 < kFieldValues[3]; ++x4) {
           AdvisedChoice c;
           c.type = 7;
           c.x[0] = x1, c.x[1] = x2, c.x[2] = x3, c.x[3] = x4;
@@ -190,7 +182,7 @@ Advice advise(emu::Machine& scratch) {
     const int status = harness::run_program(scratch, {c.option});
     if (status == vtu::kExitNoController) advice.controller_absent = true;
     if (status != 0) continue;  // nothing offered
-    c.gc13 = scratch.vga().reg(emu::Q5820::Block::gc, 0x13);
+    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, 0x13);
     measure_offered_modes(scratch, &c);
   }
   advice.choices = std::move(choices);
@@ -214,7 +206,7 @@ bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error) {
     }
   } remove{dir.root};
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   config.current_dir = dir.root;
   bool fresh = false;
   std::unique_ptr<emu::Machine> scratch;
@@ -262,14 +254,14 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
 
 std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   const emu::MonitorModel& monitor = emu::monitor_model(advice.monitor);
-  std::string j = "{\"monitor\":{\"name\":" + json_text(monitor.name) +
-                  ",\"ranges\":" + json_text(emu::describe_ranges(monitor)) + "},\"choices\":[";
+  std::string j = "{\"monitor\":{\"name\":" + json_string(monitor.name) +
+                  ",\"ranges\":" + json_string(emu::describe_ranges(monitor)) + "},\"choices\":[";
   for (size_t i = 0; i < advice.choices.size(); ++i) {
     const AdvisedChoice& c = advice.choices[i];
     char gc13[8];
     std::snprintf(gc13, sizeof gc13, "%02X", c.gc13);
-    j += std::string(i ? "," : "") + "{\"option\":" + json_text(c.option) + ",\"type\":" +
-         std::to_string(c.type) + ",\"name\":" + json_text(choice_words(c)) + ",\"gc13\":\"" + gc13 +
+    j += std::string(i ? "," : "") + "{\"option\":" + json_string(c.option) + ",\"type\":" +
+         std::to_string(c.type) + ",\"name\":" + json_string(choice_words(c)) + ",\"gc13\":\"" + gc13 +
          "\",\"all_in_range\":" + (c.all_in_range() ? "true" : "false") + ",\"modes\":[";
     for (size_t k = 0; k < c.modes.size(); ++k) j += (k ? "," : "") + mode_json(c.modes[k]);
     j += "]}";
@@ -277,14 +269,14 @@ std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   j += "],\"recommended\":";
   if (advice.recommended >= 0) {
     const AdvisedChoice& c = advice.choices[static_cast<size_t>(advice.recommended)];
-    j += "{\"option\":" + json_text(c.option) + ",\"command\":" + json_text(vtu_prefix + " " + c.option) + "}";
+    j += "{\"option\":" + json_string(c.option) + ",\"command\":" + json_string(vtu_prefix + " " + c.option) + "}";
   } else {
     j += "null";
   }
   j += ",\"never_in_range\":[";
   for (size_t k = 0; k < advice.never.size(); ++k)
     j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_name(advice.never[k].mode) +
-         "\",\"resolution\":" + json_text(advice.never[k].resolution) + "}";
+         "\",\"resolution\":" + json_string(advice.never[k].resolution) + "}";
   j += "]}\n";
   return j;
 }

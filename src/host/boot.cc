@@ -92,13 +92,13 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
       std::fprintf(err, "vtu-pc: %s\n", failure_message(e).c_str());
       return EX_SOFTWARE;
     }
-    if (run_status == harness::EXIT_KEYS_EXHAUSTED) {
+    if (run_status == harness::kExitKeysExhausted) {
       o.end_line();
       std::fprintf(err,
                    "vtu-pc: C:\\AUTOEXEC.BAT line %zu: the program waits for a key and boot "
                    "gives none; that run is ended\n",
                    n + 1);
-      status = harness::EXIT_KEYS_EXHAUSTED;
+      status = harness::kExitKeysExhausted;
     }
   }
   if (::isatty(::fileno(out)))

@@ -84,7 +84,7 @@ const char* kind_of(mode_t mode) {
   return "not a regular file";
 }
 
-enum class Opened { ok, missing, error };
+enum class Opened { kOk, kMissing, kError };
 
 // Opens a state file for reading. Only "does not exist" is `missing`; a
 // dangling link, a link loop or anything but a regular file is an error, and
@@ -96,30 +96,30 @@ Opened open_regular(const std::string& path, int* fd, std::string* error) {
     struct stat link;
     if (e == ENOENT && ::lstat(path.c_str(), &link) == 0) {
       *error = path + ": cannot read it: it is a symbolic link to a file that does not exist";
-      return Opened::error;
+      return Opened::kError;
     }
-    if (e == ENOENT) return Opened::missing;
+    if (e == ENOENT) return Opened::kMissing;
     *error = path + ": cannot read it: " + why(e);
-    return Opened::error;
+    return Opened::kError;
   }
   if (!S_ISREG(st.st_mode)) {
     *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
-    return Opened::error;
+    return Opened::kError;
   }
   int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (f < 0) {
     const int e = errno;
-    if (e == ENOENT) return Opened::missing;
+    if (e == ENOENT) return Opened::kMissing;
     *error = path + ": cannot read it: " + why(e);
-    return Opened::error;
+    return Opened::kError;
   }
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(f);
     *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
-    return Opened::error;
+    return Opened::kError;
   }
   *fd = f;
-  return Opened::ok;
+  return Opened::kOk;
 }
 
 bool read_into(int fd, char* at, size_t size, size_t* got) {
@@ -138,7 +138,7 @@ bool read_into(int fd, char* at, size_t size, size_t* got) {
 Opened read_text(const std::string& path, std::string* text, std::string* error) {
   int fd = -1;
   Opened o = open_regular(path, &fd, error);
-  if (o != Opened::ok) return o;
+  if (o != Opened::kOk) return o;
   text->clear();
   char buf[65536];
   for (;;) {
@@ -146,18 +146,18 @@ Opened read_text(const std::string& path, std::string* text, std::string* error)
     if (!read_into(fd, buf, sizeof buf, &got)) {
       *error = path + ": cannot read it: " + why(errno);
       ::close(fd);
-      return Opened::error;
+      return Opened::kError;
     }
     text->append(buf, got);
     if (got < sizeof buf) break;
     if (text->size() > (size_t{16} << 20)) {
       *error = path + ": cannot read it: it is far larger than a state file";
       ::close(fd);
-      return Opened::error;
+      return Opened::kError;
     }
   }
   ::close(fd);
-  return Opened::ok;
+  return Opened::kOk;
 }
 
 // The video memory file, read straight into `memory`, which has the size
@@ -166,14 +166,14 @@ Opened read_memory(const std::string& path, const MachineState& state, std::vect
                    std::string* error) {
   int fd = -1;
   Opened o = open_regular(path, &fd, error);
-  if (o != Opened::ok) return o;
+  if (o != Opened::kOk) return o;
   struct stat st;
   const size_t expected = installed_vram(state.straps.memory);
   if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) != expected || memory->size() != expected) {
     *error = path + ": " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(expected) +
              " for memory=" + std::to_string(state.straps.memory);
     ::close(fd);
-    return Opened::error;
+    return Opened::kError;
   }
   size_t got = 0;
   const bool ok = read_into(fd, reinterpret_cast<char*>(memory->data()), expected, &got);
@@ -181,9 +181,9 @@ Opened read_memory(const std::string& path, const MachineState& state, std::vect
   ::close(fd);
   if (!ok || got != expected) {
     *error = path + (ok ? ": cut short while reading it" : ": cannot read it: " + why(e));
-    return Opened::error;
+    return Opened::kError;
   }
-  return Opened::ok;
+  return Opened::kOk;
 }
 
 std::string vram_name_of(const MachineState& s) { return s.vram_file.empty() ? "vram.bin" : s.vram_file; }
@@ -203,15 +203,15 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
     if (attempt > 0)
       std::this_thread::sleep_for(std::chrono::microseconds(pause() % (200 + 50 * std::min(attempt, 40))));
     Opened o = read_text(state_path, text, error);
-    if (o == Opened::missing) return ReadResult::none;
-    if (o == Opened::error) return ReadResult::error;
+    if (o == Opened::kMissing) return ReadResult::kNone;
+    if (o == Opened::kError) return ReadResult::kError;
     std::string problem;
     if (!parse_machine_state(*text, state, &problem)) {
       // A writer only ever renames whole files into place; a text that does
       // not parse is damaged unless it has just been replaced.
-      if (read_text(state_path, &again, error) == Opened::ok && again != *text) continue;
+      if (read_text(state_path, &again, error) == Opened::kOk && again != *text) continue;
       *error = state_path + ": " + problem;
-      return ReadResult::error;
+      return ReadResult::kError;
     }
     const std::string memory_path = (dir.root / vram_name_of(*state)).string();
     std::vector<uint8_t>* memory = target(*state);
@@ -219,16 +219,16 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
     // The file it names is removed once a newer commit is in place: whatever
     // was read, it counts only when machine.txt is still the same.
     const Opened check = read_text(state_path, &again, &problem);
-    if (check == Opened::ok && again != *text) continue;
-    if (o == Opened::missing) {
+    if (check == Opened::kOk && again != *text) continue;
+    if (o == Opened::kMissing) {
       *error = memory_path + ": cannot read it: " + why(ENOENT) + " (" + state_path + " names it)";
-      return ReadResult::error;
+      return ReadResult::kError;
     }
-    if (o == Opened::error) return ReadResult::error;
-    return ReadResult::ok;
+    if (o == Opened::kError) return ReadResult::kError;
+    return ReadResult::kOk;
   }
   *error = state_path + ": replaced again and again while being read; try once more";
-  return ReadResult::error;
+  return ReadResult::kError;
 }
 
 void clear_leftovers(const MachineDir& dir) {
@@ -240,11 +240,11 @@ void clear_leftovers(const MachineDir& dir) {
   std::string keep;
   std::string problem;
   switch (read_text(dir.state_file().string(), &text, &error)) {
-    case Opened::missing:
+    case Opened::kMissing:
       break;
-    case Opened::error:
+    case Opened::kError:
       return;
-    case Opened::ok:
+    case Opened::kOk:
       if (!parse_machine_state(text, &state, &problem)) return;
       keep = vram_name_of(state);
       break;

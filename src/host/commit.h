@@ -19,7 +19,7 @@
 
 namespace host {
 
-enum class ReadResult { ok, none, error };
+enum class ReadResult { kOk, kNone, kError };
 
 /// Reads the last commit of `dir`: machine.txt into *state (its text into
 /// *text), then the video memory into the vector `target` returns for that

@@ -62,7 +62,7 @@ TEST(CommitPages, EveryWayIntoVideoMemoryReachesTheCommittedFile) {
   testing::TempDir t;
   const MachineDir dir{t.path() / "m"};
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   config.current_dir = t.path();
   bool fresh = false;
   std::string error;
@@ -143,7 +143,7 @@ TEST(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
   testing::TempDir t;
   const MachineDir dir{t.path() / "m"};
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   config.current_dir = t.path();
   bool fresh = false;
   std::string error;
@@ -156,7 +156,7 @@ TEST(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
   ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
   const std::string named = state.vram_file;
   // A register changes, no memory: machine.txt moves on, it names the same file.
-  m->vga().set_reg(emu::Q5820::Block::gc, 0x00, 0x05);
+  m->vga().set_reg(emu::Q5820::Block::kGc, 0x00, 0x05);
   ASSERT_TRUE(commit_machine(committer, *m, false, &error)) << error;
   ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
   EXPECT_EQ(state.vram_file, named);

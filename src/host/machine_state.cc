@@ -43,7 +43,7 @@ std::string normal_name(std::string_view name) {
 }
 
 // Blanks off both ends, and the CR of a line that ended in CR LF.
-std::string_view trim(std::string_view s) { return base::trim_back(base::trim_front(s), " \t\r"); }
+std::string_view trim_line(std::string_view s) { return base::trim_back(base::trim_front(s), " \t\r"); }
 
 bool parse_hex(std::string_view s, size_t max_digits, uint32_t* v) {
   if (s.empty() || s.size() > max_digits) return false;
@@ -136,7 +136,7 @@ struct MonitorName {
   using Value = emu::MonitorKind;
   bool read(std::string_view text, emu::MonitorKind* v, std::string* expected) const {
     *expected = "one of";
-    for (const emu::MonitorModel& m : emu::monitor_models) *expected += std::string(" ") + m.name;
+    for (const emu::MonitorModel& m : emu::kMonitorModels) *expected += std::string(" ") + m.name;
     std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(text);
     if (!kind) return false;
     *v = *kind;
@@ -213,11 +213,11 @@ std::vector<Field> make_fields() {
       f.push_back(field(std::string(prefix) + "." + base::hex(i, 2), Hex8{}, [m, i](auto& s) -> auto& { return (s.*m)[i]; },
                         true));
   };
-  block("seq", SEQ_REGISTERS, &MachineState::seq);
-  block("gc", GC_REGISTERS, &MachineState::gc);
-  block("crtc", CRTC_REGISTERS, &MachineState::crtc);
-  block("attr", ATTR_REGISTERS, &MachineState::attr);
-  for (int i = 0; i < DAC_ENTRIES; ++i)
+  block("seq", kSeqRegisters, &MachineState::seq);
+  block("gc", kGcRegisters, &MachineState::gc);
+  block("crtc", kCrtcRegisters, &MachineState::crtc);
+  block("attr", kAttrRegisters, &MachineState::attr);
+  for (int i = 0; i < kDacEntries; ++i)
     f.push_back(field("dac." + base::hex(i, 2), RgbHex{}, [i](auto& s) -> auto& { return s.dac[i]; }, false));
   f.push_back(field("vram", VramName{}, [](auto& s) -> auto& { return s.vram_file; }, false));
   f.back().optional = true;
@@ -261,12 +261,12 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
       *error = "line " + std::to_string(line_no) + ": " + what;
       return false;
     };
-    std::string_view body = trim(line);
+    std::string_view body = trim_line(line);
     if (body.empty() || body.front() == '#') continue;
     size_t eq = body.find('=');
     if (eq == std::string_view::npos) return fail("expected NAME=VALUE, found " + quoted_text(body));
-    std::string_view name = trim(body.substr(0, eq));
-    std::string_view value = trim(body.substr(eq + 1));
+    std::string_view name = trim_line(body.substr(0, eq));
+    std::string_view value = trim_line(body.substr(eq + 1));
     auto it = field_index().find(normal_name(name));
     if (it == field_index().end()) return fail("unknown name " + quoted_text(name));
     const Field& f = all[it->second];
@@ -337,12 +337,12 @@ MachineState capture_machine_state(emu::Machine& machine) {
   s.straps = machine.straps();
   emu::Q5820& vga = machine.vga();
   using B = emu::Q5820::Block;
-  for (int i = 0; i < SEQ_REGISTERS; ++i) s.seq[i] = vga.reg(B::seq, static_cast<uint8_t>(i));
-  for (int i = 0; i < GC_REGISTERS; ++i) s.gc[i] = vga.reg(B::gc, static_cast<uint8_t>(i));
-  for (int i = 0; i < CRTC_REGISTERS; ++i) s.crtc[i] = vga.reg(B::crtc, static_cast<uint8_t>(i));
-  for (int i = 0; i < ATTR_REGISTERS; ++i) s.attr[i] = vga.reg(B::attr, static_cast<uint8_t>(i));
+  for (int i = 0; i < kSeqRegisters; ++i) s.seq[i] = vga.reg(B::kSeq, static_cast<uint8_t>(i));
+  for (int i = 0; i < kGcRegisters; ++i) s.gc[i] = vga.reg(B::kGc, static_cast<uint8_t>(i));
+  for (int i = 0; i < kCrtcRegisters; ++i) s.crtc[i] = vga.reg(B::kCrtc, static_cast<uint8_t>(i));
+  for (int i = 0; i < kAttrRegisters; ++i) s.attr[i] = vga.reg(B::kAttr, static_cast<uint8_t>(i));
   s.misc = vga.misc();
-  for (int i = 0; i < DAC_ENTRIES; ++i) s.dac[i] = vga.dac(i);
+  for (int i = 0; i < kDacEntries; ++i) s.dac[i] = vga.dac(i);
   s.bios = machine.bios().state();
   return s;
 }
@@ -351,12 +351,12 @@ void apply_machine_state(const MachineState& s, emu::Machine& machine) {
   machine.straps() = s.straps;
   emu::Q5820& vga = machine.vga();
   using B = emu::Q5820::Block;
-  for (int i = 0; i < SEQ_REGISTERS; ++i) vga.set_reg(B::seq, static_cast<uint8_t>(i), s.seq[i]);
-  for (int i = 0; i < GC_REGISTERS; ++i) vga.set_reg(B::gc, static_cast<uint8_t>(i), s.gc[i]);
-  for (int i = 0; i < CRTC_REGISTERS; ++i) vga.set_reg(B::crtc, static_cast<uint8_t>(i), s.crtc[i]);
-  for (int i = 0; i < ATTR_REGISTERS; ++i) vga.set_reg(B::attr, static_cast<uint8_t>(i), s.attr[i]);
+  for (int i = 0; i < kSeqRegisters; ++i) vga.set_reg(B::kSeq, static_cast<uint8_t>(i), s.seq[i]);
+  for (int i = 0; i < kGcRegisters; ++i) vga.set_reg(B::kGc, static_cast<uint8_t>(i), s.gc[i]);
+  for (int i = 0; i < kCrtcRegisters; ++i) vga.set_reg(B::kCrtc, static_cast<uint8_t>(i), s.crtc[i]);
+  for (int i = 0; i < kAttrRegisters; ++i) vga.set_reg(B::kAttr, static_cast<uint8_t>(i), s.attr[i]);
   vga.set_misc(s.misc);
-  for (int i = 0; i < DAC_ENTRIES; ++i) vga.set_dac(i, s.dac[i]);
+  for (int i = 0; i < kDacEntries; ++i) vga.set_dac(i, s.dac[i]);
   machine.bios().set_state(s.bios);
 }
 

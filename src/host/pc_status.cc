@@ -28,7 +28,7 @@ struct RefreshField {
   int shift;
   const char* values[3];
 };
-constexpr RefreshField refresh_fields[] = {
+constexpr RefreshField kRefreshFields[] = {
     {"x1", "640x480", 4, {"60 Hz", "72 Hz", nullptr}},
     {"x2", "800x600", 2, {"56 Hz", "60 Hz", "72 Hz"}},
     {"x3", "1024x768", 0, {"87 Hz interlaced", "60 Hz", "72 Hz"}},
@@ -72,7 +72,7 @@ std::string register_values_json(emu::Q5820& vga, emu::Q5820::Block b) {
   return j + "]";
 }
 
-std::string number(const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); }
+std::string json_number(const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); }
 
 std::string straps_json(const emu::Straps& s) {
   return "{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
@@ -80,16 +80,16 @@ std::string straps_json(const emu::Straps& s) {
          ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
          hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
          "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
-         ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + number("id_value", s.id) +
-         number("gc18_value", s.gc18) + number("dbcs5001_value", s.dbcs_5001_al) +
-         number("dbcs5001bx_value", s.dbcs_5001_bx) + number("dbcs4b80_value", s.dbcs_4b80_al) +
-         number("int7a_value", s.int7a_al) + "}";
+         ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + json_number("id_value", s.id) +
+         json_number("gc18_value", s.gc18) + json_number("dbcs5001_value", s.dbcs_5001_al) +
+         json_number("dbcs5001bx_value", s.dbcs_5001_bx) + json_number("dbcs4b80_value", s.dbcs_4b80_al) +
+         json_number("int7a_value", s.int7a_al) + "}";
 }
 
 std::string refresh_json(uint8_t gc13) {
   std::string j = "{";
   bool first = true;
-  for (const RefreshField& f : refresh_fields) {
+  for (const RefreshField& f : kRefreshFields) {
     j += std::string(first ? "" : ",") + "\"" + f.name + "\":{\"resolution\":\"" + f.resolution +
          "\",\"value\":" + std::to_string((gc13 >> f.shift) & 3) +
          ",\"rate\":" + json_string(refresh_text(f, gc13)) + "}";
@@ -120,7 +120,7 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
-  const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
+  const uint8_t gc12 = vga.reg(B::kGc, 0x12), gc13 = vga.reg(B::kGc, 0x13);
   const int type = gc12 >> 4;
   std::fprintf(out, "Machine      %s\n", dir.root.c_str());
   if (holder) std::fprintf(out, "             %s\n", in_use_text(*holder).c_str());
@@ -133,7 +133,7 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   std::fprintf(out, "Misc Output  %02X\n", vga.misc());
   std::fprintf(out, "Monitor Type %d %s (GC 12h = %02Xh)\n", type, monitor_type_name(type), gc12);
   std::fprintf(out, "Refresh      GC 13h = %02Xh\n", gc13);
-  for (const RefreshField& f : refresh_fields)
+  for (const RefreshField& f : kRefreshFields)
     std::fprintf(out, "  %s %-9s  %s\n", f.name, f.resolution, refresh_text(f, gc13).c_str());
   const emu::Frame frame = m.render();
   const emu::MonitorTiming& t = frame.timing;
@@ -143,9 +143,9 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   const emu::MonitorModel& monitor = emu::monitor_model(s.monitor);
   std::fprintf(out, "Monitor      %s (%s): %s\n", monitor.name, emu::describe_ranges(monitor).c_str(),
                frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str());
-  print_registers(out, "GC", vga, B::gc,
+  print_registers(out, "GC", vga, B::kGc,
                   {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
-  print_registers(out, "CRTC", vga, B::crtc,
+  print_registers(out, "CRTC", vga, B::kCrtc,
                   {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
                    0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x81,
                    0x82, 0x83, 0xFF});
@@ -154,19 +154,19 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
 void print_status_json(std::FILE* out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
-  const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
+  const uint8_t gc12 = vga.reg(B::kGc, 0x12), gc13 = vga.reg(B::kGc, 0x13);
   std::string j = "{";
   j += "\"machine\":" + json_string(dir.root.string());
   j += ",\"in_use\":" + (holder ? holder->json() : std::string("null"));
   j += ",\"straps\":" + straps_json(m.straps());
-  j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"" + number("mode_value", m.bios().state().mode);
-  j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"" + number("misc_value", vga.misc());
+  j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"" + json_number("mode_value", m.bios().state().mode);
+  j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"" + json_number("misc_value", vga.misc());
   j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) + ",\"name\":" +
        json_string(monitor_type_name(gc12 >> 4)) + "}";
   j += ",\"refresh\":" + refresh_json(gc13);
   j += frame_json(m.render());
-  j += ",\"gc\":" + registers_json(vga, B::gc) + ",\"gc_values\":" + register_values_json(vga, B::gc);
-  j += ",\"crtc\":" + registers_json(vga, B::crtc) + ",\"crtc_values\":" + register_values_json(vga, B::crtc);
+  j += ",\"gc\":" + registers_json(vga, B::kGc) + ",\"gc_values\":" + register_values_json(vga, B::kGc);
+  j += ",\"crtc\":" + registers_json(vga, B::kCrtc) + ",\"crtc_values\":" + register_values_json(vga, B::kCrtc);
   j += "}\n";
   std::fputs(j.c_str(), out);
 }

@@ -1,5 +1,7 @@
 #include "host/report.h"
 
+#include <sysexits.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STATUS_NO_INPUT = 66;
-constexpr int STATUS_CANNOT_CREATE = 73;
-constexpr int STATUS_IO_ERROR = 74;
 
-const char* const type_names[] = {"not set", "VGA",  "8514",          "Multi_Scan",
+const char* const kTypeNames[] = {"not set", "VGA",  "8514",          "Multi_Scan",
                                   "Multifrequency", "VESA", "Extended VESA", "Advanced"};
 
 struct RefreshChoice {
@@ -38,7 +37,7 @@ struct RefreshChoice {
   int shift;
   const char* values[3];
 };
-constexpr RefreshChoice refresh_choices[] = {
+constexpr RefreshChoice kRefreshChoices[] = {
     {"640x480", 4, {"60 Hz", "72 Hz", nullptr}},
     {"800x600", 2, {"56 Hz", "60 Hz", "72 Hz"}},
     {"1024x768", 0, {"87 Hz interlaced", "60 Hz", "72 Hz"}},
@@ -68,7 +67,7 @@ void put_be32(std::string* out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) *out += static_cast<char>((v >> shift) & 0xFF);
 }
 
-constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 }  // namespace
 
@@ -80,12 +79,12 @@ std::string ReportPicture::text(std::string_view key) const {
 
 std::string monitor_type_words(uint8_t gc12) {
   const int type = gc12 >> 4;
-  return std::to_string(type) + " " + (type <= 7 ? type_names[type] : "not defined");
+  return std::to_string(type) + " " + (type <= 7 ? kTypeNames[type] : "not defined");
 }
 
 std::string refresh_words(uint8_t gc13) {
   std::string out;
-  for (const RefreshChoice& c : refresh_choices) {
+  for (const RefreshChoice& c : kRefreshChoices) {
     const int v = (gc13 >> c.shift) & 3;
     if (!out.empty()) out += ", ";
     out += c.resolution;
@@ -111,12 +110,12 @@ TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, const std::string
   RunFacts f;
   f.id = m.straps().id;
   f.memory_kb = installed_vram(m.straps().memory) / 1024;
-  f.gc12 = m.vga().reg(B::gc, 0x12);
-  f.gc13 = m.vga().reg(B::gc, 0x13);
+  f.gc12 = m.vga().reg(B::kGc, 0x12);
+  f.gc13 = m.vga().reg(B::kGc, 0x13);
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.
-  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::key, vtu::run_options.delay)}};
+  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::kKey, vtu::run_options.delay)}};
   for (auto& c : run_chunks(f)) chunks.push_back(std::move(c));
   return chunks;
 }
@@ -152,7 +151,7 @@ std::string command_line_text(const std::vector<std::string>& words) {
 
 bool add_png_texts(std::string* png, const TextChunks& texts) {
   // IEND is the last chunk: 12 bytes, length 0.
-  if (png->size() < 8 + 12 || std::memcmp(png->data(), png_signature, 8) != 0) return false;
+  if (png->size() < 8 + 12 || std::memcmp(png->data(), kPngSignature, 8) != 0) return false;
   const size_t iend = png->size() - 12;
   if (png->compare(iend + 4, 4, "IEND") != 0) return false;
   std::string chunks;
@@ -175,7 +174,7 @@ bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* 
   ReportPicture p;
   p.file = file.filename().string();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!opened || bytes.size() < 8 || std::memcmp(b, png_signature, 8) != 0) {
+  if (!opened || bytes.size() < 8 || std::memcmp(b, kPngSignature, 8) != 0) {
     *error = file.string() + ": not a PNG picture";
     return false;
   }
@@ -207,7 +206,7 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     *error = path.string() + ": cannot create " + what + " (" + std::strerror(errno) + ")";
-    *status = STATUS_CANNOT_CREATE;
+    *status = EX_CANTCREAT;
     return false;
   }
   // mkstemp makes the file private; the page is for sharing, as the umask allows.
@@ -227,14 +226,14 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   if (!ok) {
     ::unlink(temp.c_str());
     *error = path.string() + ": cannot write " + what + " (" + std::strerror(why) + ")";
-    *status = STATUS_IO_ERROR;
+    *status = EX_IOERR;
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     why = errno;
     ::unlink(temp.c_str());
     *error = path.string() + ": cannot replace " + what + " (" + std::strerror(why) + ")";
-    *status = STATUS_CANNOT_CREATE;
+    *status = EX_CANTCREAT;
     return false;
   }
   return true;
@@ -275,7 +274,7 @@ int rebuild_report(const fs::path& dir, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     *error = dir.string() + ": not a snapshot folder";
-    return STATUS_NO_INPUT;
+    return EX_NOINPUT;
   }
   int status = 0;
   if (!write_report_file(dir / "index.html", report_html(dir, read_folder(dir)), &status, error))

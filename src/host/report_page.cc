@@ -18,7 +18,7 @@ struct ModeColours {
   uint16_t mode;
   const char* colours;
 };
-constexpr ModeColours mode_colours[] = {
+constexpr ModeColours kModeColours[] = {
     {0x00, "16 colours, text"}, {0x01, "16 colours, text"}, {0x02, "16 colours, text"},
     {0x03, "16 colours, text"}, {0x04, "4 colours"},        {0x05, "4 colours"},
     {0x06, "2 colours"},        {0x07, "mono text"},        {0x0D, "16 colours"},
@@ -46,7 +46,7 @@ const char* colours_of(const std::string& mode_text) {
     if (d < 0 || value > 0xFFF) return nullptr;
     value = value * 16 + static_cast<unsigned>(d);
   }
-  for (const ModeColours& m : mode_colours)
+  for (const ModeColours& m : kModeColours)
     if (m.mode == value) return m.colours;
   return nullptr;
 }
@@ -90,7 +90,7 @@ std::pair<std::string, std::string> split_verdict(const std::string& monitor_chu
   return {monitor_chunk.substr(0, colon), monitor_chunk.substr(colon + 2)};
 }
 
-const char* const page_style = R"(
+const char* const kPageStyle = R"(
 :root { color-scheme: light; font-family: system-ui, sans-serif; line-height: 1.4; }
 body { margin: 0 auto; padding: 1rem; max-width: 80rem; color: #111; background: #fff; }
 h1 { font-size: 1.5rem; margin: 0 0 .75rem; }
@@ -160,7 +160,7 @@ std::string page_head(const fs::path& dir) {
   const std::string folder = dir.filename().empty() ? dir.parent_path().filename().string()
                                                     : dir.filename().string();
   h += "<title>Q5820 test report: " + escape_html(folder) + "</title>\n";
-  h += "<style>" + std::string(page_style) + "</style>\n</head>\n<body>\n";
+  h += "<style>" + std::string(kPageStyle) + "</style>\n</head>\n<body>\n";
   return h;
 }
 

@@ -52,7 +52,7 @@ void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, int 
   for (const std::string& hint : command_line_hints(opt.program_args, status)) complain(hint);
   if (status == vtu::kExitLogMissing)
     complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
-  if (status == harness::EXIT_KEYS_EXHAUSTED) {
+  if (status == harness::kExitKeysExhausted) {
     if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");
     else
@@ -75,7 +75,7 @@ std::optional<int> read_request(const std::vector<std::string>& words, RunReques
     return EX_USAGE;
   }
   if (opt.help) {
-    std::fputs(host_usage, stdout);
+    std::fputs(kHostUsage, stdout);
     return 0;
   }
   if (opt.version) {
@@ -84,7 +84,7 @@ std::optional<int> read_request(const std::vector<std::string>& words, RunReques
   }
   // Keys: a script is parsed whole before anything runs.
   if (opt.keys_given) {
-    if (!opt.keys_file.empty() && !read_input_file(opt.keys_file, KEY_SCRIPT_MAX, &opt.keys, &error)) {
+    if (!opt.keys_file.empty() && !read_input_file(opt.keys_file, kKeyScriptMax, &opt.keys, &error)) {
       complain(shown_text(opt.keys_file) + ": cannot read the key script: " + error);
       return EX_NOINPUT;
     }

@@ -61,7 +61,7 @@ void attach_waits(const RunRequest& request, HeldMachine& held, RunOutputs& out,
       display->set_status(status);
       if (m.full_screen()) display->present(frame);
     }
-    if (out.capturing) out.capture.wait_begins(frame, kind == emu::WaitKind::key, m.clock().readings());
+    if (out.capturing) out.capture.wait_begins(frame, kind == emu::WaitKind::kKey, m.clock().readings());
     if (out.snapshotting) {
       // Told after the run when it failed.
       if (!out.snapshots.write(std::move(frame), picture_chunks(m, kind, request.command_line, out.run_date)))

@@ -35,7 +35,7 @@ void write_key_record(std::FILE* f, const std::vector<uint16_t>& keys) {
 // default. False (told) when VTU_DISPLAY names no display.
 bool chosen_display(DisplayKind asked, DisplayKind* kind) {
   *kind = asked;
-  if (asked != DisplayKind::automatic) return true;
+  if (asked != DisplayKind::kAutomatic) return true;
   const char* env = std::getenv("VTU_DISPLAY");
   if (!env || !*env) return true;
   std::string why;
@@ -102,16 +102,16 @@ int open_display(const HostOptions& opt, RunOutputs* out) {
   DisplayKind kind;
   if (!chosen_display(opt.display, &kind)) return EX_USAGE;
   const bool has_terminal = ::isatty(0);
-  const bool automatic = kind == DisplayKind::automatic;
+  const bool automatic = kind == DisplayKind::kAutomatic;
   std::string why;
   int status = 0;
-  if (kind == DisplayKind::terminal || (automatic && has_terminal)) {
+  if (kind == DisplayKind::kTerminal || (automatic && has_terminal)) {
     TerminalOptions topt;
     topt.graphics = graphics_name(opt.graphics);
     topt.record_file = opt.record;
     std::unique_ptr<Display> made = make_terminal_display(topt, &why);
     status = keep_display(std::move(made), "terminal", why, !automatic, true, &out->res);
-  } else if (kind == DisplayKind::window || (automatic && !has_terminal && graphical_display_named())) {
+  } else if (kind == DisplayKind::kWindow || (automatic && !has_terminal && graphical_display_named())) {
     WindowOptions wopt;
     wopt.record_file = opt.record;
     wopt.screenshot_dir = opt.snapshots;

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const pc_usage =
+const char* const kPcUsage =
     "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND [ARGUMENTS]\n"
     "\n"
     "Shows and changes the emulated PC of a machine directory.\n"
@@ -103,10 +103,10 @@ bool flag(bool* field, std::string* error) {
   return *field = true;
 }
 
-const LongOption<PcArgs> status_flags[] = {
+const LongOption<PcArgs> kStatusFlags[] = {
     {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
-const LongOption<PcArgs> boot_flags[] = {
+const LongOption<PcArgs> kBootFlags[] = {
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
     {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
 };
@@ -224,9 +224,9 @@ struct PcCommand {
   int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
 };
 
-const PcCommand pc_commands[] = {
+const PcCommand kPcCommands[] = {
     {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(status_flags, args, a, e) || (*e = "status takes only --json; " + *e, false);
+       return only_flags(kStatusFlags, args, a, e) || (*e = "status takes only --json; " + *e, false);
      }, run_status, false, true},
     {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -236,7 +236,7 @@ const PcCommand pc_commands[] = {
        return args.empty() || (*e = "reset takes no arguments", false);
      }, run_reset},
     {"boot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(boot_flags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
+       return only_flags(kBootFlags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
      }, run_boot, true},
     {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -245,7 +245,7 @@ const PcCommand pc_commands[] = {
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(status_flags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+       return only_flags(kStatusFlags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
      }, run_advise, false, true},
     {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -262,11 +262,11 @@ bool parse_seconds(std::string_view v, int* seconds) {
 
 struct PcOptions {
   std::string machine;
-  int wait_seconds = LOCK_TIMEOUT_MS / 1000;
+  int wait_seconds = kLockTimeoutMs / 1000;
   bool help = false, version = false;
 };
 
-const LongOption<PcOptions> pc_options[] = {
+const LongOption<PcOptions> kPcOptions[] = {
     {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
        o.machine = v;
        return !v.empty() || (*e = "needs a directory", false);
@@ -292,14 +292,14 @@ namespace {
 std::optional<int> read_command(const std::vector<std::string>& words, PcOptions* opt, const PcCommand** command,
                                 PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
   auto usage_error = [err_file](const std::string& what) {
-    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), pc_usage);
+    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), kPcUsage);
     return EX_USAGE;
   };
   std::string error;
   size_t i = 0;
-  if (!parse_long_options<PcOptions>(pc_options, words, &i, *opt, &error)) return usage_error(error);
+  if (!parse_long_options<PcOptions>(kPcOptions, words, &i, *opt, &error)) return usage_error(error);
   if (opt->help) {
-    std::fputs(pc_usage, out_file);
+    std::fputs(kPcUsage, out_file);
     return 0;
   }
   if (opt->version) {
@@ -309,7 +309,7 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
   if (i == words.size()) return usage_error("no command");
   const std::string& name = words[i];
   *command = nullptr;
-  for (const PcCommand& c : pc_commands)
+  for (const PcCommand& c : kPcCommands)
     if (name == c.name) *command = &c;
   if (!*command) {
     if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
@@ -343,7 +343,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     if (int held = take_machine(lock, dir, opt.wait_seconds, this_command, "vtu-pc", err_file)) return held;
   }
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   std::error_code ec;
   config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;

@@ -31,7 +31,7 @@ class ClockMachine {
     emu::MachineConfig config;
     config.drive_c = root_ / "c";
     config.current_dir = root_;
-    config.clock = emu::ClockMode::virtual_;
+    config.clock = emu::ClockMode::kVirtual;
     config.clock_start_second = start_second;
     config.clock_step_ms = step_ms;
     machine_ = std::make_unique<emu::Machine>(config);

@@ -30,7 +30,7 @@ using Lines = std::vector<std::string>;
 // file, and lines after it would be lost.
 bool read_lines(const char* name, Lines* lines) {
   platform::FileHandle f = platform::file_open(name, "r");
-  if (f == platform::no_file) return false;
+  if (f == platform::kNoFile) return false;
   char buffer[256];
   std::string line;
   for (int n; (n = platform::file_read_chars(f, buffer, sizeof buffer)) >= 0;) {
@@ -49,7 +49,7 @@ bool read_lines(const char* name, Lines* lines) {
 // Writes the lines to a new file; false when anything fails, the close included.
 bool write_lines(const char* name, const Lines& lines) {
   platform::FileHandle f = platform::file_open(name, "w");
-  if (f == platform::no_file) return false;
+  if (f == platform::kNoFile) return false;
   bool ok = true;
   for (const std::string& line : lines) {
     if (!platform::file_write_chars(f, line.data(), static_cast<int>(line.size()))) {

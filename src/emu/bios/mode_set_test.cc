@@ -470,10 +470,10 @@ TEST(ModeSet, EveryModeOfTheTableRunsAtRatesAMonitorTakes) {
     BiosMachine pc(straps);
     for (uint8_t refresh : {0x00, 0x55, 0xAA, 0xFF}) {
       for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
-        pc.vga().set_reg(Q5820::Block::gc, 0x13, refresh);
+        pc.vga().set_reg(Q5820::Block::kGc, 0x13, refresh);
         ASSERT_TRUE(pc.bios().set_mode(m->number));
         const MonitorTiming t = pc.vga().timing();
-        EXPECT_TRUE(syncs_to(monitor_model(MonitorKind::multisync), t))
+        EXPECT_TRUE(syncs_to(monitor_model(MonitorKind::kMultisync), t))
             << std::hex << "mode " << m->number << " GC 13h " << int(refresh) << " GC 18h " << int(gc18) << ": "
             << t.horizontal_khz << " kHz " << t.vertical_hz << " Hz";
       }

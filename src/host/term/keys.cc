@@ -18,7 +18,7 @@ constexpr uint16_t kInsert = 0x5200, kDelete = 0x5300, kCentre = 0x4C00, kBackTa
 // The keypad digits 0-9 as with NumLock on.
 uint16_t keypad_digit_key(int digit) { return emu::numbered_key("KP", digit); }
 
-uint16_t function_key(int n) { return emu::numbered_key("F", n); }  // F1-F12
+uint16_t numbered_function_key(int n) { return emu::numbered_key("F", n); }  // F1-F12
 
 std::optional<uint16_t> cursor_key(char final) {
   switch (final) {
@@ -29,10 +29,10 @@ std::optional<uint16_t> cursor_key(char final) {
     case 'H': return kHome;
     case 'F': return kEnd;
     case 'E': return kCentre;  // keypad 5 without NumLock
-    case 'P': return function_key(1);
-    case 'Q': return function_key(2);
-    case 'R': return function_key(3);
-    case 'S': return function_key(4);
+    case 'P': return numbered_function_key(1);
+    case 'Q': return numbered_function_key(2);
+    case 'R': return numbered_function_key(3);
+    case 'S': return numbered_function_key(4);
     default: return std::nullopt;
   }
 }
@@ -46,9 +46,9 @@ std::optional<uint16_t> tilde_key(int n) {
     case 4: case 8: return kEnd;
     case 5: return kPgUp;
     case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: case 24: return function_key(n - 12);
+    case 11: case 12: case 13: case 14: case 15: return numbered_function_key(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return numbered_function_key(n - 11);
+    case 23: case 24: return numbered_function_key(n - 12);
     default: return std::nullopt;
   }
 }
@@ -184,7 +184,7 @@ std::optional<uint16_t> key_of_sequence(const EscapeSequence& seq) {
     case EscapeSequence::kCsi: return csi_key(seq);
     case EscapeSequence::kSs3: return ss3_key(seq);
     case EscapeSequence::kLinuxFn:
-      if (seq.final >= 'A' && seq.final <= 'E') return function_key(seq.final - 'A' + 1);
+      if (seq.final >= 'A' && seq.final <= 'E') return numbered_function_key(seq.final - 'A' + 1);
       return std::nullopt;
   }
   return std::nullopt;

@@ -275,7 +275,7 @@ TEST_F(TerminalDisplayTest, LeavingPutsBackTheCursorShapeAndTitleOnlyWhenSet) {
     emu::Frame f = screen("HELLO");
     f.cursor_visible = c.cursor;
     StatusInfo status;
-    status.awaiting = Awaiting::key;
+    status.awaiting = Awaiting::kKey;
     d->set_status(status);
     d->present(f);
     std::string shown = pty.drain();

@@ -186,7 +186,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    status_.awaiting = Awaiting::nothing;  // the key the program waited for is taken
+    status_.awaiting = Awaiting::kNothing;  // the key the program waited for is taken
     update_title();
     return key;
   }
