@@ -37,8 +37,8 @@ void advise_on_copy(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(advise_table, vga, emu::MonitorKind::vga)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(advise_table, multisync, emu::MonitorKind::multisync)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(advise_table, vga, emu::MonitorKind::kVga)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(advise_table, multisync, emu::MonitorKind::kMultisync)->Unit(benchmark::kMillisecond);
 BENCHMARK(advise_on_copy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

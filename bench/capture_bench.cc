@@ -29,7 +29,7 @@ emu::Frame bars(int width, int height, int shift) {
 
 void keep_frame(benchmark::State& state) {
   const emu::Frame f = bars(1024, 768, 0);
-  host::CaptureRecorder recorder(emu::ClockMode::virtual_, 250);
+  host::CaptureRecorder recorder(emu::ClockMode::kVirtual, 250);
   uint64_t readings = 0;
   for (auto _ : state) recorder.wait_begins(f, false, readings += 4);
 }
@@ -41,7 +41,7 @@ void encode_run(benchmark::State& state) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vtu-capture-bench-" + std::to_string(::getpid()) + ".webp");
   for (auto _ : state) {
-    host::CaptureRecorder recorder(emu::ClockMode::virtual_, 250);
+    host::CaptureRecorder recorder(emu::ClockMode::kVirtual, 250);
     uint64_t readings = 0;
     for (const emu::Frame& f : run) recorder.wait_begins(f, false, readings += 4);
     int status = 0;

@@ -31,7 +31,7 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   double in_commits_ms = 0;
   for (auto _ : state) {
     emu::MachineConfig config;
-    config.clock = emu::ClockMode::virtual_;
+    config.clock = emu::ClockMode::kVirtual;
     config.current_dir = root;
     bool fresh = false;
     std::string error;

@@ -37,13 +37,13 @@ class BoundPc {
   harness::TestPc pc_;
 };
 
-constexpr vtu::ColorGridLayout GRID_1280{30, 0, 1280, 1024, 16, 16, 80, 60};
-constexpr vtu::HueRampLayout RAMP_1024_565{1024, 768, 32, 32};
-constexpr vtu::PlaneBarLayout BARS_1280{80, 968, 0, 160, 160};
+constexpr vtu::ColorGridLayout kGrid1280{30, 0, 1280, 1024, 16, 16, 80, 60};
+constexpr vtu::HueRampLayout kRamp1024565{1024, 768, 32, 32};
+constexpr vtu::PlaneBarLayout kBars1280{80, 968, 0, 160, 160};
 
-constexpr int64_t GRID_BYTES = 16LL * 60 * 1280;
-constexpr int64_t RAMP_BYTES = 768LL * 1024 * 2;
-constexpr int64_t BAR_BYTES = (968LL - 80) * 160;
+constexpr int64_t kGridBytes = 16LL * 60 * 1280;
+constexpr int64_t kRampBytes = 768LL * 1024 * 2;
+constexpr int64_t kBarBytes = (968LL - 80) * 160;
 
 // The flat loops: the same bytes into a plain array.
 void flat_color_grid(std::vector<uint8_t>& memory) {
@@ -114,28 +114,28 @@ void flat_alone(benchmark::State& state, void (*flat)(std::vector<uint8_t>&), si
 }
 
 void BM_ColorGrid1280(benchmark::State& state) {
-  draw_against_flat(state, 0x107, [] { vtu::draw_color_grid(GRID_1280); }, flat_color_grid, 2 << 20, GRID_BYTES);
+  draw_against_flat(state, 0x107, [] { vtu::draw_color_grid(kGrid1280); }, flat_color_grid, 2 << 20, kGridBytes);
 }
 BENCHMARK(BM_ColorGrid1280)->Unit(benchmark::kMillisecond);
 
-void BM_FlatColorGrid1280(benchmark::State& state) { flat_alone(state, flat_color_grid, 2 << 20, GRID_BYTES); }
+void BM_FlatColorGrid1280(benchmark::State& state) { flat_alone(state, flat_color_grid, 2 << 20, kGridBytes); }
 BENCHMARK(BM_FlatColorGrid1280)->Unit(benchmark::kMillisecond);
 
 void BM_HueRamp1024x768x565(benchmark::State& state) {
-  draw_against_flat(state, 0x117, [] { vtu::draw_hue_ramp(RAMP_1024_565); }, flat_hue_ramp, 2 << 20, RAMP_BYTES);
+  draw_against_flat(state, 0x117, [] { vtu::draw_hue_ramp(kRamp1024565); }, flat_hue_ramp, 2 << 20, kRampBytes);
 }
 BENCHMARK(BM_HueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
-void BM_FlatHueRamp1024x768x565(benchmark::State& state) { flat_alone(state, flat_hue_ramp, 2 << 20, RAMP_BYTES); }
+void BM_FlatHueRamp1024x768x565(benchmark::State& state) { flat_alone(state, flat_hue_ramp, 2 << 20, kRampBytes); }
 BENCHMARK(BM_FlatHueRamp1024x768x565)->Unit(benchmark::kMillisecond);
 
 void BM_PlaneBars1280(benchmark::State& state) {
-  draw_against_flat(state, 0x106, [] { vtu::draw_plane_bars(BARS_1280); }, flat_plane_bars, 4 * (256 << 10),
-                    BAR_BYTES);
+  draw_against_flat(state, 0x106, [] { vtu::draw_plane_bars(kBars1280); }, flat_plane_bars, 4 * (256 << 10),
+                    kBarBytes);
 }
 BENCHMARK(BM_PlaneBars1280)->Unit(benchmark::kMillisecond);
 
-void BM_FlatPlaneBars1280(benchmark::State& state) { flat_alone(state, flat_plane_bars, 4 * (256 << 10), BAR_BYTES); }
+void BM_FlatPlaneBars1280(benchmark::State& state) { flat_alone(state, flat_plane_bars, 4 * (256 << 10), kBarBytes); }
 BENCHMARK(BM_FlatPlaneBars1280)->Unit(benchmark::kMillisecond);
 
 }  // namespace

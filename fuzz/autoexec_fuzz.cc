@@ -4,7 +4,6 @@
 // program line followed by every line that is not the program's own, in
 // order and byte for byte; the backup holds the old file byte for byte; no
 // temporary file is left.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "text_mode.h"
@@ -35,11 +35,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 bool is_program_line(const std::string& line, const std::string& path) {
-  bool prefix = !path.empty() && line.size() >= path.size();
-  for (size_t i = 0; prefix && i < path.size(); ++i) {
-    prefix = std::tolower(static_cast<unsigned char>(line[i])) ==
-             std::tolower(static_cast<unsigned char>(path[i]));
-  }
+  const bool prefix = !path.empty() && base::starts_with_ignoring_case(line, path);
   return prefix || line.find("VTU.EXE") != std::string::npos ||
          line.find("vtu.exe") != std::string::npos;
 }

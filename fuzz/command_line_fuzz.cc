@@ -49,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A Monitor Type and refresh fields from an earlier run, as a user's
   // machine keeps them.
   auto& vga = pc->machine().vga();
-  vga.set_reg(emu::Q5820::Block::gc, 0x12, 0x33);
-  vga.set_reg(emu::Q5820::Block::gc, 0x13, 0x00);
+  vga.set_reg(emu::Q5820::Block::kGc, 0x12, 0x33);
+  vga.set_reg(emu::Q5820::Block::kGc, 0x13, 0x00);
   int status = pc->run(args);
   // A normal end, a parameter error, a log keyword with no vtu.log to read,
   // or the key script used up: nothing else.
   if (status != vtu::kExitOk && status != vtu::kExitParameterError && status != vtu::kExitLogMissing &&
-      status != harness::EXIT_KEYS_EXHAUSTED)
+      status != harness::kExitKeysExhausted)
     fail("unexpected exit status", args);
 
-  uint8_t gc12 = vga.reg(emu::Q5820::Block::gc, 0x12);
-  uint8_t gc13 = vga.reg(emu::Q5820::Block::gc, 0x13);
+  uint8_t gc12 = vga.reg(emu::Q5820::Block::kGc, 0x12);
+  uint8_t gc13 = vga.reg(emu::Q5820::Block::kGc, 0x13);
   int type = gc12 >> 4;
   if (type < 1 || type > 7) fail("GC 12h holds no Monitor Type", args);
   if (((gc13 >> 4) & 3) > 1 || ((gc13 >> 2) & 3) > 2 || (gc13 & 3) > 2 || ((gc13 >> 6) & 3) > 1) {

@@ -1,6 +1,9 @@
 # Fails when an include runs up the layers. Run by CTest as "layering":
 #   cmake -DSRC=<src folder> -P check_layering.cmake
 #
+# Beneath everything: base, the small helpers every layer may include; it
+# includes nothing of the project's but itself.
+#
 # The program's own layers, bottom first. A file of a layer may include its
 # own layer and the layers before it, never one after it, and never the
 # emulator, the harness or the host. Tests (*_test.cc) run the whole program
@@ -8,9 +11,9 @@
 set(program_layers platform common chip ui modes patterns persist drivers screens control)
 # Outside the program: the emulator implements platform/ and knows nothing of
 # the program; the harness runs the program on it; the host is on top.
-# test_support/ holds what tests share and includes nothing of the project.
-set(emu_may_include platform emu test_support)
-set(harness_may_include ${program_layers} emu harness)
+# test_support/ holds what tests share and includes only base.
+set(emu_may_include base platform emu test_support)
+set(harness_may_include base ${program_layers} emu harness)
 
 set(bad "")
 function(check_folder folder allowed)
@@ -35,14 +38,15 @@ function(check_folder folder allowed)
   set(bad "${bad}" PARENT_SCOPE)
 endfunction()
 
-set(below "")
+check_folder(base base)
+set(below base)
 foreach(layer ${program_layers})
   list(APPEND below ${layer})
   check_folder(${layer} "${below}")
 endforeach()
 check_folder(emu "${emu_may_include}")
 check_folder(harness "${harness_may_include}")
-check_folder(test_support test_support)
+check_folder(test_support "base;test_support")
 
 if(bad)
   message(FATAL_ERROR "layering broken:\n${bad}")

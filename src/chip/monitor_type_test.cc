@@ -33,34 +33,34 @@ class MonitorRegisters : public ::testing::Test {
     vtu::reset_chip_state();
     vtu::reset_monitor_state();
     vtu::create_advanced_refresh();
-    vga().set_reg(Block::gc, 0xFF, 0x03);
+    vga().set_reg(Block::kGc, 0xFF, 0x03);
     pc.machine().trace().clear();
   }
   void TearDown() override { emu::bind(nullptr); }
 };
 
 TEST_F(MonitorRegisters, StartUpRepairsAMissingType) {
-  vga().set_reg(Block::gc, 0x12, 0x0D);
+  vga().set_reg(Block::kGc, 0x12, 0x0D);
   vtu::chip_state.memory_code = 1;
   vtu::read_monitor_type(0x0D);
-  EXPECT_EQ(vga().reg(Block::gc, 0x12), 0x31);  // type 3, bits 2-3 cleared
+  EXPECT_EQ(vga().reg(Block::kGc, 0x12), 0x31);  // type 3, bits 2-3 cleared
   EXPECT_EQ(vtu::type_index, 2);
   EXPECT_EQ(vtu::monitor_type, 0);  // only the command line and the menus set it
 }
 
 TEST_F(MonitorRegisters, StartUpLeavesASetTypeAlone) {
-  vga().set_reg(Block::gc, 0x12, 0x52);
+  vga().set_reg(Block::kGc, 0x12, 0x52);
   vtu::read_monitor_type(0x52);
   EXPECT_TRUE(trace().empty()) << trace().front();
-  EXPECT_EQ(vga().reg(Block::gc, 0x12), 0x52);
+  EXPECT_EQ(vga().reg(Block::kGc, 0x12), 0x52);
   EXPECT_EQ(vtu::type_index, 4);
 }
 
 TEST_F(MonitorRegisters, WriteMonitorTypeKeepsTheLowNibble) {
-  vga().set_reg(Block::gc, 0x12, 0x3D);
-  vga().set_reg(Block::gc, 0xFF, 0x07);
+  vga().set_reg(Block::kGc, 0x12, 0x3D);
+  vga().set_reg(Block::kGc, 0xFF, 0x07);
   vtu::write_monitor_type(7);
-  EXPECT_EQ(vga().reg(Block::gc, 0x12), 0x7D);
+  EXPECT_EQ(vga().reg(Block::kGc, 0x12), 0x7D);
   std::vector<std::string> expected = {"out8 03CE FF", "out8 03CF 03", "out8 03CE 12",
                                        "in8 03CF 3D",  "out8 03CE 12", "out8 03CF 7D"};
   EXPECT_EQ(trace(), expected);
@@ -75,11 +75,11 @@ TEST_F(MonitorRegisters, WriteRefreshConfigByTypeIndex) {
                {5, 0x42}, {6, 0x5A}, {7, 0x00}, {-1, 0x00}, {0x7FFF, 0x00}};
   for (const Case& c : cases) {
     SCOPED_TRACE("index " + std::to_string(c.index));
-    vga().set_reg(Block::gc, 0x13, 0xFF);
-    vga().set_reg(Block::gc, 0xFF, 0x07);
+    vga().set_reg(Block::kGc, 0x13, 0xFF);
+    vga().set_reg(Block::kGc, 0xFF, 0x07);
     vtu::write_refresh_config(c.index);
-    EXPECT_EQ(vga().reg(Block::gc, 0x13), c.gc13);
-    EXPECT_EQ(vga().reg(Block::gc, 0xFF), 0x03);  // opened first, left open
+    EXPECT_EQ(vga().reg(Block::kGc, 0x13), c.gc13);
+    EXPECT_EQ(vga().reg(Block::kGc, 0xFF), 0x03);  // opened first, left open
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(MonitorRegisters, ReadRefreshConfigSplitsTheFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("GC 13h " + std::to_string(c.gc13) + (c.limit ? " limited" : " raw"));
-    vga().set_reg(Block::gc, 0x13, c.gc13);
+    vga().set_reg(Block::kGc, 0x13, c.gc13);
     vtu::read_refresh_config(c.limit);
     const vtu::AdvancedRefresh& r = *vtu::advanced_refresh;
     EXPECT_EQ(r.x1, c.expected.x1);

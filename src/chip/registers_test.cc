@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "control/program.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
@@ -15,11 +16,7 @@ namespace {
 
 using Block = emu::Q5820::Block;
 
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
-}
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 emu::Straps with_id(uint8_t id) {
   emu::Straps s;
@@ -31,8 +28,8 @@ TEST(DetectController, AbsentControllerPrintsOneLineAndRestoresTheAccessRegister
   for (uint8_t id : {0x88, 0x7F, 0x00, 0xC8}) {
     SCOPED_TRACE("id " + hex2(id));
     harness::TestPc pc(with_id(id));
-    pc.machine().vga().set_reg(Block::gc, 0xFF, 0x5A);
-    pc.machine().vga().set_reg(Block::gc, 0x12, 0x23);
+    pc.machine().vga().set_reg(Block::kGc, 0xFF, 0x5A);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, 0x23);
     int status = pc.run({"/?"});
     EXPECT_EQ(status, vtu::kExitNoController);
     EXPECT_EQ(pc.out(), "Q5820 does not exist!!!\n");
@@ -44,8 +41,8 @@ TEST(DetectController, AbsentControllerPrintsOneLineAndRestoresTheAccessRegister
                                          "out8 03CE FF",
                                          "out8 03CF 5A"};
     EXPECT_EQ(pc.trace(), expected);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), 0x5A);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0x12), 0x23);
+    EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), 0x5A);
+    EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0x12), 0x23);
   }
 }
 
@@ -53,12 +50,12 @@ TEST(DetectController, PresentControllerOpensTheConfigurationRegisters) {
   for (uint8_t id : {0x80, 0xC0, 0xF7}) {
     SCOPED_TRACE("id " + hex2(id));
     harness::TestPc pc(with_id(id));
-    pc.machine().vga().set_reg(Block::gc, 0xFF, 0x5A);
-    pc.machine().vga().set_reg(Block::gc, 0x12, 0x53);
+    pc.machine().vga().set_reg(Block::kGc, 0xFF, 0x5A);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, 0x53);
     EXPECT_EQ(pc.run({"/?"}), vtu::kExitOk);
     EXPECT_EQ(vtu::chip_state.id_value, id);
     EXPECT_EQ(vtu::chip_state.saved_access, 0x5A);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0xFF), 0x03);
+    EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), 0x03);
     std::vector<std::string> head(pc.trace().begin(), pc.trace().begin() + 8);
     std::vector<std::string> expected = {"out8 03CE FF",         "in8 03CF 5A",  "out8 03CF 00",
                                          "in8 03CF " + hex2(id), "out8 03CE FF", "out8 03CF 03",
@@ -77,7 +74,7 @@ TEST(DetectController, MemoryCodeIsTheLowTwoBitsOfGc12) {
     emu::Straps s;
     s.memory = c.memory;
     harness::TestPc pc(s);
-    pc.machine().vga().set_reg(Block::gc, 0x12, c.gc12);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, c.gc12);
     pc.run({"/?"});
     EXPECT_EQ(vtu::chip_state.memory_code, c.memory_code);
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
 #include "chip/timings.h"
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
@@ -63,11 +64,7 @@ const Miss* miss_of(bool second, uint16_t mode, int index) {
   return nullptr;
 }
 
-std::string hex(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%Xh", v);
-  return b;
-}
+std::string hex(unsigned v) { return base::hex(v) + "h"; }
 
 TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
   int sets = 0;
@@ -90,7 +87,7 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
         SCOPED_TRACE(hex(entry.mode) + (second ? " second table" : " first table") + " set " +
                      std::to_string(index));
         m.power_on();
-        m.vga().set_reg(Block::gc, 0x13, static_cast<uint8_t>(index << entry.shift));
+        m.vga().set_reg(Block::kGc, 0x13, static_cast<uint8_t>(index << entry.shift));
         ASSERT_TRUE(m.bios().set_mode(entry.mode));
         emu::bind(&m);
         vtu::load_mode_timings(entry.mode);

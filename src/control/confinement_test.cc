@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "emu/machine.h"
 #include "harness/test_pc.h"
 
@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 const std::string kUser = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\n";
 const std::string kAnswerYes = "ESC y";  // leave the menu, then update AUTOEXEC.BAT
 
-std::string read_host(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using base::read_file;
 
 void write_host(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -45,7 +40,7 @@ std::map<std::string, std::string> outside(const harness::TestPc& pc) {
       it.disable_recursion_pending();
       continue;
     }
-    seen[it->path().string()] = it->is_regular_file() ? read_host(it->path()) : "<dir>";
+    seen[it->path().string()] = it->is_regular_file() ? read_file(it->path()) : "<dir>";
   }
   return seen;
 }
@@ -59,6 +54,19 @@ void plant_sentinels(const harness::TestPc& pc) {
   fs::create_directories(root / "etc");
   write_host(root / "etc" / "VTU.EXE", "NOT A PROGRAM");
 }
+
+// The files of the update, each with the message a file that cannot be
+// opened or written gives: AUTOEXEC.NEW is reported as AUTOEXEC.BAT.
+struct UpdateFile {
+  const char* name;
+  const char* message;
+};
+const UpdateFile kUpdateFiles[] = {
+    {"AUTOEXEC.BAT", "open autoexec.bat error!"},
+    {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
+    {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
+    {"AUTOEXEC.NEW", "open autoexec.bat error!"},
+};
 
 std::vector<std::string> matching(const std::vector<std::string>& trace, const std::string& prefix) {
   std::vector<std::string> out;
@@ -104,29 +112,19 @@ TEST(Confinement, AProgramPathIsWrittenAsTextAndNeverRunOrOpened) {
 // A file of the update that is a link out of the drive: the outside file
 // stays as it was, the failure is reported, and AUTOEXEC.BAT keeps its lines.
 TEST(Confinement, UpdateFilesLinkedOutOfTheDriveAreNeitherReadNorWritten) {
-  struct Case {
-    const char* link;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"AUTOEXEC.BAT", "open autoexec.bat error!"},
-      {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
-      {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
-      {"AUTOEXEC.NEW", "open autoexec.bat error!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
+  for (const UpdateFile& c : kUpdateFiles) {
+    SCOPED_TRACE(c.name);
     harness::TestPc pc;
     plant_sentinels(pc);
     const fs::path target = pc.drive_c().parent_path() / "sentinel.txt";
-    fs::remove(pc.drive_c() / c.link);
-    fs::create_symlink(target, pc.drive_c() / c.link);
+    fs::remove(pc.drive_c() / c.name);
+    fs::create_symlink(target, pc.drive_c() / c.name);
     const auto before = outside(pc);
     EXPECT_EQ(pc.run({}, kAnswerYes), 0);
     EXPECT_NE(pc.out().find(c.message), std::string::npos) << pc.out();
     EXPECT_EQ(outside(pc), before);
-    EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.link));
-    if (std::string(c.link) != "AUTOEXEC.BAT") {
+    EXPECT_TRUE(fs::is_symlink(pc.drive_c() / c.name));
+    if (std::string(c.name) != "AUTOEXEC.BAT") {
       EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
     }
   }
@@ -144,8 +142,8 @@ TEST(Confinement, HostFilesNamedLikeDevicesAreLeftAlone) {
   EXPECT_EQ(pc.run({}, kAnswerYes), 0);
   EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), "C:\\VTU\\VTU.EXE M3\r\n" + kUser);
   for (const char* n : names) {
-    EXPECT_EQ(read_host(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
-    EXPECT_EQ(read_host(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;
+    EXPECT_EQ(read_file(pc.drive_c() / n), "DEVICE-NAMED FILE") << n;
+    EXPECT_EQ(read_file(pc.current_dir() / n), "DEVICE-NAMED FILE") << n;
   }
 }
 
@@ -159,7 +157,7 @@ TEST(Confinement, AVtuLogLinkedOutOfTheCurrentDirectoryIsNotRead) {
   fs::create_symlink(elsewhere, pc.current_dir() / "vtu.log");
   pc.run({"M3", "log", "0"});
   EXPECT_NE(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
-  EXPECT_EQ(read_host(elsewhere), "101,\r\n");
+  EXPECT_EQ(read_file(elsewhere), "101,\r\n");
 
   // A link that stays inside the current directory is followed.
   fs::remove(pc.current_dir() / "vtu.log");
@@ -168,12 +166,6 @@ TEST(Confinement, AVtuLogLinkedOutOfTheCurrentDirectoryIsNotRead) {
   pc.run({"M3", "log", "0"});
   EXPECT_EQ(pc.out().find("open vtu.log error!!"), std::string::npos) << pc.out();
 }
-
-}  // namespace
-
-namespace {
-
-namespace fs = std::filesystem;
 
 struct Inode {
   ino_t inode;
@@ -184,7 +176,7 @@ struct Inode {
 Inode inode_of(const fs::path& p) {
   struct stat st{};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return {st.st_ino, read_host(p)};
+  return {st.st_ino, read_file(p)};
 }
 
 std::vector<std::string> names_on(const fs::path& dir) {
@@ -221,20 +213,10 @@ TEST(Confinement, UpdateFilesHardLinkedOutOfTheDriveAreNeverWrittenThrough) {
 // that file, AUTOEXEC.BAT keeps its bytes and its inode, the read-only file
 // stays, and nothing but the backup is left behind.
 TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
-  struct Case {
-    const char* file;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"AUTOEXEC.BAT", "open autoexec.bat error!"},
-      {"AUTOEXEC.VTU", "open autoexec.vtu error!"},
-      {"AUTOEXEC.TMP", "open autoexec.tmp error!"},
-      {"AUTOEXEC.NEW", "open autoexec.bat error!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+  for (const UpdateFile& c : kUpdateFiles) {
+    SCOPED_TRACE(c.name);
     harness::TestPc pc;
-    const fs::path ro = pc.drive_c() / c.file;
+    const fs::path ro = pc.drive_c() / c.name;
     if (!fs::exists(ro)) write_host(ro, "READ-ONLY\r\n");
     fs::permissions(ro, fs::perms(0444));
     const Inode autoexec = inode_of(pc.drive_c() / "AUTOEXEC.BAT"), read_only = inode_of(ro);
@@ -243,7 +225,7 @@ TEST(Confinement, AReadOnlyUpdateFileStopsTheUpdateAndChangesNothing) {
     EXPECT_EQ(inode_of(pc.drive_c() / "AUTOEXEC.BAT"), autoexec);
     EXPECT_EQ(inode_of(ro), read_only);
     std::vector<std::string> want = {"AUTOEXEC.BAT", "AUTOEXEC.VTU"};
-    if (std::string(c.file) != "AUTOEXEC.BAT" && std::string(c.file) != "AUTOEXEC.VTU") want.push_back(c.file);
+    if (std::string(c.name) != "AUTOEXEC.BAT" && std::string(c.name) != "AUTOEXEC.VTU") want.push_back(c.name);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names_on(pc.drive_c()), want);
   }

@@ -31,15 +31,15 @@ class MainMenuTest : public ::testing::Test {
     return s;
   }
   void hold(int type, uint8_t gc13) {
-    pc.machine().vga().set_reg(Block::gc, 0x12, static_cast<uint8_t>((type << 4) | 0x03));
-    pc.machine().vga().set_reg(Block::gc, 0x13, gc13);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, static_cast<uint8_t>((type << 4) | 0x03));
+    pc.machine().vga().set_reg(Block::kGc, 0x13, gc13);
   }
 
   harness::TestPc pc;
 };
 
 TEST_F(MainMenuTest, TheMainScreenShowsShadeBannerKeyHelpAndTheMenu) {
-  ASSERT_EQ(pc.run({}, ""), harness::EXIT_KEYS_EXHAUSTED);
+  ASSERT_EQ(pc.run({}, ""), harness::kExitKeysExhausted);
   emu::Frame f = pc.machine().render();
   ASSERT_TRUE(f.text);
   ASSERT_EQ(f.cols, 80);
@@ -84,8 +84,8 @@ TEST_F(MainMenuTest, EscThenNChangesNothingAndClearsTheScreen) {
   hold(4, 0x16);
   const std::string autoexec = pc.read_c("AUTOEXEC.BAT");
   EXPECT_EQ(pc.run({}, "ESC n"), 0);
-  EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0x12), 0x43);
-  EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0x13), 0x16);
+  EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0x12), 0x43);
+  EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0x13), 0x16);
   EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), autoexec);
   EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.VTU"));
   emu::Frame f = pc.machine().render();
@@ -101,7 +101,7 @@ TEST_F(MainMenuTest, NoAskLeavesAtOnceWithoutTheQuestion) {
 }
 
 TEST_F(MainMenuTest, TheQuestionIgnoresEveryKeyButYAndN) {
-  ASSERT_EQ(pc.run({}, "ESC x Q ENTER ESC F1 7"), harness::EXIT_KEYS_EXHAUSTED);
+  ASSERT_EQ(pc.run({}, "ESC x Q ENTER ESC F1 7"), harness::kExitKeysExhausted);
   emu::Frame f = pc.machine().render();
   EXPECT_EQ(text(f, 15, 10, static_cast<int>(kQuestion.size())), kQuestion);
   EXPECT_EQ(cell(f, 14, 9), 0x2FC9);
@@ -129,7 +129,7 @@ TEST_F(MainMenuTest, TheAnswerRecordsTheTypeCurrentAtTheEnd) {
 }
 
 TEST_F(MainMenuTest, TheMenuComesBackWithItsHighlightOnTheLastChoice) {
-  ASSERT_EQ(pc.run({}, "ENTER ESC"), harness::EXIT_KEYS_EXHAUSTED);
+  ASSERT_EQ(pc.run({}, "ENTER ESC"), harness::kExitKeysExhausted);
   emu::Frame f = pc.machine().render();
   EXPECT_EQ(cell(f, 11, 10), 0x7000 | 'M');
   EXPECT_EQ(cell(f, 11, 11), 0x2F00 | 'M');
@@ -143,7 +143,7 @@ TEST_F(MainMenuTest, TheDoubleByteEnvironmentUsesTextMode02) {
   emu::Straps straps;
   straps.codepage = 932;
   harness::TestPc dbcs(straps);
-  ASSERT_EQ(dbcs.run({}, ""), harness::EXIT_KEYS_EXHAUSTED);
+  ASSERT_EQ(dbcs.run({}, ""), harness::kExitKeysExhausted);
   EXPECT_EQ(dbcs.machine().render().mode, 0x02);
   EXPECT_EQ(dbcs.run({"/NA"}, "ESC"), 0);
   EXPECT_EQ(dbcs.machine().render().mode, 0x03);
@@ -161,7 +161,7 @@ TEST_F(MainMenuTest, AnyFailingAllocationLeavesTheProgramRunning) {
     pc.machine().heap().fail_nth(n);
     int status = pc.run({}, "ENTER ESC ESC n");
     pc.machine().heap().fail_nth(0);
-    EXPECT_TRUE(status == 0 || status == harness::EXIT_KEYS_EXHAUSTED) << status;
+    EXPECT_TRUE(status == 0 || status == harness::kExitKeysExhausted) << status;
     EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), autoexec);
   }
   pc.machine().heap().fail_all(true);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "chip/registers.h"
 #include "common/program_values.h"
@@ -53,29 +54,17 @@ constexpr int16_t kDefaultType = 3;  // Multi_Scan, for a command line not under
 constexpr int16_t kKeywordDelay = 5;
 constexpr int kAdvanced = 7;
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whole-word comparison; only A to Z are folded.
-bool same_word(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (lower_ascii(*a) != lower_ascii(*b)) return false;
-  }
-  return *a == *b;
-}
-
-bool starts_with(const char* word, const char* prefix) {
-  for (; *prefix; ++word, ++prefix) {
-    if (!*word || lower_ascii(*word) != lower_ascii(*prefix)) return false;
-  }
-  return true;
-}
+// Words are compared whole or by their start; only A to Z are folded.
+using base::ascii_lower;
+using base::equal_ignoring_case;
+using base::starts_with_ignoring_case;
 
 bool is_help_word(const char* word) {
-  return same_word(word, "/help") || same_word(word, "/?") || same_word(word, "-help") ||
-         same_word(word, "-?");
+  return equal_ignoring_case(word, "/help") || equal_ignoring_case(word, "/?") || equal_ignoring_case(word, "-help") ||
+         equal_ignoring_case(word, "-?");
 }
 
-int hex_digit(char c) {
+int lower_hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;  // anything else counts as a 0 digit
@@ -86,7 +75,7 @@ int16_t mode_number(const char* word) {
   size_t length = std::strlen(word);
   if (length > 7) length = 7;
   int value = 0;
-  for (size_t i = 4; i < length; ++i) value = value * 16 + hex_digit(word[i]);
+  for (size_t i = 4; i < length; ++i) value = value * 16 + lower_hex_digit(word[i]);
   return static_cast<int16_t>(value);
 }
 
@@ -105,15 +94,15 @@ int16_t decimal_value(const char* word) {
 }
 
 int16_t keyword_kind(const char* word) {
-  if (same_word(word, "autotest")) return kTestAuto;
-  if (same_word(word, "log")) return kTestLog;
-  if (same_word(word, "chartest")) return kTestChar;
+  if (equal_ignoring_case(word, "autotest")) return kTestAuto;
+  if (equal_ignoring_case(word, "log")) return kTestLog;
+  if (equal_ignoring_case(word, "chartest")) return kTestChar;
   return kTestNone;
 }
 
 // 1 to 6 when the word is exactly "Mn" of a fixed type, else 0.
 int fixed_type(const char* word) {
-  if (lower_ascii(word[0]) != 'm' || word[1] < '1' || word[1] > '6' || word[2] != '\0') return 0;
+  if (ascii_lower(word[0]) != 'm' || word[1] < '1' || word[1] > '6' || word[2] != '\0') return 0;
   return word[1] - '0';
 }
 
@@ -152,7 +141,7 @@ void set_type(int type) {
 bool parse_command_line(int n, char** argv, bool mode_set) {
   run_options.test_kind = n >= 2 ? keyword_kind(argv[2]) : kTestNone;
   if (n == 3) {
-    run_options.delay = same_word(argv[3], "pause") ? kDelayPause : decimal_value(argv[3]);
+    run_options.delay = equal_ignoring_case(argv[3], "pause") ? kDelayPause : decimal_value(argv[3]);
   } else if (n == 2) {
     run_options.delay = kKeywordDelay;
   }
@@ -171,7 +160,7 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
     new13 = refresh_presets[type - 1];
     platform::std_write(kBannerText);
     platform::std_write(monitor_type_texts[type - 1]);
-  } else if (starts_with(option, "M7")) {
+  } else if (starts_with_ignoring_case(option, "M7")) {
     set_type(kAdvanced);
     new12 = with_type(g12, kAdvanced);
     platform::std_write(kBannerText);
@@ -249,14 +238,14 @@ int program_main(int argc, char** argv) {
   }
   read_monitor_type(gc12);
 
-  bool interactive = n == 0 || (n == 1 && same_word(argv[1], "/na"));
+  bool interactive = n == 0 || (n == 1 && equal_ignoring_case(argv[1], "/na"));
   // A command-line run never shows the Advanced choices, but the mode list
   // reads them: start it from the controller's, within range.
   if (!interactive) read_refresh_config(true);
 
   bool mode_set = false;
   if (n == 1) {
-    for (char* c = argv[1]; *c; ++c) *c = lower_ascii(*c);
+    for (char* c = argv[1]; *c; ++c) *c = ascii_lower(*c);
     if (std::strncmp(argv[1], "mode", 4) == 0) {
       set_video_mode(mode_number(argv[1]));
       mode_set = true;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "common/program_values.h"
 #include "emu/machine.h"
@@ -25,37 +29,35 @@ const std::string kType1 = "Monitor Type (1) VGA compatible\n";
 const std::string kType3 = "Monitor Type (3) Multi_Scan compatible\n";
 const std::string kType7 = "Monitor Type (7) Advanced\n";
 
-const std::string kUsage =
-    "   Usage: VTU [options[,x1,x2,x3,x4]] [autotest|chartest|log] [delay|pause]\n"
-    "   options:\n"
-    "   ------------------------------------------------------------------------\n"
-    "   /NA      don't modify autoexec.bat\n"
-    "   ModeXXX  Set Mode XXX and return to DOS prompt\n"
-    "            XXX is mode number in hexadecimal format\n"
-    "   M1       monitor type is VGA\n"
-    "   M2       monitor type is 8514\n"
-    "   M3       monitor type is Multi_Scan\n"
-    "   M4       monitor type is Multifrequency\n"
-    "   M5       monitor type is VESA\n"
-    "   M6       monitor type is Extended VESA\n"
-    "   M7       monitor type is Advanced\n"
-    "   x1,x2,x3,x4   only avalible for advanced monitor type\n"
-    "   x1(0-1): for 640x480    0-60Hz    , 1-72Hz\n"
-    "   x2(0-2): for 800x600    0-56Hz    , 1-60Hz   , 2-72Hz\n"
-    "   x3(0-2): for 1024x768   0-87iHz   , 1-60Hz   , 2-72Hz\n"
-    "   x4(0-1): for 1280x1024  0-85iHz   , 1-60Hz\n"
-    "   ------------------------------------------------------------------------\n"
-    "   autotest:  perform graphics auto testing mode\n"
-    "   chartest:  perform character auto testing mode\n"
-    "   log     :  perform mode(s) test define in VTU.log\n"
-    "   delay:     delay second for auto testing mode\n"
-    "   pause:     wait key press for auto testing mode";
-
-std::string hex2(unsigned v) {
-  char b[3];
-  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-  return b;
+// The program's usage as the manual page shows it to the user: the example
+// under THE PROGRAM'S COMMAND LINE, with the page's escapes for "-" and "'"
+// undone. "/?" must print exactly that, so the page and the program cannot
+// drift apart.
+std::string usage_in_manual() {
+  std::ifstream page(std::string(VTU_SOURCE_DIR) + "/docs/man/vtu.1");
+  std::string line, text;
+  bool in_section = false, in_example = false, first = true;
+  while (std::getline(page, line)) {
+    if (line.rfind(".SH ", 0) == 0) {
+      in_section = line == ".SH THE PROGRAM'S COMMAND LINE";
+    } else if (in_section && line == ".EX") {
+      in_example = true;
+    } else if (in_example && line == ".EE") {
+      break;
+    } else if (in_example) {
+      for (const auto& [escape, plain] : {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}}) {
+        for (size_t at; (at = line.find(escape)) != std::string::npos;) line.replace(at, std::strlen(escape), plain);
+      }
+      text += (first ? "" : "\n") + line;
+      first = false;
+    }
+  }
+  return text;
 }
+
+const std::string kUsage = usage_in_manual();
+
+std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 
 std::string joined(const std::vector<std::string>& args) {
   std::string s;
@@ -76,10 +78,10 @@ struct Machine {
     return s;
   }
   Machine() {
-    pc.machine().vga().set_reg(Block::gc, 0x12, kStartGc12);
-    pc.machine().vga().set_reg(Block::gc, 0x13, kStartGc13);
+    pc.machine().vga().set_reg(Block::kGc, 0x12, kStartGc12);
+    pc.machine().vga().set_reg(Block::kGc, 0x13, kStartGc13);
   }
-  uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::gc, index); }
+  uint8_t gc(uint8_t index) { return pc.machine().vga().reg(Block::kGc, index); }
 };
 
 TEST(CommandLine, OptionsWithoutATest) {
@@ -143,14 +145,17 @@ TEST(CommandLine, OptionsWithoutATest) {
   }
 }
 
+// x1 to x4 of the Advanced refresh record.
+std::vector<int> advanced_fields() {
+  const vtu::AdvancedRefresh& r = *vtu::advanced_refresh;
+  return {r.x1, r.x2, r.x3, r.x4};
+}
+
 TEST(CommandLine, AdvancedListFillsTheRecord) {
   Machine m;
   m.pc.run({"M7,1,0,2,1"});
   EXPECT_EQ(hex2(m.gc(0x13)), "52");
-  EXPECT_EQ(vtu::advanced_refresh->x1, 1);
-  EXPECT_EQ(vtu::advanced_refresh->x2, 0);
-  EXPECT_EQ(vtu::advanced_refresh->x3, 2);
-  EXPECT_EQ(vtu::advanced_refresh->x4, 1);
+  EXPECT_EQ(advanced_fields(), (std::vector<int>{1, 0, 2, 1}));
   EXPECT_EQ(vtu::monitor_type, 7);
   EXPECT_EQ(vtu::type_index, 6);
 }
@@ -159,13 +164,10 @@ TEST(CommandLine, RejectedListLeavesTheRecordWithinRange) {
   // GC 13h = FFh has every field out of range; the rejected list must not
   // leave them there either.
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0x13, 0xFF);
+  m.pc.machine().vga().set_reg(Block::kGc, 0x13, 0xFF);
   m.pc.run({"M7,9,9,9,9"});
   EXPECT_EQ(hex2(m.gc(0x13)), "FF");
-  EXPECT_EQ(vtu::advanced_refresh->x1, 0);
-  EXPECT_EQ(vtu::advanced_refresh->x2, 0);
-  EXPECT_EQ(vtu::advanced_refresh->x3, 0);
-  EXPECT_EQ(vtu::advanced_refresh->x4, 0);
+  EXPECT_EQ(advanced_fields(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 // The mode-set calls the program made, as "int 10 AX=...": ModeXXX reaches
@@ -214,7 +216,7 @@ TEST(CommandLine, ModeWordWithMoreArgumentsIsAnError) {
 // The registers are written once, both together, after every message.
 TEST(CommandLine, TraceOfM1) {
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0xFF, 0x07);
+  m.pc.machine().vga().set_reg(Block::kGc, 0xFF, 0x07);
   m.pc.run({"M1"});
   std::vector<std::string> expected = {
       // detection
@@ -294,7 +296,7 @@ TEST(CommandLine, RunsStartFromCleanValues) {
 
 TEST(CommandLine, MissingTypeBecomesMultiScanAtStartUp) {
   Machine m;
-  m.pc.machine().vga().set_reg(Block::gc, 0x12, 0x0D);
+  m.pc.machine().vga().set_reg(Block::kGc, 0x12, 0x0D);
   EXPECT_EQ(m.pc.run({"/?"}), vtu::kExitOk);
   EXPECT_EQ(hex2(m.gc(0x12)), "31");
   EXPECT_EQ(vtu::type_index, 2);

@@ -1,5 +1,6 @@
 #include "chip/timings.h"
 #include "common/program_values.h"
+#include "drivers/mode_screens.h"
 #include "drivers/screen_save.h"
 #include "drivers/tests.h"
 #include "patterns/char_tests.h"
@@ -10,14 +11,9 @@ namespace vtu {
 
 namespace {
 
-struct CharScreenOfMode {
-  int16_t mode;
-  void (*screen)();
-};
-
 // The modes of the automatic character run, in its order, with their screens.
 // clang-format off
-constexpr CharScreenOfMode character_test_modes[] = {
+constexpr ScreenOfMode character_test_modes[] = {
   {0x00, char_test_00h}, {0x01, char_test_01h}, {0x02, char_test_02h}, {0x03, char_test_03h},
   {0x04, char_test_04h}, {0x05, char_test_05h}, {0x06, char_test_06h}, {0x07, char_test_07h},
   {0x0D, char_test_0dh}, {0x0E, char_test_0eh}, {0x0F, char_test_0fh}, {0x10, char_test_10h},
@@ -29,13 +25,6 @@ constexpr CharScreenOfMode character_test_modes[] = {
 constexpr int16_t kHighestModeSet = 0x52;       // above: the screen shows in the current mode
 constexpr int16_t kHighestTextRestored = 0x5E;  // above: the text mode is not set again
 
-void (*char_screen_of(int16_t mode))() {
-  for (const auto& entry : character_test_modes) {
-    if (entry.mode == mode) return entry.screen;
-  }
-  return char_test_unsupported;
-}
-
 }  // namespace
 
 void test_character_mode(int16_t mode) {
@@ -44,13 +33,14 @@ void test_character_mode(int16_t mode) {
     set_video_mode(mode);
     load_mode_timings(static_cast<uint16_t>(mode));
   }
-  char_screen_of(mode)();
+  ModeScreen screen = screen_of(character_test_modes, static_cast<uint16_t>(mode));
+  (screen ? screen : char_test_unsupported)();
   if (mode <= kHighestTextRestored) set_video_mode(environment_code == 5 ? 0x02 : 0x03);
   restore_text_screen(saved);
 }
 
 void run_character_tests() {
-  for (const auto& entry : character_test_modes) test_character_mode(entry.mode);
+  for (const auto& entry : character_test_modes) test_character_mode(static_cast<int16_t>(entry.mode));
   platform::run_command("cls");
 }
 

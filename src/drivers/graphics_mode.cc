@@ -1,5 +1,6 @@
 #include "chip/timings.h"
 #include "common/program_values.h"
+#include "drivers/mode_screens.h"
 #include "drivers/screen_save.h"
 #include "drivers/tests.h"
 #include "patterns/color_tests.h"
@@ -8,11 +9,6 @@
 namespace vtu {
 
 namespace {
-
-struct ScreenOfMode {
-  uint16_t mode;
-  void (*screen)();
-};
 
 // Each mode number with the colour screen it shows; the controller's own
 // numbers for the VESA modes share their screens.
@@ -42,20 +38,13 @@ constexpr ScreenOfMode kColorScreens[] = {
 // clang-format on
 static_assert(sizeof(kColorScreens) / sizeof(kColorScreens[0]) == 48);
 
-void (*color_screen_of(uint16_t mode))() {
-  for (const auto& entry : kColorScreens) {
-    if (entry.mode == mode) return entry.screen;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void test_graphics_mode(uint16_t mode) {
   uint8_t* saved = save_text_screen();
   set_video_mode(static_cast<int16_t>(mode));
   load_mode_timings(mode);
-  if (auto screen = color_screen_of(mode)) screen();
+  if (auto screen = screen_of(kColorScreens, mode)) screen();
   set_video_mode(environment_code == 5 ? 0x02 : 0x03);
   restore_text_screen(saved);
 }

@@ -26,7 +26,7 @@ uint16_t add_digit(uint16_t value, unsigned char c) {
 
 bool run_logged_tests() {
   platform::FileHandle f = platform::file_open("vtu.log", "r");
-  if (f == platform::no_file) {
+  if (f == platform::kNoFile) {
     platform::std_write("open vtu.log error!!");
     return false;
   }

@@ -56,6 +56,20 @@ class Driver : public ::testing::Test {
     }
   }
   std::vector<uint16_t> cells() { return pc.machine().render().cells; }
+  // Runs `test` with every allocation refused: the status the program ended
+  // with, or -1 when it went on.
+  template <typename F>
+  int status_without_heap(F test) {
+    pc.machine().heap().fail_all(true);
+    int status = -1;
+    try {
+      test();
+    } catch (const emu::ProgramExit& e) {
+      status = e.status;
+    }
+    pc.machine().heap().fail_all(false);
+    return status;
+  }
 
   harness::TestPc pc;
   std::string out;
@@ -138,15 +152,7 @@ TEST_F(GraphicsTest, CodePage932ReturnsToMode02h) {
 
 TEST_F(GraphicsTest, NoRoomForTheScreenBufferEndsTheProgram) {
   run_options.test_kind = kTestLog;
-  pc.machine().heap().fail_all(true);
-  int status = -1;
-  try {
-    test_graphics_mode(0x12);
-  } catch (const emu::ProgramExit& e) {
-    status = e.status;
-  }
-  pc.machine().heap().fail_all(false);
-  EXPECT_EQ(status, kExitAllocationFailed);
+  EXPECT_EQ(status_without_heap([] { test_graphics_mode(0x12); }), kExitAllocationFailed);
   EXPECT_TRUE(modes_set(pc.trace()).empty());
   const std::vector<uint16_t> c = cells();
   std::string row;
@@ -218,15 +224,7 @@ TEST_F(CharacterTest, AutomaticRunShowsAllEighteenModesThenClears) {
 }
 
 TEST_F(CharacterTest, NoRoomForTheScreenBufferEndsTheProgram) {
-  pc.machine().heap().fail_all(true);
-  int status = -1;
-  try {
-    test_character_mode(0x03);
-  } catch (const emu::ProgramExit& e) {
-    status = e.status;
-  }
-  pc.machine().heap().fail_all(false);
-  EXPECT_EQ(status, kExitAllocationFailed);
+  EXPECT_EQ(status_without_heap([] { test_character_mode(0x03); }), kExitAllocationFailed);
   EXPECT_TRUE(modes_set(pc.trace()).empty());
 }
 
@@ -245,17 +243,19 @@ std::vector<uint16_t> modes_tested(const std::vector<std::string>& trace) {
   return tested;
 }
 
+// A vtu.log and the modes a run of it tests, in order.
+struct LogCase {
+  const char* name;
+  std::string file;
+  std::vector<uint16_t> tested;
+};
+
 TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<uint16_t> tested;
-  };
   std::string thirty;
   for (int i = 0; i < 30; ++i) thirty += std::to_string(i % 10) + ",";  // 60 characters
   std::string long_line;
   for (int i = 0; i < 30; ++i) long_line += "012,";  // 120 characters: two pieces
-  const Case cases[] = {
+  const LogCase cases[] = {
       {"final comma", "101,103,105,", {0x101, 0x103, 0x105}},
       {"no final comma", "101,103,105", {0x101, 0x103}},
       {"two lines", "12,\r\n101,\r\n", {0x12, 0x101}},
@@ -274,7 +274,7 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
   };
   run_options.test_kind = kTestLog;
   run_options.delay = 0;
-  for (const Case& c : cases) {
+  for (const LogCase& c : cases) {
     write_log(pc, c.file);
     pc.machine().trace().clear();
     run_logged_tests();
@@ -315,14 +315,9 @@ TEST_F(LoggedTest, MissingFileTestsNothing) {
 }
 
 TEST(LoggedProgram, LogKeywordTestsTheListedModesWithTheDelay) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::vector<uint16_t> tested;
-  };
   std::string many;
   for (int i = 0; i < 22; ++i) many += "13,";
-  const Case cases[] = {
+  const LogCase cases[] = {
       {"two lines", "12,\r\n101,\r\n", {0x12, 0x101}},
       {"final comma", "101,103,105,\r\n", {0x101, 0x103, 0x105}},
       {"no final comma", "101,103,105\r\n", {0x101, 0x103}},
@@ -331,7 +326,7 @@ TEST(LoggedProgram, LogKeywordTestsTheListedModesWithTheDelay) {
       {"five digits", "10101,\r\n", {0x0101}},
       {"more than twenty", many, std::vector<uint16_t>(20, 0x13)},
   };
-  for (const Case& c : cases) {
+  for (const LogCase& c : cases) {
     harness::TestPc pc;
     write_log(pc, c.file);
     EXPECT_EQ(pc.run({"M6", "log"}), kExitOk) << c.name;

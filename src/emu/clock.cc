@@ -9,7 +9,7 @@
 namespace emu {
 
 Clock::Clock(const MachineConfig& config)
-    : virtual_(config.clock == ClockMode::virtual_),
+    : virtual_(config.clock == ClockMode::kVirtual),
       start_second_(config.clock_start_second),
       step_ms_(config.clock_step_ms) {}
 

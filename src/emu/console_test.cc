@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ platform::TextInfo info() {
   platform::con_get_text_info(&t);
   return t;
 }
+
+// The text window: left, top, right, bottom.
+std::array<int, 4> text_window(const platform::TextInfo& t) { return {t.winleft, t.wintop, t.winright, t.winbottom}; }
 
 TEST(Console, WritesCellsInTheCurrentAttributeAndMovesTheCursor) {
   MachineFixture pc;
@@ -98,10 +102,7 @@ TEST(Console, WindowClearGotoAndInfo) {
   EXPECT_EQ(pc.cell(9, 10), 0x0720);
   EXPECT_EQ(pc.cell(26, 13), 0x0720);
   platform::TextInfo t = info();
-  EXPECT_EQ(t.winleft, 10);
-  EXPECT_EQ(t.wintop, 10);
-  EXPECT_EQ(t.winright, 25);
-  EXPECT_EQ(t.winbottom, 13);
+  EXPECT_EQ(text_window(t), (std::array<int, 4>{10, 10, 25, 13}));
   EXPECT_EQ(t.curx, 1);
   EXPECT_EQ(t.cury, 1);
   EXPECT_EQ(t.currmode, 3);
@@ -117,10 +118,7 @@ TEST(Console, WindowClearGotoAndInfo) {
   platform::con_window(30, 5, 20, 6);
   EXPECT_EQ(info().winleft, 10);
   platform::con_text_mode(3);
-  t = info();
-  EXPECT_EQ(t.winleft, 1);
-  EXPECT_EQ(t.winright, 80);
-  EXPECT_EQ(t.winbottom, 25);
+  EXPECT_EQ(text_window(info()), (std::array<int, 4>{1, 1, 80, 25}));
 }
 
 TEST(Console, SaveAndRestoreRectanglesOnTheScreenOnly) {

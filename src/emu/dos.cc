@@ -1,197 +1,30 @@
+// The DOS file services of drive C:: handles, text-mode reads and writes,
+// rename, delete, and standard output. Names are resolved in dos_names.cc,
+// host files opened in dos_host.cc, commands run in dos_command.cc.
+#include "base/files.h"
 #include "emu/dos.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
 #include "emu/bios/video_bios.h"
+#include "emu/dos_host.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
 
 namespace emu {
 
-namespace fs = std::filesystem;
+using host_files::is_regular;
+using host_files::open_for_reading;
+using host_files::open_for_writing;
+using host_files::read_only;
+using host_files::read_some;
+using base::write_all;
 
 namespace {
 
-constexpr int first_handle = 5;
-constexpr int last_handle = 19;  // DOS gives a program 20 handles, 0-4 are taken
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) { return upper(a) == upper(b); }
-
-std::vector<std::string> split_components(std::string_view rest) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= rest.size()) {
-    std::size_t end = rest.find('\\', i);
-    if (end == std::string_view::npos) end = rest.size();
-    if (end > i) parts.emplace_back(rest.substr(i, end - i));
-    i = end + 1;
-  }
-  return parts;
-}
-
-// The device a last component names: NUL, CON, PRN or AUX, with or without
-// an extension, blanks before the dot ignored.
-Dos::Target::Kind device_kind(std::string_view component) {
-  std::string_view base = component.substr(0, component.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string name = upper(base);
-  if (name == "NUL") return Dos::Target::Kind::nul;
-  if (name == "CON") return Dos::Target::Kind::con;
-  if (name == "PRN") return Dos::Target::Kind::prn;
-  if (name == "AUX") return Dos::Target::Kind::aux;
-  return Dos::Target::Kind::missing;
-}
-
-bool inside(const fs::path& root, const fs::path& p) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *r != *q) return false;
-  }
-  return true;
-}
-
-// Where a symbolic link leads, its chain followed to the end, also when that
-// end does not exist (weakly_canonical alone stops at a dangling link and
-// gives the link's own place).
-fs::path link_target(const fs::path& link, std::error_code& ec) {
-  fs::path p = link;
-  for (int hops = 0; hops < 40; ++hops) {
-    fs::path next = fs::read_symlink(p, ec);
-    if (ec) return {};
-    if (next.is_relative()) next = p.parent_path() / next;
-    p = fs::weakly_canonical(next, ec);
-    if (ec) return {};
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-  }
-  ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-  return {};
-}
-
-bool is_regular(const fs::path& p) {
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The host's permissions are the DOS attributes: a file without its owner's
-// write bit is read-only, whoever runs the emulator (root included).
-bool read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-bool is_read_only(const fs::path& p) {
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && read_only(st);
-}
-
-// Opens a regular host file for reading without following a last link and
-// without blocking on a FIFO; -1 for anything else.
-int open_for_reading(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Gives `p` a new, empty file in one rename, with the old one's permissions:
-// the other names of the old file keep it, bytes and all.
-int replace_with_new_file(const fs::path& p, mode_t mode) {
-  std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::fchmod(fd, mode & 07777) != 0 || ::rename(temp.c_str(), p.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Opens the host file `p` for writing from its start, created when missing.
-// A file no other name links to is emptied in place; a file with other links
-// (which may lie anywhere on the host) is never written: a new file takes its
-// name. Fails for a read-only file and for anything but a regular file.
-int open_for_writing(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd >= 0 || errno != EEXIST) return fd;
-  struct stat st{};
-  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || read_only(st)) return -1;
-  if (st.st_nlink > 1) return replace_with_new_file(p, st.st_mode);
-  fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat now{};
-  if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-    ::close(fd);
-    return -1;
-  }
-  if (now.st_nlink > 1) {  // linked meanwhile: leave that file alone after all
-    ::close(fd);
-    return replace_with_new_file(p, now.st_mode);
-  }
-  if (::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// read(2) that retries after a signal.
-ssize_t read_some(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == ' ' || s[i] == '\t') {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
-    out.push_back(s.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
-
-const char* const copied_none = "        0 file(s) copied\r\n";
+constexpr int kFirstHandle = 5;
+constexpr int kLastHandle = 19;  // DOS gives a program 20 handles, 0-4 are taken
 
 }  // namespace
 
@@ -205,81 +38,8 @@ void Dos::trace(const std::string& line) const {
 
 bool Dos::failing(const std::string& op) const { return fail_if && fail_if(op); }
 
-Dos::Target Dos::resolve(std::string_view name) const {
-  Target refused;
-  if (name.empty()) return refused;
-  // A slash would be a host path; wildcards and control bytes name no file.
-  for (unsigned char c : name) {
-    if (c == '/' || c == '*' || c == '?' || c < 0x20) return refused;
-  }
-  fs::path base = machine_.config().current_dir;
-  std::string_view rest = name;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') return refused;
-    rest.remove_prefix(2);
-    base = machine_.config().drive_c;
-  } else if (rest.front() == '\\') {
-    base = machine_.config().drive_c;
-  }
-  std::vector<std::string> parts = split_components(rest);
-  std::vector<std::string> walk;
-  for (const std::string& part : parts) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (walk.empty()) return refused;  // above the root of its folder
-      walk.pop_back();
-      continue;
-    }
-    if (part.find(':') != std::string::npos) return refused;
-    walk.push_back(part);
-  }
-  if (walk.empty()) return refused;  // the folder itself is no file
-
-  Target::Kind device = device_kind(walk.back());
-  if (device != Target::Kind::missing) return Target{device, {}};
-
-  std::error_code ec;
-  fs::path root = fs::weakly_canonical(base, ec);
-  if (ec) return refused;
-  fs::path cur = root;
-  for (std::size_t i = 0; i < walk.size(); ++i) {
-    bool last = i + 1 == walk.size();
-    // Look the entry up without regard to case; an exact match wins.
-    std::optional<std::string> found;
-    for (const fs::directory_entry& e : fs::directory_iterator(cur, ec)) {
-      std::string entry = e.path().filename().string();
-      if (entry == walk[i]) {
-        found = entry;
-        break;
-      }
-      if (!found && same_ignoring_case(entry, walk[i])) found = entry;
-    }
-    if (ec) return Target{Target::Kind::missing, {}};
-    if (!found) {
-      if (!last) return Target{Target::Kind::missing, {}};
-      return Target{Target::Kind::missing, cur / upper(walk[i])};
-    }
-    fs::path p = cur / *found;
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return Target{Target::Kind::missing, {}};
-    if (S_ISLNK(st.st_mode)) {
-      fs::path target = link_target(p, ec);
-      if (ec || !inside(root, target)) return refused;
-      p = target;
-      if (::stat(p.c_str(), &st) != 0) return last ? Target{Target::Kind::missing, p} : Target{Target::Kind::missing, {}};
-    }
-    if (!last) {
-      if (!S_ISDIR(st.st_mode)) return Target{Target::Kind::missing, {}};
-      cur = p;
-      continue;
-    }
-    return Target{Target::Kind::file, p};
-  }
-  return refused;
-}
-
 int Dos::new_handle() const {
-  for (int h = first_handle; h <= last_handle; ++h) {
+  for (int h = kFirstHandle; h <= kLastHandle; ++h) {
     if (!files_.count(h)) return h;
   }
   return -1;
@@ -336,19 +96,19 @@ int Dos::open(std::string_view name, std::string_view mode) {
     f.writing = writing;
     bool ok = false;
     switch (t.kind) {
-      case Target::Kind::nul:
-        f.kind = File::Kind::nul;
+      case Target::Kind::kNul:
+        f.kind = File::Kind::kNul;
         ok = true;
         break;
-      case Target::Kind::con:
-        f.kind = File::Kind::con;
+      case Target::Kind::kCon:
+        f.kind = File::Kind::kCon;
         ok = writing;  // reading the keyboard as a file is not offered
         break;
-      case Target::Kind::file:
-      case Target::Kind::missing:
+      case Target::Kind::kFile:
+      case Target::Kind::kMissing:
         if (t.path.empty()) break;
         if (!writing) {
-          if (t.kind != Target::Kind::file) break;
+          if (t.kind != Target::Kind::kFile) break;
           f.fd = open_for_reading(t.path);
         } else {
           f.fd = open_for_writing(t.path);
@@ -363,7 +123,7 @@ int Dos::open(std::string_view name, std::string_view mode) {
       handle = h;
     }
   }
-  trace("dos open " + quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
+  trace("dos open " + c_quoted(name) + " " + std::string(mode) + " -> " + std::to_string(handle));
   return handle;
 }
 
@@ -379,7 +139,7 @@ int Dos::read_chars(int handle, char* buffer, int size) {
     File& f = it->second;
     std::size_t n = 0;
     int c = -1;
-    if (f.kind == File::Kind::file) {
+    if (f.kind == File::Kind::kFile) {
       while (n < static_cast<std::size_t>(size - 1) && (c = f.next_char()) >= 0) {
         buffer[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -413,9 +173,9 @@ bool Dos::write(int handle, std::string_view text) {
     File& f = it->second;
     if (failing("write " + std::to_string(handle))) {
       ok = false;
-    } else if (f.kind == File::Kind::nul) {
+    } else if (f.kind == File::Kind::kNul) {
       ok = true;
-    } else if (f.kind == File::Kind::con) {
+    } else if (f.kind == File::Kind::kCon) {
       std_write(text);
       ok = true;
     } else {
@@ -462,10 +222,10 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   if (!failing("rename " + std::string(from) + " " + std::string(to))) {
     Target a = resolve(from), b = resolve(to);
     struct stat sa{}, sb{};
-    bool a_ok = a.kind == Target::Kind::file && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
-    bool b_exists = b.kind == Target::Kind::file && ::lstat(b.path.c_str(), &sb) == 0;
+    bool a_ok = a.kind == Target::Kind::kFile && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
+    bool b_exists = b.kind == Target::Kind::kFile && ::lstat(b.path.c_str(), &sb) == 0;
     // A read-only file is not replaced; a read-only file may itself be renamed.
-    bool b_ok = b_exists ? S_ISREG(sb.st_mode) && !read_only(sb) : b.kind == Target::Kind::missing && !b.path.empty();
+    bool b_ok = b_exists ? S_ISREG(sb.st_mode) && !read_only(sb) : b.kind == Target::Kind::kMissing && !b.path.empty();
     if (a_ok && b_ok) {
       if (b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
         // Two names of one file: rename(2) would keep both; the old name goes.
@@ -475,7 +235,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
       }
     }
   }
-  trace("dos rename " + quoted(from) + " " + quoted(to) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos rename " + c_quoted(from) + " " + c_quoted(to) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
@@ -484,24 +244,24 @@ bool Dos::remove(std::string_view name) {
   if (!failing("delete " + std::string(name))) {
     Target t = resolve(name);
     struct stat st{};
-    if (t.kind == Target::Kind::file && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
+    if (t.kind == Target::Kind::kFile && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
       ok = ::unlink(t.path.c_str()) == 0;
     }
   }
-  trace("dos delete " + quoted(name) + " -> " + (ok ? "ok" : "fail"));
+  trace("dos delete " + c_quoted(name) + " -> " + (ok ? "ok" : "fail"));
   return ok;
 }
 
 bool Dos::exists(std::string_view name) {
   Target t = resolve(name);
-  bool yes = (t.kind == Target::Kind::file && is_regular(t.path)) || t.kind == Target::Kind::nul ||
-             t.kind == Target::Kind::con || t.kind == Target::Kind::prn || t.kind == Target::Kind::aux;
-  trace("dos exists " + quoted(name) + " -> " + (yes ? "yes" : "no"));
+  bool yes = (t.kind == Target::Kind::kFile && is_regular(t.path)) || t.kind == Target::Kind::kNul ||
+             t.kind == Target::Kind::kCon || t.kind == Target::Kind::kPrn || t.kind == Target::Kind::kAux;
+  trace("dos exists " + c_quoted(name) + " -> " + (yes ? "yes" : "no"));
   return yes;
 }
 
 void Dos::std_write(std::string_view text) {
-  trace("stdout " + quoted(text));
+  trace("stdout " + c_quoted(text));
   VideoBios& bios = machine_.bios();
   // Standard output is a text-mode stream: a line feed reaches the console as
   // CR LF, and the console device expands a tab to the next multiple of 8.
@@ -516,137 +276,6 @@ void Dos::std_write(std::string_view text) {
     bios.teletype(static_cast<uint8_t>(c), 0x07);
   }
   if (machine_.on_stdout) machine_.on_stdout(text);
-}
-
-int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) {
-  const char* const copied_one = "        1 file(s) copied\r\n";
-  auto fail = [out](const std::string& why) {
-    *out += why;
-    *out += copied_none;
-    return 1;
-  };
-  Target a = resolve(from);
-  int src = -1;  // the null device copies as an empty file
-  if (a.kind != Target::Kind::nul) {
-    if (a.kind == Target::Kind::file) src = open_for_reading(a.path);
-    if (src < 0) return fail("File not found - " + std::string(from) + "\r\n");
-  }
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } source{src};
-
-  Target b = resolve(to);
-  if (b.kind == Target::Kind::nul || b.kind == Target::Kind::con) {
-    std::string bytes(64 * 1024, '\0');
-    for (ssize_t n; src >= 0 && (n = read_some(src, bytes.data(), bytes.size())) != 0;) {
-      if (n < 0) return fail("File not found - " + std::string(from) + "\r\n");
-      if (b.kind == Target::Kind::con) std_write(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-    }
-    *out += copied_one;
-    return 0;
-  }
-  struct stat sa{}, sb{};
-  bool b_exists = b.kind == Target::Kind::file && ::stat(b.path.c_str(), &sb) == 0;
-  bool target_ok = b_exists ? S_ISREG(sb.st_mode) : b.kind == Target::Kind::missing && !b.path.empty();
-  if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) return fail("Access denied\r\n");
-  if (b_exists && src >= 0 && ::fstat(src, &sa) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
-    // Writing would empty the very file being read.
-    return fail("File cannot be copied onto itself\r\n");
-  }
-  if (b_exists && read_only(sb)) return fail("Access denied\r\n");
-  int fd = open_for_writing(b.path);
-  if (fd < 0) return fail("Access denied\r\n");
-  uint64_t copied = 0;
-  bool room = true, read_ok = true, write_ok = true;
-  std::string bytes(64 * 1024, '\0');
-  for (ssize_t n; src >= 0 && (n = read_some(src, bytes.data(), bytes.size())) != 0;) {
-    if (n < 0) {
-      read_ok = false;
-      break;
-    }
-    std::string_view fits(bytes.data(), static_cast<std::size_t>(n));
-    if (free_bytes_ && copied + fits.size() > *free_bytes_) {
-      fits = fits.substr(0, static_cast<std::size_t>(*free_bytes_ - copied));
-      room = false;
-    }
-    if (!write_all(fd, fits)) write_ok = false;
-    copied += fits.size();
-    if (!room || !write_ok) break;
-  }
-  if (::close(fd) != 0) write_ok = false;
-  if (!room || !read_ok || !write_ok) {
-    ::unlink(b.path.c_str());  // no half copy is left behind
-    return fail(read_ok ? "Insufficient disk space\r\n" : "File not found - " + std::string(from) + "\r\n");
-  }
-  if (free_bytes_) *free_bytes_ -= copied;
-  *out += copied_one;
-  return 0;
-}
-
-int Dos::run_del(std::string_view name, std::string* out) {
-  Target t = resolve(name);
-  if (t.kind != Target::Kind::file || !is_regular(t.path)) {
-    *out += t.kind == Target::Kind::refused ? "Access denied\r\n" : "File not found\r\n";
-    return 1;
-  }
-  if (failing("delete " + std::string(name)) || is_read_only(t.path) || ::unlink(t.path.c_str()) != 0) {
-    *out += "Access denied\r\n";
-    return 1;
-  }
-  return 0;
-}
-
-int Dos::run_command(std::string_view command) {
-  std::string out;
-  int status = 1;
-  std::string_view line = command;
-  bool redirected = false;
-  std::size_t gt = line.find('>');
-  bool redirect_ok = true;
-  if (gt != std::string_view::npos) {
-    std::string_view target = trim(line.substr(gt + 1));
-    line = line.substr(0, gt);
-    redirected = true;
-    Target t = resolve(target);
-    redirect_ok = t.kind == Target::Kind::nul;  // output goes to the null device only
-  }
-  std::vector<std::string_view> w = words(line);
-  if (!redirect_ok) {
-    out = "Bad command or file name\r\n";
-    redirected = false;
-  } else if (w.empty()) {
-    status = 0;
-  } else if (same_ignoring_case(w[0], "cls")) {
-    VideoBios& bios = machine_.bios();
-    const BiosState& s = bios.state();
-    bios.scroll_up(0, 0x07, 0, 0, static_cast<uint8_t>(s.rows - 1), static_cast<uint8_t>(s.columns - 1));
-    bios.set_cursor(0, 0);
-    status = 0;
-  } else if (same_ignoring_case(w[0], "copy")) {
-    if (w.size() < 3) {
-      out = "Required parameter missing\r\n";
-    } else if (w.size() > 3) {
-      out = "Too many parameters - " + std::string(w[3]) + "\r\n";
-    } else {
-      status = run_copy(w[1], w[2], &out);
-    }
-  } else if (same_ignoring_case(w[0], "del")) {
-    if (w.size() < 2) {
-      out = "Required parameter missing\r\n";
-    } else if (w.size() > 2) {
-      out = "Too many parameters - " + std::string(w[2]) + "\r\n";
-    } else {
-      status = run_del(w[1], &out);
-    }
-  } else {
-    out = "Bad command or file name\r\n";
-  }
-  if (!out.empty() && !redirected) std_write(out);
-  trace("cmd " + quoted(command) + " -> " + std::to_string(status));
-  return status;
 }
 
 }  // namespace emu

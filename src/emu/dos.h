@@ -74,7 +74,7 @@ class Dos {
 
   /// What a DOS name stands for.
   struct Target {
-    enum class Kind { refused, missing, file, nul, con, prn, aux } kind = Kind::refused;
+    enum class Kind { kRefused, kMissing, kFile, kNul, kCon, kPrn, kAux } kind = Kind::kRefused;
     std::filesystem::path path;  // file: the host file; missing: the host file a creation makes
   };
   /// Resolves a DOS name to a host file inside its folder (or a device).
@@ -82,7 +82,7 @@ class Dos {
 
  private:
   struct File {
-    enum class Kind { file, nul, con } kind = Kind::file;
+    enum class Kind { kFile, kNul, kCon } kind = Kind::kFile;
     bool writing = false;
     int fd = -1;               // the host file read or written
     // A file read comes in chunks, so a file of any size takes the same
@@ -99,6 +99,10 @@ class Dos {
   bool failing(const std::string& op) const;
   int new_handle() const;
   int run_copy(std::string_view from, std::string_view to, std::string* out);
+  // COPY onto NUL or CON (`shown`): the source read to its end. False when a read fails.
+  bool copy_to_device(int src, bool shown);
+  // Why COPY may not write `b` (the message), or nullptr when it may.
+  const char* copy_refusal(const Target& b, int src, std::string_view from, std::string_view to) const;
   int run_del(std::string_view name, std::string* out);
   void trace(const std::string& line) const;
 

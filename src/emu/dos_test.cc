@@ -1,150 +1,16 @@
-#include "emu/dos.h"
-
+// The DOS file services: handles, text-mode reads and writes, failures on
+// request and on a full disk, rename and delete, the trace, standard output.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "emu/bios/video_bios.h"
-#include "emu/console.h"
-#include "emu/machine_fixture.h"
-#include "platform/dos.h"
+#include "emu/dos_fixture.h"
 
-namespace emu {
+namespace emu::testing {
 namespace {
-
-using testing::MachineFixture;
-using Kind = Dos::Target::Kind;
-
-class DosTest : public ::testing::Test {
- protected:
-  DosTest() {
-    test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", "@ECHO OFF\r\n");
-    test_support::write_file(pc.drive_c() / "Sub" / "Mixed.Txt", "x");
-    test_support::write_file(pc.current_dir() / "vtu.log", "101,\r\n");
-    test_support::write_file(pc.root() / "secret.txt", "outside");
-    std::filesystem::create_symlink(pc.root() / "secret.txt", pc.drive_c() / "OUT.TXT");
-    std::filesystem::create_symlink(pc.root(), pc.drive_c() / "UP");
-    std::filesystem::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.drive_c() / "IN.BAT");
-    pc.machine().on_stdout = [this](std::string_view s) { out += s; };
-  }
-  std::string lines(int handle, int size = 80) {
-    std::string all;
-    char buf[256];
-    while (platform::file_read_line(handle, buf, size)) all += std::string(buf) + "|";
-    return all;
-  }
-
-  MachineFixture pc;
-  std::string out;
-};
-
-TEST_F(DosTest, NamesResolveInsideTheirFolderWithoutRegardToCase) {
-  struct Case {
-    const char* name;
-    Kind kind;
-    const char* host;  // below the test root; "" = none
-  };
-  const Case cases[] = {
-      {"c:\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"C:\\AUTOEXEC.BAT", Kind::file, "c/AUTOEXEC.BAT"},
-      {"\\Autoexec.Bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"c:autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"c:\\SUB\\mixed.txt", Kind::file, "c/Sub/Mixed.Txt"},
-      {"c:\\sub\\..\\.\\autoexec.bat", Kind::file, "c/AUTOEXEC.BAT"},
-      {"VTU.LOG", Kind::file, "cwd/vtu.log"},
-      {"c:\\autoexec.tmp", Kind::missing, "c/AUTOEXEC.TMP"},
-      {"c:\\sub\\new.txt", Kind::missing, "c/Sub/NEW.TXT"},
-      {"c:\\nodir\\new.txt", Kind::missing, ""},
-      {"c:\\in.bat", Kind::file, "c/AUTOEXEC.BAT"},  // a link that stays inside
-      // Confinement: nothing outside the folder is ever reached.
-      {"c:\\..\\secret.txt", Kind::refused, ""},
-      {"..\\secret.txt", Kind::refused, ""},
-      {"..\\c\\autoexec.bat", Kind::refused, ""},
-      {"c:\\sub\\..\\..\\secret.txt", Kind::refused, ""},
-      {"d:\\autoexec.bat", Kind::refused, ""},
-      {"a:vtu.log", Kind::refused, ""},
-      {"/etc/passwd", Kind::refused, ""},
-      {"c:/autoexec.bat", Kind::refused, ""},
-      {"c:\\out.txt", Kind::refused, ""},
-      {"c:\\up\\secret.txt", Kind::refused, ""},
-      {"c:\\*.*", Kind::refused, ""},
-      {"", Kind::refused, ""},
-      {"c:\\", Kind::refused, ""},
-      // Devices, in any directory and with any extension.
-      {"NUL", Kind::nul, ""},
-      {"c:\\sub\\nul.txt", Kind::nul, ""},
-      {"con", Kind::con, ""},
-      {"PRN", Kind::prn, ""},
-      {"aux.log", Kind::aux, ""},
-  };
-  for (const Case& c : cases) {
-    Dos::Target t = pc.machine().dos().resolve(c.name);
-    EXPECT_EQ(t.kind, c.kind) << c.name;
-    std::filesystem::path want = *c.host ? std::filesystem::weakly_canonical(pc.root()) / c.host : "";
-    EXPECT_EQ(t.path, want) << c.name;
-  }
-}
-
-TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
-  EXPECT_EQ(platform::file_open("c:\\out.txt", "r"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\out.txt", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("..\\secret.txt", "w"), platform::no_file);
-  EXPECT_FALSE(platform::file_delete("c:\\up\\secret.txt"));
-  EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", "..\\moved.bat"));
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\up\\secret.txt"), 1);
-  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
-  EXPECT_TRUE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.BAT"));
-}
-
-// Links that lead out only at their end, or only through another link, or to
-// nothing yet: none of them lets a write create or change a file outside.
-TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
-  namespace fs = std::filesystem;
-  fs::create_symlink(pc.root() / "not-yet.txt", pc.drive_c() / "DANGLING.TXT");  // outside, missing
-  fs::create_symlink(pc.drive_c() / "OUT.TXT", pc.drive_c() / "CHAIN.TXT");            // in, then out
-  fs::create_symlink(pc.current_dir(), pc.drive_c() / "CWD");                            // the other folder
-  fs::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.current_dir() / "drive.bat");     // from cwd into C:
-  const char* const names[] = {"c:\\dangling.txt", "c:\\chain.txt", "c:\\cwd\\vtu.log", "drive.bat",
-                               "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(pc.machine().dos().resolve(name).kind, Kind::refused);
-    EXPECT_EQ(platform::file_open(name, "w"), platform::no_file);
-    EXPECT_EQ(platform::file_open(name, "r"), platform::no_file);
-    EXPECT_EQ(platform::run_command(("copy c:\\autoexec.bat " + std::string(name) + ">NUL").c_str()), 1);
-    EXPECT_EQ(platform::run_command(("del " + std::string(name) + ">NUL").c_str()), 1);
-    EXPECT_FALSE(platform::file_rename("c:\\autoexec.bat", name));
-    EXPECT_FALSE(platform::file_exists(name));
-  }
-  EXPECT_FALSE(fs::exists(pc.root() / "not-yet.txt"));
-  EXPECT_FALSE(fs::exists(pc.root() / "NEW.TXT"));
-  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
-  EXPECT_EQ(test_support::read_file(pc.current_dir() / "vtu.log"), "101,\r\n");
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
-  // A redirection names the null device only; a file or a host path there is refused.
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>..\\secret.txt"), 1);
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\a.txt>c:\\out.txt"), 1);
-  EXPECT_EQ(test_support::read_file(pc.root() / "secret.txt"), "outside");
-  // Device names with blanks before the dot or in a subfolder are still devices.
-  EXPECT_EQ(pc.machine().dos().resolve("NUL .TXT").kind, Kind::nul);
-  EXPECT_EQ(pc.machine().dos().resolve("c:\\sub\\con").kind, Kind::con);
-  EXPECT_EQ(pc.machine().dos().resolve("c:\\nodir\\prn.lst").kind, Kind::prn);
-}
-
-TEST_F(DosTest, NewFilesAreCreatedInUpperCaseAndFoundAgain) {
-  int h = platform::file_open("c:\\autoexec.new", "w");
-  ASSERT_GE(h, 5);
-  EXPECT_TRUE(platform::file_write(h, "x\n"));
-  EXPECT_TRUE(platform::file_close(h));
-  EXPECT_TRUE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.NEW"));
-  EXPECT_TRUE(platform::file_exists("C:\\Autoexec.New"));
-  EXPECT_FALSE(platform::file_exists("c:\\autoexec.old"));
-}
 
 TEST_F(DosTest, TextModeTurnsLineEndsAndStopsAtCtrlZ) {
   int h = platform::file_open("c:\\t.txt", "w");
@@ -208,11 +74,11 @@ TEST_F(DosTest, DevicesAndHandles) {
   int con = platform::file_open("con", "w");
   EXPECT_TRUE(platform::file_write(con, "hi\n"));
   EXPECT_EQ(out, "hi\n");
-  EXPECT_EQ(platform::file_open("prn", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\aux", "w"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\missing.txt", "r"), platform::no_file);
-  EXPECT_EQ(platform::file_open("c:\\sub", "r"), platform::no_file);  // a directory
-  EXPECT_EQ(platform::file_open("c:\\x.txt", "a"), platform::no_file);
+  EXPECT_EQ(platform::file_open("prn", "w"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\aux", "w"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\missing.txt", "r"), platform::kNoFile);
+  EXPECT_EQ(platform::file_open("c:\\sub", "r"), platform::kNoFile);  // a directory
+  EXPECT_EQ(platform::file_open("c:\\x.txt", "a"), platform::kNoFile);
   EXPECT_FALSE(platform::file_close(42));
   EXPECT_FALSE(platform::file_write(42, "x"));
   EXPECT_FALSE(platform::file_read_line(b, buf, sizeof buf));  // opened for writing
@@ -224,7 +90,7 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
     ops.emplace_back(op);
     return op == "open c:\\autoexec.vtu r" || op == "write 6";
   };
-  EXPECT_EQ(platform::file_open("c:\\autoexec.vtu", "r"), platform::no_file);
+  EXPECT_EQ(platform::file_open("c:\\autoexec.vtu", "r"), platform::kNoFile);
   int h5 = platform::file_open("c:\\a.txt", "w");
   int h6 = platform::file_open("c:\\b.txt", "w");
   EXPECT_TRUE(platform::file_write(h5, "ok"));
@@ -358,204 +224,6 @@ TEST_F(DosTest, StandardOutputExpandsTabsToTheNextEighthColumn) {
   EXPECT_EQ(out, "\n\t\tX\nab\tY");  // the host gets the text as it was written
 }
 
-TEST_F(DosTest, CopyMakesAByteForByteCopy) {
-  std::string bytes = "line\r\n\x1A\x00\xFF" "tail";
-  bytes[7] = '\0';
-  test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", bytes);
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 0);
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.VTU"), bytes);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(platform::run_command("  COPY   c:\\autoexec.bat    vtu.bak  "), 0);
-  EXPECT_EQ(test_support::read_file(pc.current_dir() / "VTU.BAK"), bytes);
-  EXPECT_EQ(out, "        1 file(s) copied\r\n");
-}
-
-TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
-  struct Case {
-    const char* command;
-    int status;
-    const char* output;
-  };
-  const Case cases[] = {
-      {"copy c:\\nothing.bat c:\\x.bat", 1, "File not found - c:\\nothing.bat\r\n        0 file(s) copied\r\n"},
-      {"copy c:\\nothing.bat c:\\x.bat >NUL", 1, ""},
-      {"copy c:\\nothing.bat c:\\x.bat > nul", 1, ""},
-      {"copy c:\\autoexec.bat", 1, "Required parameter missing\r\n"},
-      {"copy c:\\autoexec.bat C:\\AUTOEXEC.BAT", 1, "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
-      {"del c:\\nothing.tmp", 1, "File not found\r\n"},
-      {"del c:\\nothing.tmp>NUL", 1, ""},
-      {"format c:", 1, "Bad command or file name\r\n"},
-      {"autoexec", 1, "Bad command or file name\r\n"},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    out.clear();
-    EXPECT_EQ(platform::run_command(c.command), c.status) << c.command;
-    EXPECT_EQ(out, c.output) << c.command;
-  }
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");  // not emptied by the copy onto itself
-  test_support::write_file(pc.drive_c() / "AUTOEXEC.TMP", "x");
-  out.clear();
-  EXPECT_EQ(platform::run_command("DeL C:\\Autoexec.Tmp>nul"), 0);
-  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.TMP"));
-  EXPECT_EQ(out, "");
-}
-
-TEST_F(DosTest, CopyOnAFullDiskLeavesNoHalfFile) {
-  test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", std::string(100, 'x'));
-  pc.machine().dos().set_free_bytes(50);
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu"), 1);
-  EXPECT_EQ(out, "Insufficient disk space\r\n        0 file(s) copied\r\n");
-  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.VTU"));
-  pc.machine().dos().fail_if = [](std::string_view op) { return op.substr(0, 5) == "copy "; };
-  pc.machine().dos().set_free_bytes(std::nullopt);
-  EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 1);
-  EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "AUTOEXEC.VTU"));
-}
-
-TEST_F(DosTest, ClsBlanksTheScreenAndHomesTheCursor) {
-  platform::std_write("some text\r\nmore");
-  pc.machine().console().text_color(14);
-  EXPECT_EQ(platform::run_command("CLS"), 0);
-  for (int row = 1; row <= 25; row += 12) {
-    for (int col = 1; col <= 80; col += 79) EXPECT_EQ(pc.cell(col, row), 0x0720) << col << "," << row;
-  }
-  EXPECT_EQ(pc.cell(3, 1), 0x0720);
-  EXPECT_EQ(pc.machine().bios().state().cursor_col, 0);
-  EXPECT_EQ(pc.machine().bios().state().cursor_row, 0);
-  std::vector<std::string> t = pc.machine().trace().lines();
-  EXPECT_EQ(t.back(), "cmd \"CLS\" -> 0");
-}
-
-}  // namespace
-}  // namespace emu
-
-namespace emu {
-namespace {
-
-struct HostFile {
-  ino_t inode;
-  nlink_t links;
-  mode_t mode;
-};
-
-HostFile host_file(const std::filesystem::path& p) {
-  struct stat st{};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return {st.st_ino, st.st_nlink, static_cast<mode_t>(st.st_mode & 07777)};
-}
-
-// A file of the drive that has another name elsewhere on the host (a hard
-// link) is never written through: every way of writing it gives the DOS name
-// a new file and leaves the other name's bytes and inode as they were.
-TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
-  namespace fs = std::filesystem;
-  struct Case {
-    const char* what;
-    std::function<bool()> write;  // writes "new" to c:\linked.txt
-    const char* now;              // what the DOS name then holds
-  };
-  const Case cases[] = {
-      {"open for writing",
-       [] {
-         int h = platform::file_open("c:\\linked.txt", "w");
-         return h != platform::no_file && platform::file_write(h, "new\n") && platform::file_close(h);
-       },
-       "new\r\n"},
-      {"copy onto it", [] { return platform::run_command("copy c:\\autoexec.bat c:\\linked.txt>NUL") == 0; },
-       "@ECHO OFF\r\n"},
-      {"open for writing, then a full disk",
-       [this] {
-         pc.machine().dos().set_free_bytes(2);
-         int h = platform::file_open("c:\\linked.txt", "w");
-         bool wrote = h != platform::no_file && platform::file_write(h, "new\n");
-         platform::file_close(h);
-         pc.machine().dos().set_free_bytes(std::nullopt);
-         return !wrote;
-       },
-       "ne"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path outside = pc.root() / "notes.txt", linked = pc.drive_c() / "LINKED.TXT";
-    fs::remove(linked);
-    test_support::write_file(outside, "the user's notes\r\n");
-    fs::permissions(outside, fs::perms(0640));
-    fs::create_hard_link(outside, linked);
-    const HostFile before = host_file(outside);
-    EXPECT_TRUE(c.write());
-    EXPECT_EQ(test_support::read_file(outside), "the user's notes\r\n");
-    EXPECT_EQ(host_file(outside).inode, before.inode);
-    EXPECT_EQ(test_support::read_file(linked), c.now);
-    const HostFile now = host_file(linked);
-    EXPECT_NE(now.inode, before.inode);
-    EXPECT_EQ(now.links, 1u);
-    EXPECT_EQ(now.mode, 0640u) << "the new file keeps the permissions";
-  }
-  // No temporary file is left beside them.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(pc.drive_c())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"AUTOEXEC.BAT", "IN.BAT", "LINKED.TXT", "OUT.TXT", "Sub", "UP"}));
-
-  // A file with one name is still written in place, and two names of one
-  // file renamed onto each other leave one.
-  const HostFile autoexec = host_file(pc.drive_c() / "AUTOEXEC.BAT");
-  int h = platform::file_open("c:\\autoexec.bat", "w");
-  EXPECT_TRUE(platform::file_write(h, "x\n") && platform::file_close(h));
-  EXPECT_EQ(host_file(pc.drive_c() / "AUTOEXEC.BAT").inode, autoexec.inode);
-  fs::create_hard_link(pc.drive_c() / "AUTOEXEC.BAT", pc.drive_c() / "AUTOEXEC.NEW");
-  EXPECT_TRUE(platform::file_rename("c:\\autoexec.new", "c:\\autoexec.bat"));
-  EXPECT_FALSE(fs::exists(pc.drive_c() / "AUTOEXEC.NEW"));
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "x\r\n");
-}
-
-// A host file without its owner's write bit is a read-only file: it reads and
-// may be renamed, but it is not written, replaced or deleted, even by root.
-TEST_F(DosTest, AFileWithoutItsWriteBitIsReadOnly) {
-  namespace fs = std::filesystem;
-  const fs::path ro = pc.drive_c() / "RO.TXT";
-  auto reset = [&] {
-    fs::remove(ro);
-    test_support::write_file(ro, "kept\r\n");
-    fs::permissions(ro, fs::perms(0444));
-  };
-  struct Case {
-    const char* command;  // for the command interpreter, or "" for a service
-    std::function<bool()> service;
-    const char* output;
-  };
-  const Case cases[] = {
-      {"", [] { return platform::file_open("c:\\ro.txt", "w") != platform::no_file; }, ""},
-      {"", [] { return platform::file_delete("c:\\ro.txt"); }, ""},
-      {"", [] { return platform::file_rename("c:\\autoexec.bat", "c:\\ro.txt"); }, ""},
-      {"copy c:\\autoexec.bat c:\\ro.txt", nullptr, "Access denied\r\n        0 file(s) copied\r\n"},
-      {"del c:\\ro.txt", nullptr, "Access denied\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(*c.command ? c.command : "a DOS service");
-    reset();
-    const HostFile before = host_file(ro);
-    out.clear();
-    if (*c.command) {
-      EXPECT_EQ(platform::run_command(c.command), 1);
-    } else {
-      EXPECT_FALSE(c.service());
-    }
-    EXPECT_EQ(out, c.output);
-    EXPECT_EQ(test_support::read_file(ro), "kept\r\n");
-    EXPECT_EQ(host_file(ro).inode, before.inode);
-    EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
-  }
-  reset();
-  int h = platform::file_open("c:\\ro.txt", "r");
-  EXPECT_EQ(lines(h), "kept\n|");
-  platform::file_close(h);
-  EXPECT_EQ(platform::run_command("copy c:\\ro.txt c:\\copy.txt>NUL"), 0);
-  EXPECT_TRUE(platform::file_rename("c:\\ro.txt", "c:\\moved.txt"));
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "MOVED.TXT"), "kept\r\n");
-}
-
 // A file read arrives in chunks: its size does not matter, and the text-mode
 // rules hold across the chunks' edges.
 TEST_F(DosTest, LargeFilesAreReadAPieceAtATime) {
@@ -567,7 +235,7 @@ TEST_F(DosTest, LargeFilesAreReadAPieceAtATime) {
   }
   ASSERT_EQ(::truncate(big.c_str(), off_t{1} << 30), 0);  // a gigabyte, nearly all hole
   int h = platform::file_open("big.txt", "r");
-  ASSERT_NE(h, platform::no_file);
+  ASSERT_NE(h, platform::kNoFile);
   char buf[80];
   EXPECT_EQ(platform::file_read_chars(h, buf, sizeof buf), 4);
   EXPECT_EQ(std::string(buf, 4), "12,\n");
@@ -582,4 +250,4 @@ TEST_F(DosTest, LargeFilesAreReadAPieceAtATime) {
 }
 
 }  // namespace
-}  // namespace emu
+}  // namespace emu::testing

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "emu/keyboard.h"
+#include "emu/us_keyboard.h"
 
 namespace emu {
 namespace {
@@ -27,7 +27,7 @@ constexpr EditKey kEditKeys[] = {
 };
 // clang-format on
 
-std::optional<uint16_t> function_key(uint8_t make, unsigned shifts) {
+std::optional<uint16_t> shifted_function_key(uint8_t make, unsigned shifts) {
   int n;  // 0 for F1
   if (make >= 0x3B && make <= 0x44) {
     n = make - 0x3B;
@@ -131,7 +131,7 @@ std::optional<uint16_t> main_key(uint8_t make, unsigned shifts) {
 }  // namespace
 
 std::optional<uint16_t> bios_key_word(uint8_t make, bool extended, unsigned shifts) {
-  if (auto k = function_key(make, shifts)) return k;
+  if (auto k = shifted_function_key(make, shifts)) return k;
   if (auto k = edit_key(make, extended, shifts)) return k;
   if (auto k = keypad_key(make, extended, shifts)) return k;
   if (extended) return std::nullopt;

@@ -21,7 +21,7 @@ struct WordCase {
 constexpr unsigned S = kShiftDown, C = kCtrlDown, A = kAltDown, N = kNumLockOn, L = kCapsLockOn;
 
 // clang-format off
-const WordCase word_cases[] = {
+const WordCase kWordCases[] = {
   {"a",              0x1E, false, 0, 0x1E61}, {"Shift+a",        0x1E, false, S, 0x1E41},
   {"Caps a",         0x1E, false, L, 0x1E41}, {"Caps Shift+a",   0x1E, false, L | S, 0x1E61},
   {"Ctrl+a",         0x1E, false, C, 0x1E01}, {"Alt+a",          0x1E, false, A, 0x1E00},
@@ -60,7 +60,7 @@ const WordCase word_cases[] = {
 // clang-format on
 
 TEST(BiosKeyWord, KeysWithTheirShiftStates) {
-  for (const WordCase& c : word_cases) EXPECT_EQ(bios_key_word(c.make, c.extended, c.shifts), c.word) << c.what;
+  for (const WordCase& c : kWordCases) EXPECT_EQ(bios_key_word(c.make, c.extended, c.shifts), c.word) << c.what;
 }
 
 // What a key press gives is what the key script names that key.

@@ -20,8 +20,6 @@ class Machine;
 bool parse_key_script(std::string_view script, std::vector<uint16_t>* keys, std::string* error);
 /// The script token of a key word (the inverse of parse_key_script), for --record.
 std::string key_script_token(uint16_t key);
-/// The US keyboard's scan code of a printable character 20h-7Eh (0 for others).
-uint8_t scan_code_of(char c);
 
 class Keyboard {
  public:

@@ -10,39 +10,43 @@ namespace {
 
 struct TokenCase {
   const char* token;
-  uint16_t key;
+  uint8_t scan;  // the key's scan code on a US keyboard
+  uint8_t ch;    // the character it gives, 00h for none
+  uint16_t key() const { return static_cast<uint16_t>(scan << 8 | ch); }
 };
 
 // clang-format off
-const TokenCase token_cases[] = {
-  {"ESC",   0x011B}, {"ENTER", 0x1C0D}, {"UP",    0x4800}, {"DOWN",  0x5000},
-  {"LEFT",  0x4B00}, {"RIGHT", 0x4D00}, {"HOME",  0x4700}, {"END",   0x4F00},
-  {"PGUP",  0x4900}, {"PGDN",  0x5100}, {"TAB",   0x0F09}, {"SPACE", 0x3920},
-  {"BKSP",  0x0E08},
-  {"F1",    0x3B00}, {"F2",    0x3C00}, {"F3",    0x3D00}, {"F4",    0x3E00},
-  {"F5",    0x3F00}, {"F6",    0x4000}, {"F7",    0x4100}, {"F8",    0x4200},
-  {"F9",    0x4300}, {"F10",   0x4400}, {"F11",   0x8500}, {"F12",   0x8600},
-  {"KP0",   0x5230}, {"KP1",   0x4F31}, {"KP2",   0x5032}, {"KP3",   0x5133},
-  {"KP4",   0x4B34}, {"KP5",   0x4C35}, {"KP6",   0x4D36}, {"KP7",   0x4737},
-  {"KP8",   0x4838}, {"KP9",   0x4939},
-  {"y",     0x1579}, {"Y",     0x1559}, {"n",     0x316E}, {"N",     0x314E},
-  {"1",     0x0231}, {"0",     0x0B30}, {"!",     0x0221}, {"a",     0x1E61},
-  {"z",     0x2C7A}, {"M",     0x324D}, {",",     0x332C}, {"<",     0x333C},
-  {"/",     0x352F}, {"?",     0x353F}, {"\\",    0x2B5C}, {"|",     0x2B7C},
-  {"~",     0x297E}, {"`",     0x2960}, {"=",     0x0D3D}, {"+",     0x0D2B},
-  {"-",     0x0C2D}, {"_",     0x0C5F}, {"'",     0x2827}, {"\"",    0x2822},
-  {";",     0x273B}, {":",     0x273A}, {"[",     0x1A5B}, {"}",     0x1B7D},
+const TokenCase kTokenCases[] = {
+  {"ESC",   0x01, 0x1B}, {"ENTER", 0x1C, 0x0D}, {"UP",    0x48, 0x00}, {"DOWN",  0x50, 0x00},
+  {"LEFT",  0x4B, 0x00}, {"RIGHT", 0x4D, 0x00}, {"HOME",  0x47, 0x00}, {"END",   0x4F, 0x00},
+  {"PGUP",  0x49, 0x00}, {"PGDN",  0x51, 0x00}, {"TAB",   0x0F, 0x09}, {"SPACE", 0x39, 0x20},
+  {"BKSP",  0x0E, 0x08},
+  // F1-F10 are scan codes 3Bh-44h, F11 and F12 85h and 86h.
+  {"F1",    0x3B, 0x00}, {"F2",    0x3C, 0x00}, {"F3",    0x3D, 0x00}, {"F4",    0x3E, 0x00},
+  {"F5",    0x3F, 0x00}, {"F6",    0x40, 0x00}, {"F7",    0x41, 0x00}, {"F8",    0x42, 0x00},
+  {"F9",    0x43, 0x00}, {"F10",   0x44, 0x00}, {"F11",   0x85, 0x00}, {"F12",   0x86, 0x00},
+  // The keypad with NumLock: the key of the cursor block, the digit.
+  {"KP0",   0x52, 0x30}, {"KP1",   0x4F, 0x31}, {"KP2",   0x50, 0x32}, {"KP3",   0x51, 0x33},
+  {"KP4",   0x4B, 0x34}, {"KP5",   0x4C, 0x35}, {"KP6",   0x4D, 0x36}, {"KP7",   0x47, 0x37},
+  {"KP8",   0x48, 0x38}, {"KP9",   0x49, 0x39},
+  {"y",     0x15, 0x79}, {"Y",     0x15, 0x59}, {"n",     0x31, 0x6E}, {"N",     0x31, 0x4E},
+  {"1",     0x02, 0x31}, {"0",     0x0B, 0x30}, {"!",     0x02, 0x21}, {"a",     0x1E, 0x61},
+  {"z",     0x2C, 0x7A}, {"M",     0x32, 0x4D}, {",",     0x33, 0x2C}, {"<",     0x33, 0x3C},
+  {"/",     0x35, 0x2F}, {"?",     0x35, 0x3F}, {"\\",    0x2B, 0x5C}, {"|",     0x2B, 0x7C},
+  {"~",     0x29, 0x7E}, {"`",     0x29, 0x60}, {"=",     0x0D, 0x3D}, {"+",     0x0D, 0x2B},
+  {"-",     0x0C, 0x2D}, {"_",     0x0C, 0x5F}, {"'",     0x28, 0x27}, {"\"",    0x28, 0x22},
+  {";",     0x27, 0x3B}, {":",     0x27, 0x3A}, {"[",     0x1A, 0x5B}, {"}",     0x1B, 0x7D},
 };
 // clang-format on
 
 TEST(KeyScript, EveryTokenGivesItsKeyWordAndBack) {
-  for (const TokenCase& c : token_cases) {
+  for (const TokenCase& c : kTokenCases) {
     std::vector<uint16_t> keys;
     std::string error;
     ASSERT_TRUE(parse_key_script(c.token, &keys, &error)) << c.token << ": " << error;
     ASSERT_EQ(keys.size(), 1u) << c.token;
-    EXPECT_EQ(keys[0], c.key) << c.token;
-    EXPECT_EQ(key_script_token(c.key), c.token) << c.token;
+    EXPECT_EQ(keys[0], c.key()) << c.token;
+    EXPECT_EQ(key_script_token(c.key()), c.token) << c.token;
   }
 }
 

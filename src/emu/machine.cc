@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
 #include "emu/console.h"
@@ -17,11 +18,7 @@ namespace emu {
 
 namespace {
 
-std::string hex(unsigned value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
-  return buf;
-}
+using base::hex;
 
 std::string regs_text(const platform::Regs& r) {
   return "AX=" + hex(r.ax, 4) + " BX=" + hex(r.bx, 4) + " CX=" + hex(r.cx, 4) + " DX=" + hex(r.dx, 4);
@@ -29,7 +26,7 @@ std::string regs_text(const platform::Regs& r) {
 
 uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
-constexpr uint32_t conventional_size = 0x100000;  // 1 MB, the device window cut out of it
+constexpr uint32_t kConventionalSize = 0x100000;  // 1 MB, the device window cut out of it
 
 }  // namespace
 
@@ -43,7 +40,7 @@ Machine::Machine(MachineConfig config)
       bios_(std::make_unique<VideoBios>(*this, *vga_)),
       dos_(std::make_unique<Dos>(*this)),
       console_(std::make_unique<Console>(*this)),
-      ram_(conventional_size, 0),
+      ram_(kConventionalSize, 0),
       linear_(&vga_->linear_write_window()) {}
 
 Machine::~Machine() { platform::detail::forget_store_window(); }
@@ -72,7 +69,7 @@ void Machine::power_on() {
 
 void Machine::note_activity(bool waiting_poll, WaitKind kind) {
   if (waiting_poll) check_stop();
-  last_was_clock_ = waiting_poll && kind == WaitKind::clock;
+  last_was_clock_ = waiting_poll && kind == WaitKind::kClock;
   poll_repeats_ = waiting_poll && waiting_ && wait_kind_ == kind;
   if (!waiting_poll) {
     waiting_ = false;
@@ -86,7 +83,7 @@ void Machine::note_activity(bool waiting_poll, WaitKind kind) {
 
 int Machine::clock_seconds() {
   bool again = last_was_clock_;
-  note_activity(true, WaitKind::clock);
+  note_activity(true, WaitKind::kClock);
   if (on_clock_poll) on_clock_poll();
   return clock_->seconds(again);
 }
@@ -112,7 +109,7 @@ void Machine::out16(uint16_t port, uint16_t value) {
 uint8_t Machine::read8(uint16_t segment, uint16_t offset) {
   uint32_t a = physical(segment, offset);
   if (a >= 0xA0000 && a < 0xC0000) return vga_->mem_read(a);
-  return ram_[a % conventional_size];
+  return ram_[a % kConventionalSize];
 }
 
 void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
@@ -122,7 +119,7 @@ void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
     vga_->mem_write(a, value);
     return;
   }
-  ram_[a % conventional_size] = value;
+  ram_[a % kConventionalSize] = value;
 }
 
 void Machine::int16(platform::Regs& r) {
@@ -165,7 +162,7 @@ void Machine::int21(platform::Regs& r) {
 void Machine::interrupt(uint8_t vector, platform::Regs& r) {
   bool key_wait = (vector == 0x16 && (r.ah() == 0x00 || r.ah() == 0x01 || r.ah() == 0x10 || r.ah() == 0x11)) ||
                   (vector == 0x21 && r.ah() == 0x07);
-  note_activity(key_wait, WaitKind::key);
+  note_activity(key_wait, WaitKind::kKey);
   std::string before = trace_->active() ? "int " + hex(vector, 2) + " " + regs_text(r) : std::string();
   switch (vector) {
     case 0x10:

@@ -40,23 +40,24 @@ struct Straps {
   uint8_t dbcs_4b80_al = 0x00;  // "dbcs4b80": AL after int 10h AX=4B80h (AAh = present)
   uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
   std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
-  MonitorKind monitor = MonitorKind::multisync;  // "monitor": the monitor on the cable
+  MonitorKind monitor = MonitorKind::kMultisync;  // "monitor": the monitor on the cable
+  bool operator==(const Straps&) const = default;
 };
 
-enum class ClockMode { real, virtual_ };
+enum class ClockMode { kReal, kVirtual };
 
 struct MachineConfig {
   std::filesystem::path drive_c;      // host folder that is drive C:
   std::filesystem::path current_dir;  // host folder that is the DOS current directory
   Straps straps;
-  ClockMode clock = ClockMode::real;
+  ClockMode clock = ClockMode::kReal;
   int clock_start_second = 0;    // virtual clock: the seconds field of the first reading
   int clock_step_ms = 250;       // virtual clock: advance per reading
 };
 
 /// The moment the program begins to wait: the host presents the screen then
 /// (and takes a snapshot).
-enum class WaitKind { key, clock };
+enum class WaitKind { kKey, kClock };
 
 /// Thrown through the program by platform::exit_program; the runner catches it.
 struct ProgramExit {
@@ -192,7 +193,7 @@ class Machine {
   std::vector<uint8_t> ram_;  // conventional memory (the video window excluded)
   bool waiting_ = false;
   bool poll_repeats_ = false;
-  WaitKind wait_kind_ = WaitKind::key;
+  WaitKind wait_kind_ = WaitKind::kKey;
   bool last_was_clock_ = false;
   const LinearWindow* linear_ = nullptr;  // the device's linear write window
   const volatile std::sig_atomic_t* stop_flag_ = nullptr;

@@ -37,7 +37,7 @@ class MachineFixture {
     config.drive_c = drive_c();
     config.current_dir = current_dir();
     config.straps = std::move(straps);
-    config.clock = ClockMode::virtual_;
+    config.clock = ClockMode::kVirtual;
     config.clock_start_second = clock.start_second;
     config.clock_step_ms = clock.step_ms;
     machine_ = std::make_unique<Machine>(config);

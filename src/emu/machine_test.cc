@@ -124,11 +124,11 @@ std::vector<BetweenStores> calls_between_stores() {
        ~0u},
       {"a mode set by the host", [](Machine& m) {
          m.bios().set_mode(0x12);
-         m.vga().set_reg(Q5820::Block::seq, 0x02, 0x02);
+         m.vga().set_reg(Q5820::Block::kSeq, 0x02, 0x02);
        }, ~0u},
       {"the host switching the bank", [](Machine& m) {
-         m.vga().set_reg(Q5820::Block::gc, 0xFF, 0x07);
-         m.vga().set_reg(Q5820::Block::gc, 0x10, 0x83);
+         m.vga().set_reg(Q5820::Block::kGc, 0xFF, 0x07);
+         m.vga().set_reg(Q5820::Block::kGc, 0x10, 0x83);
        }, 0x30100},
       {"a read of the window", [](Machine&) { platform::peek8(0xA000, 0); }, 0x10100},
       {"a key poll", [](Machine& m) {
@@ -359,20 +359,20 @@ TEST(Waiting, OnWaitOncePerWaitAndKind) {
   } while (r.zero);
   r.ax = 0x0000;
   platform::int86(0x16, r);
-  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key}));
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::kKey}));
 
   // Drawing ends the wait; a hold of 0 seconds (two readings) is one wait.
   platform::con_put_char('x');
   platform::clock_seconds();
   platform::clock_seconds();
-  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key, WaitKind::clock}));
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::kKey, WaitKind::kClock}));
   platform::out8(0x3CE, 0x00);
   platform::clock_seconds();
   r.ax = 0x0700;
   pc.machine().keyboard().set_source(nullptr);
   pc.machine().keyboard().push(0x1C0D);
   platform::int86(0x21, r);
-  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::key, WaitKind::clock, WaitKind::clock, WaitKind::key}));
+  EXPECT_EQ(waits, (std::vector<WaitKind>{WaitKind::kKey, WaitKind::kClock, WaitKind::kClock, WaitKind::kKey}));
 }
 
 TEST(Waiting, HostSeesTheWaitBeforeTheScriptRunsOut) {
@@ -385,7 +385,7 @@ TEST(Waiting, HostSeesTheWaitBeforeTheScriptRunsOut) {
 
 TEST(VirtualClock, StartsAtItsSecondAndStepsPerReading) {
   MachineConfig config;
-  config.clock = ClockMode::virtual_;
+  config.clock = ClockMode::kVirtual;
   config.clock_start_second = 57;
   config.clock_step_ms = 250;
   Clock clock(config);

@@ -1,8 +1,9 @@
 #include "emu/monitor.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "base/text.h"
 
 namespace emu {
 
@@ -17,20 +18,20 @@ namespace emu {
 //   Extended VESA  up to 64.3 kHz (1280x1024 at 60 Hz; one set gives 65.6)
 //   multisync      a wide modern monitor, 30-96 kHz and 48-120 Hz
 // Fields of an interlaced 1024x768 come at up to 88.6 Hz, hence the 90 Hz.
-const std::array<MonitorModel, 7> monitor_models = {{
-    {MonitorKind::vga, "VGA", {{{30.5, 32.5}, {0, 0}}}, {50, 72}, false},
-    {MonitorKind::type8514, "8514", {{{30.5, 32.5}, {34.5, 37.0}}}, {50, 90}, true},
-    {MonitorKind::multi_scan, "Multi_Scan", {{{30.5, 37.0}, {0, 0}}}, {50, 90}, true},
-    {MonitorKind::multifrequency, "Multifrequency", {{{30.5, 50.5}, {0, 0}}}, {50, 90}, true},
-    {MonitorKind::vesa, "VESA", {{{30.5, 59.6}, {0, 0}}}, {50, 90}, true},
-    {MonitorKind::extended_vesa, "Extended_VESA", {{{30.5, 66.5}, {0, 0}}}, {50, 90}, true},
-    {MonitorKind::multisync, "multisync", {{{30.0, 96.0}, {0, 0}}}, {48, 120}, true},
+const std::array<MonitorModel, 7> kMonitorModels = {{
+    {MonitorKind::kVga, "VGA", {{{30.5, 32.5}, {0, 0}}}, {50, 72}, false},
+    {MonitorKind::kType8514, "8514", {{{30.5, 32.5}, {34.5, 37.0}}}, {50, 90}, true},
+    {MonitorKind::kMultiScan, "Multi_Scan", {{{30.5, 37.0}, {0, 0}}}, {50, 90}, true},
+    {MonitorKind::kMultifrequency, "Multifrequency", {{{30.5, 50.5}, {0, 0}}}, {50, 90}, true},
+    {MonitorKind::kVesa, "VESA", {{{30.5, 59.6}, {0, 0}}}, {50, 90}, true},
+    {MonitorKind::kExtendedVesa, "Extended_VESA", {{{30.5, 66.5}, {0, 0}}}, {50, 90}, true},
+    {MonitorKind::kMultisync, "multisync", {{{30.0, 96.0}, {0, 0}}}, {48, 120}, true},
 }};
 
 const MonitorModel& monitor_model(MonitorKind kind) {
-  for (const MonitorModel& m : monitor_models)
+  for (const MonitorModel& m : kMonitorModels)
     if (m.kind == kind) return m;
-  return monitor_models.back();
+  return kMonitorModels.back();
 }
 
 namespace {
@@ -39,24 +40,18 @@ std::string normal(std::string_view s) {
   std::string n;
   for (char c : s) {
     if (c == '-' || c == ' ') c = '_';
-    n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    n += base::ascii_lower(c);
   }
   return n;
 }
 
 bool within(const ScanBand& b, double v) { return b.high > 0 && v >= b.low && v <= b.high; }
 
-std::string format(const char* f, double a, double b = 0) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-
 }  // namespace
 
 std::optional<MonitorKind> monitor_kind_named(std::string_view name) {
   const std::string n = normal(name);
-  for (const MonitorModel& m : monitor_models)
+  for (const MonitorModel& m : kMonitorModels)
     if (normal(m.name) == n) return m.kind;
   return std::nullopt;
 }
@@ -70,19 +65,19 @@ bool syncs_to(const MonitorModel& monitor, const MonitorTiming& t) {
 
 std::string timing_notice(int width, int height, const MonitorTiming& t) {
   return std::to_string(width) + "x" + std::to_string(height) +
-         format("  %.1f kHz / %.0f Hz", t.horizontal_khz, t.vertical_hz) +
+         base::formatted("  %.1f kHz / %.0f Hz", t.horizontal_khz, t.vertical_hz) +
          (t.interlaced ? " interlaced" : "");
 }
 
 std::string out_of_range_notice(const MonitorTiming& t) {
-  return format("Out of range  H %.1f kHz  V %.0f Hz", t.horizontal_khz, t.vertical_hz);
+  return base::formatted("Out of range  H %.1f kHz  V %.0f Hz", t.horizontal_khz, t.vertical_hz);
 }
 
 std::string describe_ranges(const MonitorModel& m) {
-  std::string s = "H " + format("%g-%g", m.horizontal_khz[0].low, m.horizontal_khz[0].high);
+  std::string s = "H " + base::formatted("%g-%g", m.horizontal_khz[0].low, m.horizontal_khz[0].high);
   if (m.horizontal_khz[1].high > 0)
-    s += format(" and %g-%g", m.horizontal_khz[1].low, m.horizontal_khz[1].high);
-  s += " kHz, V " + format("%g-%g Hz", m.vertical_hz.low, m.vertical_hz.high);
+    s += base::formatted(" and %g-%g", m.horizontal_khz[1].low, m.horizontal_khz[1].high);
+  s += " kHz, V " + base::formatted("%g-%g Hz", m.vertical_hz.low, m.vertical_hz.high);
   return s + (m.interlace ? ", interlace" : ", no interlace");
 }
 

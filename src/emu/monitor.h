@@ -15,7 +15,7 @@
 
 namespace emu {
 
-enum class MonitorKind : uint8_t { vga, type8514, multi_scan, multifrequency, vesa, extended_vesa, multisync };
+enum class MonitorKind : uint8_t { kVga, kType8514, kMultiScan, kMultifrequency, kVesa, kExtendedVesa, kMultisync };
 
 struct ScanBand {
   double low, high;  // inclusive
@@ -29,7 +29,7 @@ struct MonitorModel {
   bool interlace;                // syncs to interlaced fields
 };
 
-extern const std::array<MonitorModel, 7> monitor_models;
+extern const std::array<MonitorModel, 7> kMonitorModels;
 
 const MonitorModel& monitor_model(MonitorKind kind);
 /// The kind of a name, any case, "_", "-" and " " alike ("extended-vesa").

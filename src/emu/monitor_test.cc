@@ -39,7 +39,7 @@ TEST(Monitor, EachKindSyncsToItsOwnRatesOnly) {
       {"too fast for any", 100.0, 100.0, false, {0, 0, 0, 0, 0, 0, 0}},
       {"a field rate too low", 31.47, 40.0, false, {0, 0, 0, 0, 0, 0, 0}},
   };
-  const K kinds[] = {K::vga, K::type8514, K::multi_scan, K::multifrequency, K::vesa, K::extended_vesa, K::multisync};
+  const K kinds[] = {K::kVga, K::kType8514, K::kMultiScan, K::kMultifrequency, K::kVesa, K::kExtendedVesa, K::kMultisync};
   for (const Case& c : cases) {
     for (int k = 0; k < 7; ++k) {
       const MonitorModel& m = monitor_model(kinds[k]);
@@ -49,19 +49,19 @@ TEST(Monitor, EachKindSyncsToItsOwnRatesOnly) {
 }
 
 TEST(Monitor, NamesAndNotices) {
-  EXPECT_EQ(monitor_kind_named("VGA"), MonitorKind::vga);
-  EXPECT_EQ(monitor_kind_named("extended-vesa"), MonitorKind::extended_vesa);
-  EXPECT_EQ(monitor_kind_named("Extended VESA"), MonitorKind::extended_vesa);
-  EXPECT_EQ(monitor_kind_named("MULTI_SCAN"), MonitorKind::multi_scan);
-  EXPECT_EQ(monitor_kind_named("8514"), MonitorKind::type8514);
+  EXPECT_EQ(monitor_kind_named("VGA"), MonitorKind::kVga);
+  EXPECT_EQ(monitor_kind_named("extended-vesa"), MonitorKind::kExtendedVesa);
+  EXPECT_EQ(monitor_kind_named("Extended VESA"), MonitorKind::kExtendedVesa);
+  EXPECT_EQ(monitor_kind_named("MULTI_SCAN"), MonitorKind::kMultiScan);
+  EXPECT_EQ(monitor_kind_named("8514"), MonitorKind::kType8514);
   EXPECT_EQ(monitor_kind_named(""), std::nullopt);
   EXPECT_EQ(monitor_kind_named("vga2"), std::nullopt);
-  for (const MonitorModel& m : monitor_models) EXPECT_EQ(monitor_kind_named(m.name), m.kind) << m.name;
+  for (const MonitorModel& m : kMonitorModels) EXPECT_EQ(monitor_kind_named(m.name), m.kind) << m.name;
 
   EXPECT_EQ(timing_notice(1024, 768, timing(48.66, 59.99)), "1024x768  48.7 kHz / 60 Hz");
   EXPECT_EQ(timing_notice(1024, 768, timing(35.52, 87.06, true)), "1024x768  35.5 kHz / 87 Hz interlaced");
   EXPECT_EQ(out_of_range_notice(timing(57.94, 72.2)), "Out of range  H 57.9 kHz  V 72 Hz");
-  EXPECT_EQ(describe_ranges(monitor_model(MonitorKind::type8514)),
+  EXPECT_EQ(describe_ranges(monitor_model(MonitorKind::kType8514)),
             "H 30.5-32.5 and 34.5-37 kHz, V 50-90 Hz, interlace");
 }
 

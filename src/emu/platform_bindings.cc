@@ -21,7 +21,7 @@ namespace {
 emu::Machine& active() {
   platform::detail::forget_store_window();
   emu::Machine& m = emu::bound();
-  m.note_activity(false, emu::WaitKind::key);
+  m.note_activity(false, emu::WaitKind::kKey);
   return m;
 }
 
@@ -85,7 +85,7 @@ void* heap_alloc(std::size_t size) { return active().heap().alloc(size); }
 void heap_free(void* block) { active().heap().free(block); }
 
 FileHandle file_open(const char* name, const char* mode) {
-  if (!name || !mode) return no_file;
+  if (!name || !mode) return kNoFile;
   return active().dos().open(name, mode);
 }
 bool file_read_line(FileHandle f, char* buffer, int size) { return active().dos().read_line(f, buffer, size); }
@@ -128,7 +128,7 @@ bool con_restore_rect(int left, int top, int right, int bottom, const void* buff
 }
 int con_read_key() {
   emu::Machine& m = bound_fresh();
-  m.note_activity(true, emu::WaitKind::key);
+  m.note_activity(true, emu::WaitKind::kKey);
   return m.keyboard().read_char();
 }
 

@@ -30,7 +30,7 @@ uint32_t installed_vram_bytes(uint8_t memory_code);
 
 class Q5820 {
  public:
-  enum class Block { seq, gc, crtc, attr };
+  enum class Block { kSeq, kGc, kCrtc, kAttr };
 
   Q5820();
   ~Q5820();

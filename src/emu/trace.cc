@@ -14,7 +14,7 @@ void Trace::line(std::string_view text) {
 
 namespace emu {
 
-std::string quoted(std::string_view text) {
+std::string c_quoted(std::string_view text) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out = "\"";
   for (unsigned char c : text) {

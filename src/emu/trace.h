@@ -29,8 +29,10 @@ class Trace {
 
 namespace emu {
 
-/// `text` in double quotes with C escapes for double quotes and control
-/// bytes (a backslash stands for itself, as in DOS names), for trace lines.
-std::string quoted(std::string_view text);
+/// `text` in double quotes with C escapes for double quotes, control bytes
+/// and every byte from 7Fh up (a backslash stands for itself, as in DOS
+/// names), whole, for trace lines: a byte for byte record, unlike the quoting
+/// of the host's messages, which keeps UTF-8 and cuts long values.
+std::string c_quoted(std::string_view text);
 
 }  // namespace emu

@@ -29,7 +29,7 @@ int run_program(emu::Machine& machine, const std::vector<std::string>& args) {
   } catch (const emu::ProgramExit& e) {
     return e.status;
   } catch (const emu::KeysExhausted&) {
-    return EXIT_KEYS_EXHAUSTED;
+    return kExitKeysExhausted;
   }
 }
 

@@ -9,7 +9,7 @@
 namespace harness {
 
 /// Exit status when the program waited for a key and the key script was used up.
-constexpr int EXIT_KEYS_EXHAUSTED = 6;
+constexpr int kExitKeysExhausted = 6;
 
 /// Binds `machine`, runs the program with argv[0] = the machine's program
 /// path and `args` after it, and returns its exit status (also when it ended

@@ -59,8 +59,8 @@ TEST(TestPc, InteractiveRunEndsWithTheScriptAndClearsTheScreen) {
 
 TEST(TestPc, UsedUpKeyScriptEndsTheRun) {
   TestPc pc;
-  EXPECT_EQ(pc.run({}, ""), EXIT_KEYS_EXHAUSTED);
-  EXPECT_EQ(pc.run({"/NA"}, "DOWN"), EXIT_KEYS_EXHAUSTED);
+  EXPECT_EQ(pc.run({}, ""), kExitKeysExhausted);
+  EXPECT_EQ(pc.run({"/NA"}, "DOWN"), kExitKeysExhausted);
   EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::kExitOk);
 }
 

@@ -11,8 +11,10 @@
 #include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "harness/runner.h"
+#include "host/json_text.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
+#include "host/png.h"
 #include "modes/mode_list.h"
 #include "platform/interrupts.h"
 
@@ -20,47 +22,32 @@ namespace host {
 
 namespace {
 
-constexpr int FIRST_EXTENDED_ROW = 18;  // 101h; the rows the Monitor Type decides
-const char* const type_names[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
+constexpr int kFirstExtendedRow = 18;  // 101h; the rows the Monitor Type decides
+const char* const kTypeNames[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
                                   "Advanced"};
-const char* const field_names[4][3] = {
+const char* const kFieldNames[4][3] = {
     {"640x480 60 Hz", "640x480 72 Hz", nullptr},
     {"800x600 56 Hz", "800x600 60 Hz", "800x600 72 Hz"},
     {"1024x768 87 Hz interlaced", "1024x768 60 Hz", "1024x768 72 Hz"},
     {"1280x1024 85 Hz interlaced", "1280x1024 60 Hz", nullptr},
 };
-constexpr int field_values[4] = {2, 3, 3, 2};
+constexpr int kFieldValues[4] = {2, 3, 3, 2};
 
 // "101  Graphic    256      640x480   60Hz   512K": the words of a row.
-std::vector<std::string> words_of(const char* text) {
+std::vector<std::string> split_words(const char* text) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
 
-std::string mode_hex(uint16_t mode) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02Xh", mode);
-  return buf;
-}
-
 std::string choice_words(const AdvisedChoice& c) {
-  std::string s = std::to_string(c.type) + " " + type_names[c.type];
+  std::string s = std::to_string(c.type) + " " + kTypeNames[c.type];
   if (c.type == 7) {
     s += ":";
-    for (int f = 0; f < 4; ++f) s += std::string(f ? "," : "") + " " + field_names[f][c.x[f]];
+    for (int f = 0; f < 4; ++f) s += std::string(f ? "," : "") + " " + kFieldNames[f][c.x[f]];
   }
   return s;
-}
-
-std::string json_text(const std::string& s) {
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') q += '\\';
-    q += c;
-  }
-  return q + "\"";
 }
 
 std::string mode_json(const AdvisedMode& m) {
@@ -68,7 +55,7 @@ std::string mode_json(const AdvisedMode& m) {
   std::snprintf(buf, sizeof buf,
                 "{\"mode\":\"%s\",\"resolution\":%s,\"colours\":%s,\"pixel_clock_mhz\":%.3f,"
                 "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s,\"in_range\":%s}",
-                mode_hex(m.mode).c_str(), json_text(m.resolution).c_str(), json_text(m.colours).c_str(),
+                mode_name(m.mode).c_str(), json_string(m.resolution).c_str(), json_string(m.colours).c_str(),
                 m.timing.pixel_clock_mhz, m.timing.horizontal_khz, m.timing.vertical_hz,
                 m.timing.interlaced ? "true" : "false", m.in_range ? "true" : "false");
   return buf;
@@ -80,11 +67,11 @@ void measure_offered_modes(emu::Machine& m, AdvisedChoice* choice) {
   vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
   const emu::MonitorModel& monitor = emu::monitor_model(m.straps().monitor);
   emu::bind(&m);
-  for (int row = FIRST_EXTENDED_ROW; row < vtu::kModeListRows; ++row) {
+  for (int row = kFirstExtendedRow; row < vtu::kModeListRows; ++row) {
     if (vtu::ModeList[row].enabled != 1) continue;
     AdvisedMode mode;
     mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
-    const std::vector<std::string> words = words_of(vtu::ModeList[row].text);
+    const std::vector<std::string> words = split_words(vtu::ModeList[row].text);
     if (words.size() >= 4) {
       mode.colours = words[2];
       mode.resolution = words[3];
@@ -117,9 +104,11 @@ double AdvisedChoice::refresh_score() const {
   return sum;
 }
 
-Advice advise(emu::Machine& scratch) {
-  Advice advice;
-  advice.monitor = scratch.straps().monitor;
+namespace {
+
+// Every choice a user can make: the six types, then Advanced with every
+// refresh setting, in the order the advice lists them.
+std::vector<AdvisedChoice> every_choice() {
   std::vector<AdvisedChoice> choices;
   for (int type = 1; type <= 6; ++type) {
     AdvisedChoice c;
@@ -127,10 +116,10 @@ Advice advise(emu::Machine& scratch) {
     c.option = "M" + std::to_string(type);
     choices.push_back(c);
   }
-  for (int x1 = 0; x1 < field_values[0]; ++x1)
-    for (int x2 = 0; x2 < field_values[1]; ++x2)
-      for (int x3 = 0; x3 < field_values[2]; ++x3)
-        for (int x4 = 0; x4 < field_values[3]; ++x4) {
+  for (int x1 = 0; x1 < kFieldValues[0]; ++x1)
+    for (int x2 = 0; x2 < kFieldValues[1]; ++x2)
+      for (int x3 = 0; x3 < kFieldValues[2]; ++x3)
+        for (int x4 = 0; x4 < kFieldValues[3]; ++x4) {
           AdvisedChoice c;
           c.type = 7;
           c.x[0] = x1, c.x[1] = x2, c.x[2] = x3, c.x[3] = x4;
@@ -138,6 +127,52 @@ Advice advise(emu::Machine& scratch) {
                      std::to_string(x4);
           choices.push_back(c);
         }
+  return choices;
+}
+
+// The choice whose offered modes all sync, with the most modes and then
+// the highest rates; the first of equals (types before Advanced). -1 none.
+int recommended_choice(const std::vector<AdvisedChoice>& choices) {
+  int recommended = -1;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const AdvisedChoice& c = choices[i];
+    if (c.modes.empty() || !c.all_in_range()) continue;
+    if (recommended < 0) {
+      recommended = static_cast<int>(i);
+      continue;
+    }
+    const AdvisedChoice& best = choices[static_cast<size_t>(recommended)];
+    if (c.modes.size() > best.modes.size() ||
+        (c.modes.size() == best.modes.size() && c.refresh_score() > best.refresh_score() + 1e-9))
+      recommended = static_cast<int>(i);
+  }
+  return recommended;
+}
+
+// Modes some choice offers that no choice shows, in the order first offered.
+std::vector<AdvisedMode> never_shown(const std::vector<AdvisedChoice>& choices) {
+  std::vector<AdvisedMode> never;
+  std::vector<uint16_t> seen;
+  for (const AdvisedChoice& c : choices)
+    for (const AdvisedMode& m : c.modes) {
+      bool known = false;
+      for (uint16_t s : seen) known = known || s == m.mode;
+      if (known) continue;
+      seen.push_back(m.mode);
+      bool shown = false;
+      for (const AdvisedChoice& d : choices)
+        for (const AdvisedMode& n : d.modes) shown = shown || (n.mode == m.mode && n.in_range);
+      if (!shown) never.push_back(m);
+    }
+  return never;
+}
+
+}  // namespace
+
+Advice advise(emu::Machine& scratch) {
+  Advice advice;
+  advice.monitor = scratch.straps().monitor;
+  std::vector<AdvisedChoice> choices = every_choice();
   scratch.on_stdout = nullptr;
   scratch.on_wait = nullptr;
   for (AdvisedChoice& c : choices) {
@@ -147,38 +182,12 @@ Advice advise(emu::Machine& scratch) {
     const int status = harness::run_program(scratch, {c.option});
     if (status == vtu::kExitNoController) advice.controller_absent = true;
     if (status != 0) continue;  // nothing offered
-    c.gc13 = scratch.vga().reg(emu::Q5820::Block::gc, 0x13);
+    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, 0x13);
     measure_offered_modes(scratch, &c);
   }
   advice.choices = std::move(choices);
-
-  // The choice whose offered modes all sync, with the most modes and then
-  // the highest rates; the first of equals (types before Advanced).
-  for (size_t i = 0; i < advice.choices.size(); ++i) {
-    const AdvisedChoice& c = advice.choices[i];
-    if (c.modes.empty() || !c.all_in_range()) continue;
-    if (advice.recommended < 0) {
-      advice.recommended = static_cast<int>(i);
-      continue;
-    }
-    const AdvisedChoice& best = advice.choices[static_cast<size_t>(advice.recommended)];
-    if (c.modes.size() > best.modes.size() ||
-        (c.modes.size() == best.modes.size() && c.refresh_score() > best.refresh_score() + 1e-9))
-      advice.recommended = static_cast<int>(i);
-  }
-  // Modes some choice offers that no choice shows.
-  std::vector<uint16_t> seen;
-  for (const AdvisedChoice& c : advice.choices)
-    for (const AdvisedMode& m : c.modes) {
-      bool known = false;
-      for (uint16_t s : seen) known = known || s == m.mode;
-      if (known) continue;
-      seen.push_back(m.mode);
-      bool shown = false;
-      for (const AdvisedChoice& d : advice.choices)
-        for (const AdvisedMode& n : d.modes) shown = shown || (n.mode == m.mode && n.in_range);
-      if (!shown) advice.never.push_back(m);
-    }
+  advice.recommended = recommended_choice(advice.choices);
+  advice.never = never_shown(advice.choices);
   return advice;
 }
 
@@ -197,7 +206,7 @@ bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error) {
     }
   } remove{dir.root};
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   config.current_dir = dir.root;
   bool fresh = false;
   std::unique_ptr<emu::Machine> scratch;
@@ -220,7 +229,7 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
     out += line;
     if (c.modes.empty()) out += "  no extended mode offered\n";
     for (const AdvisedMode& m : c.modes) {
-      std::snprintf(line, sizeof line, "  %-5s %-9s %-6s %6.2f kHz %6.2f Hz%-11s  %s\n", mode_hex(m.mode).c_str(),
+      std::snprintf(line, sizeof line, "  %-5s %-9s %-6s %6.2f kHz %6.2f Hz%-11s  %s\n", mode_name(m.mode).c_str(),
                     m.resolution.c_str(), m.colours.c_str(), m.timing.horizontal_khz, m.timing.vertical_hz,
                     m.timing.interlaced ? " interlaced" : "",
                     m.in_range ? "in range" : emu::out_of_range_notice(m.timing).c_str());
@@ -238,21 +247,21 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
   }
   out += "No choice shows:";
   if (advice.never.empty()) out += " none";
-  for (const AdvisedMode& m : advice.never) out += " " + mode_hex(m.mode) + " (" + m.resolution + ")";
+  for (const AdvisedMode& m : advice.never) out += " " + mode_name(m.mode) + " (" + m.resolution + ")";
   out += "\n";
   return out;
 }
 
 std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   const emu::MonitorModel& monitor = emu::monitor_model(advice.monitor);
-  std::string j = "{\"monitor\":{\"name\":" + json_text(monitor.name) +
-                  ",\"ranges\":" + json_text(emu::describe_ranges(monitor)) + "},\"choices\":[";
+  std::string j = "{\"monitor\":{\"name\":" + json_string(monitor.name) +
+                  ",\"ranges\":" + json_string(emu::describe_ranges(monitor)) + "},\"choices\":[";
   for (size_t i = 0; i < advice.choices.size(); ++i) {
     const AdvisedChoice& c = advice.choices[i];
     char gc13[8];
     std::snprintf(gc13, sizeof gc13, "%02X", c.gc13);
-    j += std::string(i ? "," : "") + "{\"option\":" + json_text(c.option) + ",\"type\":" +
-         std::to_string(c.type) + ",\"name\":" + json_text(choice_words(c)) + ",\"gc13\":\"" + gc13 +
+    j += std::string(i ? "," : "") + "{\"option\":" + json_string(c.option) + ",\"type\":" +
+         std::to_string(c.type) + ",\"name\":" + json_string(choice_words(c)) + ",\"gc13\":\"" + gc13 +
          "\",\"all_in_range\":" + (c.all_in_range() ? "true" : "false") + ",\"modes\":[";
     for (size_t k = 0; k < c.modes.size(); ++k) j += (k ? "," : "") + mode_json(c.modes[k]);
     j += "]}";
@@ -260,14 +269,14 @@ std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   j += "],\"recommended\":";
   if (advice.recommended >= 0) {
     const AdvisedChoice& c = advice.choices[static_cast<size_t>(advice.recommended)];
-    j += "{\"option\":" + json_text(c.option) + ",\"command\":" + json_text(vtu_prefix + " " + c.option) + "}";
+    j += "{\"option\":" + json_string(c.option) + ",\"command\":" + json_string(vtu_prefix + " " + c.option) + "}";
   } else {
     j += "null";
   }
   j += ",\"never_in_range\":[";
   for (size_t k = 0; k < advice.never.size(); ++k)
-    j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_hex(advice.never[k].mode) +
-         "\",\"resolution\":" + json_text(advice.never[k].resolution) + "}";
+    j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_name(advice.never[k].mode) +
+         "\",\"resolution\":" + json_string(advice.never[k].resolution) + "}";
   j += "]}\n";
   return j;
 }

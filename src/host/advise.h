@@ -32,7 +32,7 @@ struct AdvisedChoice {
 };
 
 struct Advice {
-  emu::MonitorKind monitor = emu::MonitorKind::multisync;
+  emu::MonitorKind monitor = emu::MonitorKind::kMultisync;
   std::vector<AdvisedChoice> choices;  // types 1-6, then the 36 Advanced combinations
   int recommended = -1;                // index into choices, -1 when none fits
   std::vector<AdvisedMode> never;      // offered by some choice, in range under none

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "base/files.h"
 #include "emu/keyboard.h"
 #include "harness/runner.h"
 #include "host/app.h"
@@ -46,14 +45,6 @@ struct Hooks {
   }
 };
 
-bool read_bytes(const fs::path& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *bytes = std::move(s).str();
-  return !in.bad();
-}
 
 }  // namespace
 
@@ -77,7 +68,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
   (void)unused;
   std::string bytes;
   if (real.empty() || drive.empty() || end != drive.end() || !fs::is_regular_file(real, ec) ||
-      !read_bytes(real, &bytes)) {
+      !base::read_file(real, &bytes)) {
     std::fprintf(err, "vtu-pc: %s: cannot read it\n", file.c_str());
     return EX_NOINPUT;
   }
@@ -101,13 +92,13 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
       std::fprintf(err, "vtu-pc: %s\n", failure_message(e).c_str());
       return EX_SOFTWARE;
     }
-    if (run_status == harness::EXIT_KEYS_EXHAUSTED) {
+    if (run_status == harness::kExitKeysExhausted) {
       o.end_line();
       std::fprintf(err,
                    "vtu-pc: C:\\AUTOEXEC.BAT line %zu: the program waits for a key and boot "
                    "gives none; that run is ended\n",
                    n + 1);
-      status = harness::EXIT_KEYS_EXHAUSTED;
+      status = harness::kExitKeysExhausted;
     }
   }
   if (::isatty(::fileno(out)))

@@ -1,20 +1,14 @@
 #include "host/boot_lines.h"
 
-#include <cstdio>
+#include "host/byte_escape.h"
+
+#include "base/text.h"
 
 namespace host {
 
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using base::equal_ignoring_case;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -32,10 +26,10 @@ std::vector<std::string_view> words_of(std::string_view text) {
 }
 
 bool names_program(std::string_view command, std::string_view program) {
-  if (!program.empty() && same_letters(command, program)) return true;
+  if (!program.empty() && equal_ignoring_case(command, program)) return true;
   size_t folder = command.find_last_of("\\:");
   std::string_view name = folder == std::string_view::npos ? command : command.substr(folder + 1);
-  return same_letters(name, "VTU") || same_letters(name, "VTU.EXE");
+  return equal_ignoring_case(name, "VTU") || equal_ignoring_case(name, "VTU.EXE");
 }
 
 }  // namespace
@@ -71,19 +65,7 @@ BootLine parse_boot_line(std::string_view line, std::string_view program) {
 }
 
 std::string printable_line(std::string_view line) {
-  std::string shown;
-  shown.reserve(line.size());
-  for (char c : line) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u <= 0x7E) {
-      shown += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      shown += hex;
-    }
-  }
-  return shown;
+  return escape_bytes(line, [](unsigned char u) { return u >= 0x20 && u <= 0x7E; }, "\\x");
 }
 
 }  // namespace host

@@ -293,7 +293,7 @@ TEST(Boot, ARunThatWaitsForAKeyIsEndedAndTheNextLineRuns) {
   ASSERT_EQ(pc(t, {"status"}).status, 0);
   write_file(autoexec(t), "VTU\r\nVTU M3 chartest\r\nVTU M6 autotest 1\r\n");
   Result r = pc(t, {"boot"});
-  EXPECT_EQ(r.status, harness::EXIT_KEYS_EXHAUSTED);
+  EXPECT_EQ(r.status, harness::kExitKeysExhausted);
   EXPECT_EQ(r.err,
             "vtu-pc: C:\\AUTOEXEC.BAT line 1: the program waits for a key and boot gives none; "
             "that run is ended\n"

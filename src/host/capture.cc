@@ -1,5 +1,7 @@
 #include "host/capture.h"
 
+#include <sysexits.h>
+
 #include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -20,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int STATUS_CANNOT_CREATE = 73;
-constexpr int STATUS_IO_ERROR = 74;
 
 std::string deflate_bytes(const std::vector<uint8_t>& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -95,7 +95,7 @@ void CaptureRecorder::end_hold(uint64_t clock_readings) {
   if (!holding_ || held_.empty()) return;
   long ms;
   if (virtual_) {
-    ms = hold_key_ ? VIRTUAL_KEY_HOLD_MS : static_cast<long>((clock_readings - hold_readings_) * static_cast<uint64_t>(step_ms_));
+    ms = hold_key_ ? kVirtualKeyHoldMs : static_cast<long>((clock_readings - hold_readings_) * static_cast<uint64_t>(step_ms_));
   } else {
     ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                  hold_start_)
@@ -128,7 +128,7 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
   end_hold(clock_readings);
   if (held_.empty()) {
     *error = file.string() + ": the run showed no screen to capture";
-    *status = STATUS_CANNOT_CREATE;
+    *status = EX_CANTCREAT;
     return false;
   }
   std::vector<CanvasSize> sizes;
@@ -139,7 +139,7 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
   WebPConfig config;
   if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) {
     *error = "the WebP encoder cannot be set up";
-    *status = STATUS_IO_ERROR;
+    *status = EX_IOERR;
     return false;
   }
   options.anim_params.loop_count = 0;
@@ -165,7 +165,7 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
     ok = WebPPictureImportRGB(&picture, rgb.data(), canvas.width * 3) &&
          WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
     WebPPictureFree(&picture);
-    timestamp += static_cast<int>(std::max<long>(h.duration_ms, SHORTEST_FRAME_MS));
+    timestamp += static_cast<int>(std::max<long>(h.duration_ms, kShortestFrameMs));
   }
   WebPData data;
   WebPDataInit(&data);
@@ -175,7 +175,7 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
              (encoder ? std::string(" (") + WebPAnimEncoderGetError(encoder) + ")" : std::string());
     if (encoder) WebPAnimEncoderDelete(encoder);
     WebPDataClear(&data);
-    *status = STATUS_IO_ERROR;
+    *status = EX_IOERR;
     return false;
   }
   WebPAnimEncoderDelete(encoder);

@@ -32,14 +32,14 @@ std::vector<uint8_t> out_of_range_picture(const emu::MonitorTiming& timing, Canv
 
 /// How long a hold that began on a key wait lasts on the virtual clock,
 /// which stands still while the program waits for a key.
-constexpr int VIRTUAL_KEY_HOLD_MS = 1000;
+constexpr int kVirtualKeyHoldMs = 1000;
 /// The shortest a frame is shown.
-constexpr int SHORTEST_FRAME_MS = 20;
+constexpr int kShortestFrameMs = 20;
 
 class CaptureRecorder {
  public:
   /// `step_ms`: each clock reading's advance on the virtual clock.
-  CaptureRecorder(emu::ClockMode clock, int step_ms) : virtual_(clock == emu::ClockMode::virtual_), step_ms_(step_ms) {}
+  CaptureRecorder(emu::ClockMode clock, int step_ms) : virtual_(clock == emu::ClockMode::kVirtual), step_ms_(step_ms) {}
 
   /// A wait begins with `frame` on the monitor; `clock_readings` is how many
   /// times the program has read the clock so far. The same picture as the

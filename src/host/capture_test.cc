@@ -92,7 +92,7 @@ std::vector<Expected> expected_frames(const std::vector<Snapshot>& shots, Canvas
       e.rgb = stretch_to_canvas(s.rgb, s.width, s.height, canvas);
     else
       e.notice = s.monitor.substr(s.monitor.find(": ") + 2);
-    e.duration_ms = s.hold == "key" ? VIRTUAL_KEY_HOLD_MS : std::stoi(s.hold) * 1000;
+    e.duration_ms = s.hold == "key" ? kVirtualKeyHoldMs : std::stoi(s.hold) * 1000;
     e.clock_holds = s.hold == "key" ? 0 : 1;
     // The monitor shows the same as before: the frame stays longer.
     if (!out.empty() && out.back().rgb == e.rgb && out.back().notice == e.notice) {

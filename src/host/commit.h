@@ -19,7 +19,7 @@
 
 namespace host {
 
-enum class ReadResult { ok, none, error };
+enum class ReadResult { kOk, kNone, kError };
 
 /// Reads the last commit of `dir`: machine.txt into *state (its text into
 /// *text), then the video memory into the vector `target` returns for that
@@ -64,7 +64,10 @@ class Committer {
     size_t size = 0;   // its size when written by this run
     std::vector<bool> behind;  // the pages in which it differs from the memory now
   };
+  bool open_spare(std::string* error);
   bool write_spare(const std::vector<uint8_t>& vram, bool final, std::string* error);
+  void take_spare(size_t pages, bool resized, size_t vram_size);
+  void settle();
   void drop_spare();
   bool write_text(const std::string& text, bool final, std::string* error);
   void drop_text_spare();

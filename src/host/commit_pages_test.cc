@@ -113,7 +113,7 @@ class CommitPages : public ::testing::Test {
     m.reset();
     committer = std::make_unique<Committer>(dir);
     emu::MachineConfig config;
-    config.clock = emu::ClockMode::virtual_;
+    config.clock = emu::ClockMode::kVirtual;
     config.current_dir = t.path();
     bool fresh = false;
     m = load_machine(dir, config, &fresh, &error, committer.get());
@@ -164,7 +164,7 @@ TEST_F(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
   ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
   const std::string named = state.vram_file;
   // A register changes, no memory: machine.txt moves on, it names the same file.
-  m->vga().set_reg(emu::Q5820::Block::gc, 0x00, 0x05);
+  m->vga().set_reg(emu::Q5820::Block::kGc, 0x00, 0x05);
   ASSERT_NO_FATAL_FAILURE(commit_and_read("a register"));
   EXPECT_EQ(state.vram_file, named);
   // A byte of memory: a new file is named.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.h"
 #include "control/program.h"
 #include "host/quote.h"
 
@@ -12,18 +13,11 @@ namespace host {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The program compares its words without regard to case (A-Z only).
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using base::equal_ignoring_case;
 
 bool is_keyword(std::string_view w) {
-  return same_word(w, "autotest") || same_word(w, "chartest") || same_word(w, "log");
+  return equal_ignoring_case(w, "autotest") || equal_ignoring_case(w, "chartest") || equal_ignoring_case(w, "log");
 }
 
 // The delay as the program reads it: blanks, a sign, digits up to the first
@@ -57,10 +51,10 @@ std::vector<std::string> command_line_hints(const std::vector<std::string>& args
                     " given), so nothing was written; \"vtu /?\" lists the words");
     return hints;
   }
-  if (n == 0 || (n == 1 && same_word(args[0], "/na"))) return hints;
+  if (n == 0 || (n == 1 && equal_ignoring_case(args[0], "/na"))) return hints;
   // An option the program does not know writes Monitor Type 3 (an M7 list
   // out of range keeps Monitor Type 7 and says so after the type's line).
-  const bool advanced = args[0].size() >= 2 && same_word(std::string_view(args[0]).substr(0, 2), "M7");
+  const bool advanced = args[0].size() >= 2 && equal_ignoring_case(std::string_view(args[0]).substr(0, 2), "M7");
   if (status == vtu::kExitParameterError && !advanced)
     hints.push_back("the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
                     "\"vtu /?\" lists the words");
@@ -69,7 +63,7 @@ std::vector<std::string> command_line_hints(const std::vector<std::string>& args
     if (n == 3) words += " and " + quoted_text(args[2]);
     hints.push_back(words + (n == 3 ? " were" : " was") +
                     " ignored (the second word is autotest, chartest or log), so no test ran");
-  } else if (n == 3 && !same_word(args[2], "pause")) {
+  } else if (n == 3 && !equal_ignoring_case(args[2], "pause")) {
     bool whole = false;
     const int16_t delay = delay_value(args[2], &whole);
     if (!whole)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/json_text.h"
 #include "host/quote.h"
 
 namespace host {
@@ -23,25 +24,7 @@ std::string local_time(long long seconds, const char* format) {
   return buf;
 }
 
-std::string json_text(const std::string& s) {
-  std::string q = "\"";
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", u);
-      q += buf;
-    } else {
-      q += c;
-    }
-  }
-  return q + "\"";
-}
-
-bool number(std::string_view s, long long* v) {
+bool parse_number(std::string_view s, long long* v) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -57,7 +40,7 @@ std::string Holder::describe() const {
 }
 
 std::string Holder::json() const {
-  return "{\"pid\":" + std::to_string(pid) + ",\"command\":" + json_text(command) + ",\"since\":\"" +
+  return "{\"pid\":" + std::to_string(pid) + ",\"command\":" + json_string(command) + ",\"since\":\"" +
          local_time(since, "%Y-%m-%dT%H:%M:%S%z") + "\"}";
 }
 
@@ -81,13 +64,13 @@ bool parse_holder_record(const std::string& text, Holder* out) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     long long v = 0;
-    if (line.starts_with("pid=") && number(line.substr(4), &v) && v > 0) {
+    if (line.starts_with("pid=") && parse_number(line.substr(4), &v) && v > 0) {
       h.pid = static_cast<long>(v);
       pid = true;
     } else if (line.starts_with("command=")) {
       h.command = line.substr(8);
       command = true;
-    } else if (line.starts_with("since=") && number(line.substr(6), &v)) {
+    } else if (line.starts_with("since=") && parse_number(line.substr(6), &v)) {
       h.since = v;
       since = true;
     }

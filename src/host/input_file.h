@@ -7,7 +7,7 @@
 namespace host {
 
 /// The largest key script `--keys=@FILE` reads.
-constexpr std::size_t KEY_SCRIPT_MAX = 1024 * 1024;
+constexpr std::size_t kKeyScriptMax = 1024 * 1024;
 
 /// Reads the regular file `path` whole into `bytes` when it holds at most
 /// `limit` bytes. Never blocks (a FIFO is refused, not waited on). False with

@@ -22,7 +22,7 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-const char* const default_autoexec =
+const char* const kDefaultAutoexec =
     "@ECHO OFF\r\n"
     "PROMPT $P$G\r\n"
     "PATH C:\\DOS;C:\\VTU\r\n"
@@ -137,7 +137,7 @@ bool prepare_machine_dir(const MachineDir& dir, std::string* error) {
   const fs::path autoexec = dir.drive_c() / "AUTOEXEC.BAT";
   if (::lstat(autoexec.c_str(), &st) != 0 && errno == ENOENT) {
     std::string why;
-    if (!create_file_once(autoexec, default_autoexec, &why)) {
+    if (!create_file_once(autoexec, kDefaultAutoexec, &why)) {
       *error = why;
       return false;
     }
@@ -262,8 +262,8 @@ bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<
     vram->resize(installed_vram(s.straps.memory));
     return vram;
   }, error);
-  if (r == ReadResult::none) *error = dir.state_file().string() + ": cannot read it: " + std::strerror(ENOENT);
-  return r == ReadResult::ok;
+  if (r == ReadResult::kNone) *error = dir.state_file().string() + ": cannot read it: " + std::strerror(ENOENT);
+  return r == ReadResult::kOk;
 }
 
 bool write_machine_files(const MachineDir& dir, const MachineState& state,
@@ -274,7 +274,7 @@ bool write_machine_files(const MachineDir& dir, const MachineState& state,
   Committer committer(dir);
   std::vector<uint8_t> none;
   if (read_commit(dir, &now, &text, [&none](const MachineState&) { return &none; }, &ignored) !=
-      ReadResult::none)
+      ReadResult::kNone)
     committer.start_from(&now, {});
   return committer.commit(state, vram, true, error);
 }
@@ -294,8 +294,8 @@ std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineCo
     machine->vga().power_on(s.straps);
     return &machine->vga().vram();
   }, error);
-  if (r == ReadResult::error) return nullptr;
-  if (r == ReadResult::none) {
+  if (r == ReadResult::kError) return nullptr;
+  if (r == ReadResult::kNone) {
     *fresh = true;
     machine = std::make_unique<emu::Machine>(config);
     machine->power_on();
@@ -318,7 +318,7 @@ fs::path current_vram_file(const MachineDir& dir) {
   MachineState state;
   std::string text, error;
   std::vector<uint8_t> none;
-  if (read_commit(dir, &state, &text, [&none](const MachineState&) { return &none; }, &error) == ReadResult::none ||
+  if (read_commit(dir, &state, &text, [&none](const MachineState&) { return &none; }, &error) == ReadResult::kNone ||
       state.vram_file.empty())
     return dir.vram_file();
   return dir.root / state.vram_file;

@@ -19,7 +19,7 @@ namespace host {
 class Committer;
 
 /// The lines of C:\AUTOEXEC.BAT on a new machine (CR LF line ends).
-extern const char* const default_autoexec;
+extern const char* const kDefaultAutoexec;
 
 struct MachineDir {
   std::filesystem::path root;
@@ -74,7 +74,7 @@ class MachineLock {
 };
 
 /// How long a second run waits for the first, unless --wait says otherwise.
-constexpr int LOCK_TIMEOUT_MS = 5000;
+constexpr int kLockTimeoutMs = 5000;
 
 /// Replaces `path` by `bytes` through a temporary file beside it and a
 /// rename, so a reader sees the old or the new file, never a part.

@@ -19,7 +19,7 @@ using B = emu::Q5820::Block;
 emu::MachineConfig test_config(const TempDir& t) {
   emu::MachineConfig c;
   c.current_dir = t.path();
-  c.clock = emu::ClockMode::virtual_;
+  c.clock = emu::ClockMode::kVirtual;
   return c;
 }
 
@@ -55,9 +55,9 @@ TEST_F(MachineDirTest, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
   {
     auto m = load();
     ASSERT_TRUE(m) << error;
-    m->vga().set_reg(B::gc, 0x12, 0x73);
-    m->vga().set_reg(B::gc, 0x13, 0x5A);
-    m->vga().set_reg(B::crtc, 0x83, 0x44);
+    m->vga().set_reg(B::kGc, 0x12, 0x73);
+    m->vga().set_reg(B::kGc, 0x13, 0x5A);
+    m->vga().set_reg(B::kCrtc, 0x83, 0x44);
     m->vga().vram()[12345] = 0xAB;
     m->vga().vram().back() = 0xCD;
     emu::BiosState b = m->bios().state();
@@ -72,9 +72,9 @@ TEST_F(MachineDirTest, RegistersVideoMemoryAndBiosStateSurviveASaveAndLoad) {
   auto m = load();
   ASSERT_TRUE(m) << error;
   EXPECT_FALSE(fresh);
-  EXPECT_EQ(m->vga().reg(B::gc, 0x12) & 0xF0, 0x70);
-  EXPECT_EQ(m->vga().reg(B::gc, 0x13), 0x5A);
-  EXPECT_EQ(m->vga().reg(B::crtc, 0x83), 0x44);
+  EXPECT_EQ(m->vga().reg(B::kGc, 0x12) & 0xF0, 0x70);
+  EXPECT_EQ(m->vga().reg(B::kGc, 0x13), 0x5A);
+  EXPECT_EQ(m->vga().reg(B::kCrtc, 0x83), 0x44);
   EXPECT_EQ(m->vga().vram()[12345], 0xAB);
   EXPECT_EQ(m->vga().vram().back(), 0xCD);
   EXPECT_EQ(m->bios().state().cursor_col, 9);
@@ -191,7 +191,7 @@ TEST_F(MachineDirTest, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
   {
     auto m = load();
     ASSERT_TRUE(m) << error;
-    m->vga().set_reg(B::gc, 0x13, 0x5A);
+    m->vga().set_reg(B::kGc, 0x13, 0x5A);
     m->vga().vram()[777] = 0x42;
     ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   }
@@ -202,7 +202,7 @@ TEST_F(MachineDirTest, TheOlderLayoutLoadsAndMovesOnAtTheFirstSave) {
 
   auto m = load();
   ASSERT_TRUE(m) << error;
-  EXPECT_EQ(m->vga().reg(B::gc, 0x13), 0x5A);
+  EXPECT_EQ(m->vga().reg(B::kGc, 0x13), 0x5A);
   EXPECT_EQ(m->vga().vram()[777], 0x42);
   ASSERT_TRUE(save_machine(dir, *m, &error)) << error;
   EXPECT_FALSE(std::filesystem::exists(dir.vram_file()));

@@ -6,131 +6,44 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
+#include "base/text.h"
 #include "emu/q5820.h"
 #include "host/quote.h"
 
 namespace host {
 
-bool operator==(const MachineState& a, const MachineState& b) {
-  auto same_straps = [](const emu::Straps& x, const emu::Straps& y) {
-    return x.id == y.id && x.memory == y.memory && x.gc18 == y.gc18 && x.codepage == y.codepage &&
-           x.dbcs_5001_al == y.dbcs_5001_al && x.dbcs_5001_bx == y.dbcs_5001_bx &&
-           x.dbcs_4b80_al == y.dbcs_4b80_al && x.int7a_al == y.int7a_al && x.program == y.program && x.monitor == y.monitor;
-  };
-  auto same_bios = [](const emu::BiosState& x, const emu::BiosState& y) {
-    return x.mode == y.mode && x.columns == y.columns && x.rows == y.rows &&
-           x.char_height == y.char_height && x.page == y.page && x.cursor_col == y.cursor_col &&
-           x.cursor_row == y.cursor_row && x.cursor_start == y.cursor_start &&
-           x.cursor_end == y.cursor_end;
-  };
-  return same_straps(a.straps, b.straps) && a.seq == b.seq && a.gc == b.gc && a.crtc == b.crtc &&
-         a.attr == b.attr && a.misc == b.misc && a.dac == b.dac && same_bios(a.bios, b.bios);
-}
-
 namespace {
 
-// One name of the file: how its value is written and where it lives.
-enum class Kind { hex8, hex16, decimal, codepage, path, rgb, monitor, vram };
-
+// One name of the file: how its value is read and written, and into which
+// member of the state (field() below ties the two by type).
 struct Field {
   std::string name;
-  Kind kind;
-  int max = 0;          // decimal: the largest value
   bool settable = false;  // vtu-pc set may change it
-  std::function<void*(MachineState&)> at;
   bool optional = false;  // files written before the name existed lack it: the default stays
+  // Stores `text` into the member of `s`; on a bad value returns false (the
+  // member as it was) with what was expected.
+  std::function<bool(std::string_view text, MachineState& s, std::string* expected)> store;
+  // The member's value in `s` as the file writes it, appended to *out.
+  std::function<void(const MachineState& s, std::string* out)> append;
+  bool (*left_out)(const MachineState& s) = nullptr;  // true: the name is not written
 };
-
-template <typename T>
-std::function<void*(MachineState&)> member(T MachineState::*m) {
-  return [m](MachineState& s) -> void* { return &(s.*m); };
-}
-
-std::string hex2(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", v);
-  return buf;
-}
-
-std::vector<Field> make_fields() {
-  std::vector<Field> f;
-  auto strap = [&](std::string name, Kind kind, int max, auto emu::Straps::*m) {
-    f.push_back({std::move(name), kind, max, true,
-                 [m](MachineState& s) -> void* { return &(s.straps.*m); }});
-  };
-  auto bios = [&](std::string name, Kind kind, int max, auto emu::BiosState::*m) {
-    f.push_back({std::move(name), kind, max, false,
-                 [m](MachineState& s) -> void* { return &(s.bios.*m); }});
-  };
-  strap("id", Kind::hex8, 0, &emu::Straps::id);
-  strap("memory", Kind::decimal, 3, &emu::Straps::memory);
-  strap("gc18", Kind::hex8, 0, &emu::Straps::gc18);
-  strap("codepage", Kind::codepage, 0, &emu::Straps::codepage);
-  strap("dbcs5001", Kind::hex8, 0, &emu::Straps::dbcs_5001_al);
-  strap("dbcs5001bx", Kind::hex16, 0, &emu::Straps::dbcs_5001_bx);
-  strap("dbcs4b80", Kind::hex8, 0, &emu::Straps::dbcs_4b80_al);
-  strap("int7a", Kind::hex8, 0, &emu::Straps::int7a_al);
-  strap("program", Kind::path, 0, &emu::Straps::program);
-  strap("monitor", Kind::monitor, 0, &emu::Straps::monitor);
-  f.back().optional = true;
-  bios("mode", Kind::hex16, 0, &emu::BiosState::mode);
-  bios("columns", Kind::decimal, 255, &emu::BiosState::columns);
-  bios("rows", Kind::decimal, 255, &emu::BiosState::rows);
-  bios("char_height", Kind::decimal, 255, &emu::BiosState::char_height);
-  bios("page", Kind::decimal, 7, &emu::BiosState::page);
-  bios("cursor_col", Kind::decimal, 255, &emu::BiosState::cursor_col);
-  bios("cursor_row", Kind::decimal, 255, &emu::BiosState::cursor_row);
-  bios("cursor_start", Kind::hex8, 0, &emu::BiosState::cursor_start);
-  bios("cursor_end", Kind::hex8, 0, &emu::BiosState::cursor_end);
-  f.push_back({"misc", Kind::hex8, 0, true, member(&MachineState::misc)});
-  auto block = [&](const char* prefix, int count, auto MachineState::*m) {
-    for (int i = 0; i < count; ++i)
-      f.push_back({std::string(prefix) + "." + hex2(i), Kind::hex8, 0, true,
-                   [m, i](MachineState& s) -> void* { return &(s.*m)[i]; }});
-  };
-  block("seq", SEQ_REGISTERS, &MachineState::seq);
-  block("gc", GC_REGISTERS, &MachineState::gc);
-  block("crtc", CRTC_REGISTERS, &MachineState::crtc);
-  block("attr", ATTR_REGISTERS, &MachineState::attr);
-  for (int i = 0; i < DAC_ENTRIES; ++i)
-    f.push_back({"dac." + hex2(i), Kind::rgb, 0, false,
-                 [i](MachineState& s) -> void* { return &s.dac[i]; }});
-  f.push_back({"vram", Kind::vram, 0, false, member(&MachineState::vram_file), true});
-  return f;
-}
-
-const std::vector<Field>& fields() {
-  static const std::vector<Field> all = make_fields();
-  return all;
-}
-
-const std::map<std::string, size_t>& field_index() {
-  static const std::map<std::string, size_t> index = [] {
-    std::map<std::string, size_t> m;
-    for (size_t i = 0; i < fields().size(); ++i) m[fields()[i].name] = i;
-    return m;
-  }();
-  return index;
-}
 
 // Names are matched without regard to case: "GC.1a" is "gc.1A".
 std::string normal_name(std::string_view name) {
   std::string n(name);
   size_t dot = n.find('.');
   for (size_t i = 0; i < n.size(); ++i) {
-    auto c = static_cast<unsigned char>(n[i]);
-    n[i] = static_cast<char>(dot != std::string::npos && i > dot ? std::toupper(c) : std::tolower(c));
+    n[i] = dot != std::string::npos && i > dot ? base::ascii_upper(n[i]) : base::ascii_lower(n[i]);
   }
   return n;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Blanks off both ends, and the CR of a line that ended in CR LF.
+std::string_view trim_line(std::string_view s) { return base::trim_back(base::trim_front(s), " \t\r"); }
 
 bool parse_hex(std::string_view s, size_t max_digits, uint32_t* v) {
   if (s.empty() || s.size() > max_digits) return false;
@@ -147,93 +60,184 @@ bool parse_decimal(std::string_view s, uint32_t max, uint32_t* v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && *v <= max;
 }
 
-// Stores `text` into the field; on a bad value returns what was expected.
-bool store(const Field& f, std::string_view text, MachineState& s, std::string* expected) {
-  void* p = f.at(s);
-  uint32_t v = 0;
-  switch (f.kind) {
-    case Kind::hex8:
-      *expected = "a hex byte 00-FF";
-      if (!parse_hex(text, 2, &v)) return false;
-      *static_cast<uint8_t*>(p) = static_cast<uint8_t>(v);
-      return true;
-    case Kind::hex16:
-      *expected = "a hex word 0000-FFFF";
-      if (!parse_hex(text, 4, &v)) return false;
-      *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v);
-      return true;
-    case Kind::decimal:
-      *expected = "a number 0-" + std::to_string(f.max);
-      if (!parse_decimal(text, static_cast<uint32_t>(f.max), &v)) return false;
-      *static_cast<uint8_t*>(p) = static_cast<uint8_t>(v);
-      return true;
-    case Kind::codepage:
-      *expected = "437 or 932";
-      if (text != "437" && text != "932") return false;
-      *static_cast<uint16_t*>(p) = text == "437" ? 437 : 932;
-      return true;
-    case Kind::path:
-      *expected = "a DOS path of printable characters";
-      if (text.empty() || text.size() > 127) return false;
-      if (!std::all_of(text.begin(), text.end(), [](char c) {
-            auto u = static_cast<unsigned char>(c);
-            return u >= 0x20 && u < 0x7F;
-          }))
-        return false;
-      *static_cast<std::string*>(p) = std::string(text);
-      return true;
-    case Kind::rgb:
-      *expected = "six hex digits RRGGBB";
-      if (text.size() != 6 || !parse_hex(text, 6, &v)) return false;
-      *static_cast<emu::Rgb*>(p) = emu::Rgb{static_cast<uint8_t>(v >> 16),
-                                            static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-      return true;
-    case Kind::vram:
-      *expected = "a file name vram.N.bin";
-      if (!is_vram_file_name(text)) return false;
-      *static_cast<std::string*>(p) = std::string(text);
-      return true;
-    case Kind::monitor: {
-      *expected = "one of";
-      for (const emu::MonitorModel& m : emu::monitor_models) *expected += std::string(" ") + m.name;
-      std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(text);
-      if (!kind) return false;
-      *static_cast<emu::MonitorKind*>(p) = *kind;
-      return true;
-    }
+using base::append_hex;
+
+// The kinds of value of the file. Each names the member type that holds it
+// (Value), reads a text into it (the member stays as it was on a bad text,
+// and *expected says what was wanted) and writes it back.
+template <typename T, int kDigits>
+struct Hex {
+  using Value = T;
+  bool read(std::string_view text, T* v, std::string* expected) const {
+    *expected = kDigits == 2 ? "a hex byte 00-FF" : "a hex word 0000-FFFF";
+    uint32_t x = 0;
+    if (!parse_hex(text, kDigits, &x)) return false;
+    *v = static_cast<T>(x);
+    return true;
   }
-  return false;
+  void write(T v, std::string* out) const { append_hex(out, v, kDigits); }
+};
+using Hex8 = Hex<uint8_t, 2>;
+using Hex16 = Hex<uint16_t, 4>;
+
+struct Decimal {
+  using Value = uint8_t;
+  int max;
+  bool read(std::string_view text, uint8_t* v, std::string* expected) const {
+    *expected = "a number 0-" + std::to_string(max);
+    uint32_t x = 0;
+    if (!parse_decimal(text, static_cast<uint32_t>(max), &x)) return false;
+    *v = static_cast<uint8_t>(x);
+    return true;
+  }
+  void write(uint8_t v, std::string* out) const { *out += std::to_string(v); }
+};
+
+struct Codepage {
+  using Value = uint16_t;
+  bool read(std::string_view text, uint16_t* v, std::string* expected) const {
+    *expected = "437 or 932";
+    if (text != "437" && text != "932") return false;
+    *v = text == "437" ? 437 : 932;
+    return true;
+  }
+  void write(uint16_t v, std::string* out) const { *out += std::to_string(v); }
+};
+
+struct DosPath {
+  using Value = std::string;
+  bool read(std::string_view text, std::string* v, std::string* expected) const {
+    *expected = "a DOS path of printable characters";
+    if (text.empty() || text.size() > 127) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) {
+          auto u = static_cast<unsigned char>(c);
+          return u >= 0x20 && u < 0x7F;
+        }))
+      return false;
+    *v = std::string(text);
+    return true;
+  }
+  void write(const std::string& v, std::string* out) const { *out += v; }
+};
+
+struct RgbHex {
+  using Value = emu::Rgb;
+  bool read(std::string_view text, emu::Rgb* v, std::string* expected) const {
+    *expected = "six hex digits RRGGBB";
+    uint32_t x = 0;
+    if (text.size() != 6 || !parse_hex(text, 6, &x)) return false;
+    *v = emu::Rgb{static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)};
+    return true;
+  }
+  void write(emu::Rgb c, std::string* out) const { append_hex(out, unsigned(c.r) << 16 | unsigned(c.g) << 8 | c.b, 6); }
+};
+
+struct MonitorName {
+  using Value = emu::MonitorKind;
+  bool read(std::string_view text, emu::MonitorKind* v, std::string* expected) const {
+    *expected = "one of";
+    for (const emu::MonitorModel& m : emu::kMonitorModels) *expected += std::string(" ") + m.name;
+    std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(text);
+    if (!kind) return false;
+    *v = *kind;
+    return true;
+  }
+  void write(emu::MonitorKind v, std::string* out) const { *out += emu::monitor_model(v).name; }
+};
+
+struct VramName {
+  using Value = std::string;
+  bool read(std::string_view text, std::string* v, std::string* expected) const {
+    *expected = "a file name vram.N.bin";
+    if (!is_vram_file_name(text)) return false;
+    *v = std::string(text);
+    return true;
+  }
+  void write(const std::string& v, std::string* out) const { *out += v; }
+};
+
+// `at` finds the member of a state (const or not) that holds a value of
+// `Kind`; a member of any other type is refused at compile time.
+template <typename Kind, typename At>
+concept KindOf = std::is_same_v<std::invoke_result_t<At, MachineState&>, typename Kind::Value&> &&
+                 std::is_same_v<std::invoke_result_t<At, const MachineState&>, const typename Kind::Value&>;
+
+template <typename Kind, typename At>
+  requires KindOf<Kind, At>
+Field field(std::string name, Kind kind, At at, bool settable) {
+  Field f;
+  f.name = std::move(name);
+  f.settable = settable;
+  f.store = [kind, at](std::string_view text, MachineState& s, std::string* expected) {
+    return kind.read(text, &at(s), expected);
+  };
+  f.append = [kind, at](const MachineState& s, std::string* out) { kind.write(at(s), out); };
+  return f;
 }
 
-std::string show(const Field& f, MachineState& s) {
-  void* p = f.at(s);
-  char buf[32];
-  switch (f.kind) {
-    case Kind::hex8:
-      return hex2(*static_cast<uint8_t*>(p));
-    case Kind::hex16:
-      std::snprintf(buf, sizeof buf, "%04X", *static_cast<uint16_t*>(p));
-      return buf;
-    case Kind::decimal:
-      return std::to_string(*static_cast<uint8_t*>(p));
-    case Kind::codepage:
-      return std::to_string(*static_cast<uint16_t*>(p));
-    case Kind::path:
-      return *static_cast<std::string*>(p);
-    case Kind::rgb: {
-      auto c = *static_cast<emu::Rgb*>(p);
-      std::snprintf(buf, sizeof buf, "%02X%02X%02X", c.r, c.g, c.b);
-      return buf;
-    }
-    case Kind::monitor:
-      return emu::monitor_model(*static_cast<emu::MonitorKind*>(p)).name;
-    case Kind::vram:
-      return *static_cast<std::string*>(p);
-  }
-  return {};
+// The code page is a word: a byte's kind does not fit it.
+constexpr auto codepage_at = [](auto& s) -> auto& { return s.straps.codepage; };
+static_assert(KindOf<Codepage, decltype(codepage_at)> && !KindOf<Hex8, decltype(codepage_at)>);
+
+std::vector<Field> make_fields() {
+  std::vector<Field> f;
+  auto strap = [&](std::string name, auto kind, auto emu::Straps::*m) {
+    f.push_back(field(std::move(name), kind, [m](auto& s) -> auto& { return s.straps.*m; }, true));
+  };
+  auto bios = [&](std::string name, auto kind, auto emu::BiosState::*m) {
+    f.push_back(field(std::move(name), kind, [m](auto& s) -> auto& { return s.bios.*m; }, false));
+  };
+  strap("id", Hex8{}, &emu::Straps::id);
+  strap("memory", Decimal{3}, &emu::Straps::memory);
+  strap("gc18", Hex8{}, &emu::Straps::gc18);
+  strap("codepage", Codepage{}, &emu::Straps::codepage);
+  strap("dbcs5001", Hex8{}, &emu::Straps::dbcs_5001_al);
+  strap("dbcs5001bx", Hex16{}, &emu::Straps::dbcs_5001_bx);
+  strap("dbcs4b80", Hex8{}, &emu::Straps::dbcs_4b80_al);
+  strap("int7a", Hex8{}, &emu::Straps::int7a_al);
+  strap("program", DosPath{}, &emu::Straps::program);
+  strap("monitor", MonitorName{}, &emu::Straps::monitor);
+  f.back().optional = true;
+  bios("mode", Hex16{}, &emu::BiosState::mode);
+  bios("columns", Decimal{255}, &emu::BiosState::columns);
+  bios("rows", Decimal{255}, &emu::BiosState::rows);
+  bios("char_height", Decimal{255}, &emu::BiosState::char_height);
+  bios("page", Decimal{7}, &emu::BiosState::page);
+  bios("cursor_col", Decimal{255}, &emu::BiosState::cursor_col);
+  bios("cursor_row", Decimal{255}, &emu::BiosState::cursor_row);
+  bios("cursor_start", Hex8{}, &emu::BiosState::cursor_start);
+  bios("cursor_end", Hex8{}, &emu::BiosState::cursor_end);
+  f.push_back(field("misc", Hex8{}, [](auto& s) -> auto& { return s.misc; }, true));
+  auto block = [&](const char* prefix, int count, auto MachineValues::*m) {
+    for (int i = 0; i < count; ++i)
+      f.push_back(field(std::string(prefix) + "." + base::hex(i, 2), Hex8{}, [m, i](auto& s) -> auto& { return (s.*m)[i]; },
+                        true));
+  };
+  block("seq", kSeqRegisters, &MachineState::seq);
+  block("gc", kGcRegisters, &MachineState::gc);
+  block("crtc", kCrtcRegisters, &MachineState::crtc);
+  block("attr", kAttrRegisters, &MachineState::attr);
+  for (int i = 0; i < kDacEntries; ++i)
+    f.push_back(field("dac." + base::hex(i, 2), RgbHex{}, [i](auto& s) -> auto& { return s.dac[i]; }, false));
+  f.push_back(field("vram", VramName{}, [](auto& s) -> auto& { return s.vram_file; }, false));
+  f.back().optional = true;
+  f.back().left_out = [](const MachineState& s) { return s.vram_file.empty(); };
+  return f;
 }
 
+const std::vector<Field>& fields() {
+  static const std::vector<Field> all = make_fields();
+  return all;
+}
 
+const std::map<std::string, size_t>& field_index() {
+  static const std::map<std::string, size_t> index = [] {
+    std::map<std::string, size_t> m;
+    for (size_t i = 0; i < fields().size(); ++i) m[fields()[i].name] = i;
+    return m;
+  }();
+  return index;
+}
 }  // namespace
 
 bool is_vram_file_name(std::string_view name) {
@@ -257,12 +261,12 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
       *error = "line " + std::to_string(line_no) + ": " + what;
       return false;
     };
-    std::string_view body = trim(line);
+    std::string_view body = trim_line(line);
     if (body.empty() || body.front() == '#') continue;
     size_t eq = body.find('=');
     if (eq == std::string_view::npos) return fail("expected NAME=VALUE, found " + quoted_text(body));
-    std::string_view name = trim(body.substr(0, eq));
-    std::string_view value = trim(body.substr(eq + 1));
+    std::string_view name = trim_line(body.substr(0, eq));
+    std::string_view value = trim_line(body.substr(eq + 1));
     auto it = field_index().find(normal_name(name));
     if (it == field_index().end()) return fail("unknown name " + quoted_text(name));
     const Field& f = all[it->second];
@@ -270,7 +274,7 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
       return fail(f.name + " is given twice (first on line " + std::to_string(seen_on[it->second]) + ")");
     seen_on[it->second] = line_no;
     std::string expected;
-    if (!store(f, value, state, &expected))
+    if (!f.store(value, state, &expected))
       return fail("bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected);
   }
   for (size_t i = 0; i < all.size(); ++i) {
@@ -303,35 +307,9 @@ const std::vector<const char*>& section_titles() {
   return titles;
 }
 
-void append_hex(std::string* out, unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out += kDigits[(value >> shift) & 0x0F];
-}
-
-// show() into *out, the hex kinds without a string of their own.
-void append_shown(const Field& f, MachineState& s, std::string* out) {
-  void* p = f.at(s);
-  switch (f.kind) {
-    case Kind::hex8:
-      append_hex(out, *static_cast<uint8_t*>(p), 2);
-      return;
-    case Kind::hex16:
-      append_hex(out, *static_cast<uint16_t*>(p), 4);
-      return;
-    case Kind::rgb: {
-      const auto c = *static_cast<emu::Rgb*>(p);
-      append_hex(out, unsigned(c.r) << 16 | unsigned(c.g) << 8 | c.b, 6);
-      return;
-    }
-    default:
-      *out += show(f, s);
-  }
-}
-
 }  // namespace
 
-std::string format_machine_state(const MachineState& state) {
-  MachineState s = state;
+std::string format_machine_state(const MachineState& s) {
   std::string out =
       "# vtu machine state\n"
       "# Written after every run; read before the next. Hex values unless noted.\n";
@@ -340,7 +318,7 @@ std::string format_machine_state(const MachineState& state) {
   const std::vector<const char*>& titles = section_titles();
   for (size_t i = 0; i < all.size(); ++i) {
     const Field& f = all[i];
-    if (f.kind == Kind::vram && s.vram_file.empty()) continue;
+    if (f.left_out && f.left_out(s)) continue;
     if (*titles[i]) {
       out += "\n# ";
       out += titles[i];
@@ -348,7 +326,7 @@ std::string format_machine_state(const MachineState& state) {
     }
     out += f.name;
     out += '=';
-    append_shown(f, s, &out);
+    f.append(s, &out);
     out += '\n';
   }
   return out;
@@ -359,12 +337,12 @@ MachineState capture_machine_state(emu::Machine& machine) {
   s.straps = machine.straps();
   emu::Q5820& vga = machine.vga();
   using B = emu::Q5820::Block;
-  for (int i = 0; i < SEQ_REGISTERS; ++i) s.seq[i] = vga.reg(B::seq, static_cast<uint8_t>(i));
-  for (int i = 0; i < GC_REGISTERS; ++i) s.gc[i] = vga.reg(B::gc, static_cast<uint8_t>(i));
-  for (int i = 0; i < CRTC_REGISTERS; ++i) s.crtc[i] = vga.reg(B::crtc, static_cast<uint8_t>(i));
-  for (int i = 0; i < ATTR_REGISTERS; ++i) s.attr[i] = vga.reg(B::attr, static_cast<uint8_t>(i));
+  for (int i = 0; i < kSeqRegisters; ++i) s.seq[i] = vga.reg(B::kSeq, static_cast<uint8_t>(i));
+  for (int i = 0; i < kGcRegisters; ++i) s.gc[i] = vga.reg(B::kGc, static_cast<uint8_t>(i));
+  for (int i = 0; i < kCrtcRegisters; ++i) s.crtc[i] = vga.reg(B::kCrtc, static_cast<uint8_t>(i));
+  for (int i = 0; i < kAttrRegisters; ++i) s.attr[i] = vga.reg(B::kAttr, static_cast<uint8_t>(i));
   s.misc = vga.misc();
-  for (int i = 0; i < DAC_ENTRIES; ++i) s.dac[i] = vga.dac(i);
+  for (int i = 0; i < kDacEntries; ++i) s.dac[i] = vga.dac(i);
   s.bios = machine.bios().state();
   return s;
 }
@@ -373,12 +351,12 @@ void apply_machine_state(const MachineState& s, emu::Machine& machine) {
   machine.straps() = s.straps;
   emu::Q5820& vga = machine.vga();
   using B = emu::Q5820::Block;
-  for (int i = 0; i < SEQ_REGISTERS; ++i) vga.set_reg(B::seq, static_cast<uint8_t>(i), s.seq[i]);
-  for (int i = 0; i < GC_REGISTERS; ++i) vga.set_reg(B::gc, static_cast<uint8_t>(i), s.gc[i]);
-  for (int i = 0; i < CRTC_REGISTERS; ++i) vga.set_reg(B::crtc, static_cast<uint8_t>(i), s.crtc[i]);
-  for (int i = 0; i < ATTR_REGISTERS; ++i) vga.set_reg(B::attr, static_cast<uint8_t>(i), s.attr[i]);
+  for (int i = 0; i < kSeqRegisters; ++i) vga.set_reg(B::kSeq, static_cast<uint8_t>(i), s.seq[i]);
+  for (int i = 0; i < kGcRegisters; ++i) vga.set_reg(B::kGc, static_cast<uint8_t>(i), s.gc[i]);
+  for (int i = 0; i < kCrtcRegisters; ++i) vga.set_reg(B::kCrtc, static_cast<uint8_t>(i), s.crtc[i]);
+  for (int i = 0; i < kAttrRegisters; ++i) vga.set_reg(B::kAttr, static_cast<uint8_t>(i), s.attr[i]);
   vga.set_misc(s.misc);
-  for (int i = 0; i < DAC_ENTRIES; ++i) vga.set_dac(i, s.dac[i]);
+  for (int i = 0; i < kDacEntries; ++i) vga.set_dac(i, s.dac[i]);
   machine.bios().set_state(s.bios);
 }
 
@@ -400,7 +378,7 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   const Field& f = fields()[it->second];
   MachineState changed = *state;
   std::string expected;
-  if (!store(f, value, changed, &expected)) {
+  if (!f.store(value, changed, &expected)) {
     *error = "bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected;
     if (f.name == "memory") *error += " (0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB)";
     return false;

@@ -14,26 +14,33 @@
 namespace host {
 
 // How many registers of each block the file holds.
-constexpr int SEQ_REGISTERS = 0x05;
-constexpr int GC_REGISTERS = 0x100;
-constexpr int CRTC_REGISTERS = 0x100;
-constexpr int ATTR_REGISTERS = 0x15;
-constexpr int DAC_ENTRIES = 0x100;
+constexpr int kSeqRegisters = 0x05;
+constexpr int kGcRegisters = 0x100;
+constexpr int kCrtcRegisters = 0x100;
+constexpr int kAttrRegisters = 0x15;
+constexpr int kDacEntries = 0x100;
 
-struct MachineState {
+/// What a machine is: its straps, every controller register, the DAC and
+/// the BIOS state. Equal when every value is.
+struct MachineValues {
   emu::Straps straps;
-  std::array<uint8_t, SEQ_REGISTERS> seq{};
-  std::array<uint8_t, GC_REGISTERS> gc{};
-  std::array<uint8_t, CRTC_REGISTERS> crtc{};
-  std::array<uint8_t, ATTR_REGISTERS> attr{};
+  std::array<uint8_t, kSeqRegisters> seq{};
+  std::array<uint8_t, kGcRegisters> gc{};
+  std::array<uint8_t, kCrtcRegisters> crtc{};
+  std::array<uint8_t, kAttrRegisters> attr{};
   uint8_t misc = 0;
-  std::array<emu::Rgb, DAC_ENTRIES> dac{};
+  std::array<emu::Rgb, kDacEntries> dac{};
   emu::BiosState bios;
+  bool operator==(const MachineValues&) const = default;
+};
+
+/// All a state file holds: the machine, and where its video memory is.
+/// Two states compare as the machines they hold (MachineValues).
+struct MachineState : MachineValues {
   /// The file of the machine directory that holds the video memory
   /// ("vram.0042.bin"); empty in files of the older layout (vram.bin). Where
   /// the memory is, not what the machine is: equality leaves it out.
   std::string vram_file;
-  friend bool operator==(const MachineState&, const MachineState&);
 };
 
 /// Parses a whole state file. Every key must appear exactly once; blank lines

@@ -16,11 +16,11 @@ MachineState sample_state() {
   s.straps.codepage = 932;
   s.straps.dbcs_5001_bx = 0x0051;
   s.straps.program = "D:\\TOOLS\\VTU.EXE";
-  for (int i = 0; i < GC_REGISTERS; ++i) s.gc[i] = static_cast<uint8_t>(i * 7);
-  for (int i = 0; i < CRTC_REGISTERS; ++i) s.crtc[i] = static_cast<uint8_t>(255 - i);
-  for (int i = 0; i < SEQ_REGISTERS; ++i) s.seq[i] = static_cast<uint8_t>(0x10 + i);
-  for (int i = 0; i < ATTR_REGISTERS; ++i) s.attr[i] = static_cast<uint8_t>(0x30 + i);
-  for (int i = 0; i < DAC_ENTRIES; ++i)
+  for (int i = 0; i < kGcRegisters; ++i) s.gc[i] = static_cast<uint8_t>(i * 7);
+  for (int i = 0; i < kCrtcRegisters; ++i) s.crtc[i] = static_cast<uint8_t>(255 - i);
+  for (int i = 0; i < kSeqRegisters; ++i) s.seq[i] = static_cast<uint8_t>(0x10 + i);
+  for (int i = 0; i < kAttrRegisters; ++i) s.attr[i] = static_cast<uint8_t>(0x30 + i);
+  for (int i = 0; i < kDacEntries; ++i)
     s.dac[i] = emu::Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i ^ 0x55), static_cast<uint8_t>(3 * i)};
   s.misc = 0x63;
   s.gc[0x12] = 0x35;
@@ -185,8 +185,8 @@ TEST(MachineStateCapture, AMachineComesBackAsItWasLeft) {
   harness::TestPc pc;
   emu::Machine& m = pc.machine();
   using B = emu::Q5820::Block;
-  m.vga().set_reg(B::gc, 0x13, 0x5A);
-  m.vga().set_reg(B::crtc, 0x81, 0x01);
+  m.vga().set_reg(B::kGc, 0x13, 0x5A);
+  m.vga().set_reg(B::kCrtc, 0x81, 0x01);
   m.vga().set_dac(7, emu::Rgb{0x12, 0x34, 0x56});
   const MachineState before = capture_machine_state(m);
   MachineState parsed;
@@ -197,7 +197,7 @@ TEST(MachineStateCapture, AMachineComesBackAsItWasLeft) {
   apply_machine_state(parsed, other.machine());
   const MachineState after = capture_machine_state(other.machine());
   EXPECT_TRUE(after == before);
-  EXPECT_EQ(other.machine().vga().reg(B::gc, 0x13), 0x5A);
+  EXPECT_EQ(other.machine().vga().reg(B::kGc, 0x13), 0x5A);
   EXPECT_EQ(other.machine().vga().dac(7), m.vga().dac(7));
   EXPECT_NE(other.machine().vga().dac(7), (emu::Rgb{0, 0, 0}));
 }

@@ -7,7 +7,7 @@
 
 namespace host {
 
-const char* const host_usage =
+const char* const kHostUsage =
     "usage: vtu [HOST OPTIONS] [--] [PROGRAM ARGUMENTS...]\n"
     "\n"
     "Runs the Q5820 utility on the emulated PC of a machine directory. Host\n"
@@ -49,7 +49,7 @@ bool parse_int(std::string_view s, int lo, int hi, int* v) {
 
 bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   if (v == "real") {
-    out->clock = emu::ClockMode::real;
+    out->clock = emu::ClockMode::kReal;
     return true;
   }
   std::string_view rest;
@@ -61,7 +61,7 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
     *error = "expected real or virtual[:START[:STEP_MS]], found " + quoted_text(v);
     return false;
   }
-  out->clock = emu::ClockMode::virtual_;
+  out->clock = emu::ClockMode::kVirtual;
   if (v == "virtual") return true;
   size_t colon = rest.find(':');
   std::string_view start = rest.substr(0, colon);
@@ -79,17 +79,17 @@ bool parse_clock(std::string_view v, HostOptions* out, std::string* error) {
   return true;
 }
 
-constexpr Choice<DisplayKind> display_names[] = {
-    {"auto", DisplayKind::automatic},
-    {"terminal", DisplayKind::terminal},
-    {"window", DisplayKind::window},
-    {"none", DisplayKind::none},
+constexpr Choice<DisplayKind> kDisplayNames[] = {
+    {"auto", DisplayKind::kAutomatic},
+    {"terminal", DisplayKind::kTerminal},
+    {"window", DisplayKind::kWindow},
+    {"none", DisplayKind::kNone},
 };
-constexpr Choice<GraphicsKind> graphics_names[] = {
-    {"auto", GraphicsKind::automatic},
-    {"kitty", GraphicsKind::kitty},
-    {"sixel", GraphicsKind::sixel},
-    {"symbols", GraphicsKind::symbols},
+constexpr Choice<GraphicsKind> kGraphicsNames[] = {
+    {"auto", GraphicsKind::kAutomatic},
+    {"kitty", GraphicsKind::kKitty},
+    {"sixel", GraphicsKind::kSixel},
+    {"symbols", GraphicsKind::kSymbols},
 };
 
 // A value that names something (a directory, a file): not empty.
@@ -119,7 +119,7 @@ bool store_keys(HostOptions& o, std::string_view v, std::string* error) {
 }
 
 using Option = LongOption<HostOptions>;
-const Option host_options[] = {
+const Option kHostOptions[] = {
     {"machine", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.machine, v, e); }},
     {"keys", true, 0, store_keys},
     {"display", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
@@ -143,11 +143,11 @@ const Option host_options[] = {
 
 }  // namespace
 
-std::span<const Choice<DisplayKind>> display_choices() { return display_names; }
-std::span<const Choice<GraphicsKind>> graphics_choices() { return graphics_names; }
+std::span<const Choice<DisplayKind>> display_choices() { return kDisplayNames; }
+std::span<const Choice<GraphicsKind>> graphics_choices() { return kGraphicsNames; }
 
 const char* graphics_name(GraphicsKind kind) {
-  for (const auto& c : graphics_names)
+  for (const auto& c : kGraphicsNames)
     if (c.value == kind) return c.name;
   return "auto";
 }
@@ -155,7 +155,7 @@ const char* graphics_name(GraphicsKind kind) {
 bool parse_host_options(const std::vector<std::string>& words, HostOptions* out, std::string* error) {
   HostOptions o;
   size_t i = 0;
-  if (!parse_long_options<HostOptions>(host_options, words, &i, o, error)) {
+  if (!parse_long_options<HostOptions>(kHostOptions, words, &i, o, error)) {
     if (error->starts_with("unrecognized"))
       *error += " (vtu --help lists them; put \"--\" before program words that start with \"--\")";
     return false;

@@ -10,8 +10,8 @@
 
 namespace host {
 
-enum class DisplayKind { automatic, terminal, window, none };
-enum class GraphicsKind { automatic, kitty, sixel, symbols };
+enum class DisplayKind { kAutomatic, kTerminal, kWindow, kNone };
+enum class GraphicsKind { kAutomatic, kKitty, kSixel, kSymbols };
 
 /// The names of --display and --graphics, in the order the help lists them.
 std::span<const Choice<DisplayKind>> display_choices();
@@ -24,14 +24,14 @@ struct HostOptions {
   bool keys_given = false;
   std::string keys;           // --keys=SCRIPT, or the contents of --keys=@FILE
   std::string keys_file;      // the FILE of --keys=@FILE (read by the caller)
-  DisplayKind display = DisplayKind::automatic;
-  GraphicsKind graphics = GraphicsKind::automatic;
+  DisplayKind display = DisplayKind::kAutomatic;
+  GraphicsKind graphics = GraphicsKind::kAutomatic;
   bool dos_output = false;    // --dos-output: the program's bytes as they are, in pipes too
   std::string record;         // --record=FILE
   std::string snapshots;      // --snapshots=DIR
   std::string trace;          // --trace=FILE
   std::string capture;        // --capture=FILE
-  emu::ClockMode clock = emu::ClockMode::real;
+  emu::ClockMode clock = emu::ClockMode::kReal;
   int clock_start = 0;        // virtual clock: first seconds value
   int clock_step_ms = 250;    // virtual clock: advance per reading
   int wait_seconds = 5;       // --wait=SECONDS: how long to wait for a machine another run holds
@@ -48,6 +48,6 @@ struct HostOptions {
 bool parse_host_options(const std::vector<std::string>& words, HostOptions* out, std::string* error);
 
 /// The usage text of `vtu --help`.
-extern const char* const host_usage;
+extern const char* const kHostUsage;
 
 }  // namespace host

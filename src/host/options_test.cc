@@ -18,26 +18,26 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
     std::string snapshots;
   };
   const Case cases[] = {
-      {{}, "", "", DisplayKind::automatic, ""},
-      {{"/?"}, "[/?]", "", DisplayKind::automatic, ""},
-      {{"-?"}, "[-?]", "", DisplayKind::automatic, ""},
-      {{"a", "b", "c", "d"}, "[a][b][c][d]", "", DisplayKind::automatic, ""},
-      {{"--machine=m", "M7,1,2,2,1"}, "[M7,1,2,2,1]", "m", DisplayKind::automatic, ""},
-      {{"--display=none", "--snapshots=shots", "M6", "log", "0"}, "[M6][log][0]", "", DisplayKind::none, "shots"},
+      {{}, "", "", DisplayKind::kAutomatic, ""},
+      {{"/?"}, "[/?]", "", DisplayKind::kAutomatic, ""},
+      {{"-?"}, "[-?]", "", DisplayKind::kAutomatic, ""},
+      {{"a", "b", "c", "d"}, "[a][b][c][d]", "", DisplayKind::kAutomatic, ""},
+      {{"--machine=m", "M7,1,2,2,1"}, "[M7,1,2,2,1]", "m", DisplayKind::kAutomatic, ""},
+      {{"--display=none", "--snapshots=shots", "M6", "log", "0"}, "[M6][log][0]", "", DisplayKind::kNone, "shots"},
       // After the first program word everything is the program's, "--" words too.
-      {{"M3", "--display=none"}, "[M3][--display=none]", "", DisplayKind::automatic, ""},
-      {{"--", "--help"}, "[--help]", "", DisplayKind::automatic, ""},
-      {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", DisplayKind::automatic, ""},
-      {{"--display=terminal", "--"}, "", "", DisplayKind::terminal, ""},
+      {{"M3", "--display=none"}, "[M3][--display=none]", "", DisplayKind::kAutomatic, ""},
+      {{"--", "--help"}, "[--help]", "", DisplayKind::kAutomatic, ""},
+      {{"--machine=x", "--", "--", "y"}, "[--][y]", "x", DisplayKind::kAutomatic, ""},
+      {{"--display=terminal", "--"}, "", "", DisplayKind::kTerminal, ""},
       // A value as the next word, and names cut short where only one fits.
-      {{"--machine", "dir", "M5"}, "[M5]", "dir", DisplayKind::automatic, ""},
-      {{"--mach=dir", "--disp", "none", "M5"}, "[M5]", "dir", DisplayKind::none, ""},
-      {{"--machine", "--display=none"}, "", "--display=none", DisplayKind::automatic, ""},
-      {{"--snap", "s", "--", "-h"}, "[-h]", "", DisplayKind::automatic, "s"},
+      {{"--machine", "dir", "M5"}, "[M5]", "dir", DisplayKind::kAutomatic, ""},
+      {{"--mach=dir", "--disp", "none", "M5"}, "[M5]", "dir", DisplayKind::kNone, ""},
+      {{"--machine", "--display=none"}, "", "--display=none", DisplayKind::kAutomatic, ""},
+      {{"--snap", "s", "--", "-h"}, "[-h]", "", DisplayKind::kAutomatic, "s"},
       // vtu's single-dash words are the program's own.
-      {{"-h"}, "[-h]", "", DisplayKind::automatic, ""},
-      {{"--display=none", "-V"}, "[-V]", "", DisplayKind::none, ""},
-      {{"--display=window", "M5"}, "[M5]", "", DisplayKind::window, ""},
+      {{"-h"}, "[-h]", "", DisplayKind::kAutomatic, ""},
+      {{"--display=none", "-V"}, "[-V]", "", DisplayKind::kNone, ""},
+      {{"--display=window", "M5"}, "[M5]", "", DisplayKind::kWindow, ""},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -60,10 +60,10 @@ TEST(HostOptions, ReadsKeysClockAndFlags) {
   EXPECT_TRUE(o.keys_given);
   EXPECT_EQ(o.keys, "DOWN ENTER ESC");
   EXPECT_TRUE(o.keys_file.empty());
-  EXPECT_EQ(o.clock, emu::ClockMode::virtual_);
+  EXPECT_EQ(o.clock, emu::ClockMode::kVirtual);
   EXPECT_EQ(o.clock_start, 30);
   EXPECT_EQ(o.clock_step_ms, 100);
-  EXPECT_EQ(o.graphics, GraphicsKind::sixel);
+  EXPECT_EQ(o.graphics, GraphicsKind::kSixel);
   EXPECT_FALSE(o.dos_output);
   EXPECT_EQ(o.trace, "t.txt");
   EXPECT_EQ(o.record, "r.txt");
@@ -73,7 +73,7 @@ TEST(HostOptions, ReadsKeysClockAndFlags) {
   ASSERT_TRUE(parse_host_options({"--keys=@script.txt", "--clock=virtual"}, &o, &error)) << error;
   EXPECT_TRUE(o.keys_given);
   EXPECT_EQ(o.keys_file, "script.txt");
-  EXPECT_EQ(o.clock, emu::ClockMode::virtual_);
+  EXPECT_EQ(o.clock, emu::ClockMode::kVirtual);
   EXPECT_EQ(o.clock_start, 0);
   EXPECT_EQ(o.clock_step_ms, 250);
 
@@ -84,7 +84,7 @@ TEST(HostOptions, ReadsKeysClockAndFlags) {
   ASSERT_TRUE(parse_host_options({"--dos", "--keys", "ESC", "--clock", "real"}, &o, &error)) << error;
   EXPECT_TRUE(o.dos_output);
   EXPECT_EQ(o.keys, "ESC");
-  EXPECT_EQ(o.clock, emu::ClockMode::real);
+  EXPECT_EQ(o.clock, emu::ClockMode::kReal);
 }
 
 TEST(HostOptions, RejectsMalformedOptionsNamingThem) {

@@ -10,15 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "emu/monitor.h"
 
 namespace host {
 
-std::string mode_name(uint16_t mode) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02Xh", mode);
-  return buf;
-}
+std::string mode_name(uint16_t mode) { return base::hex(mode, 2) + "h"; }
 
 namespace {
 

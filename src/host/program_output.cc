@@ -12,24 +12,24 @@ std::string DosTextTranslator::feed(std::string_view text) {
     at_line_start_ = c == '\n';
   };
   for (char c : text) {
-    if (pending_ == Pending::cr) {
-      pending_ = Pending::none;
+    if (pending_ == Pending::kCr) {
+      pending_ = Pending::kNone;
       if (c == '\n') {  // CR LF
         emit('\n');
-        pending_ = Pending::lf;
+        pending_ = Pending::kLf;
         continue;
       }
       emit(cr_at_line_start_ ? '\n' : '\r');
-    } else if (pending_ == Pending::lf) {
-      pending_ = Pending::none;
+    } else if (pending_ == Pending::kLf) {
+      pending_ = Pending::kNone;
       if (c == '\r') continue;  // LF CR
     }
     if (c == '\r') {
-      pending_ = Pending::cr;
+      pending_ = Pending::kCr;
       cr_at_line_start_ = at_line_start_;
     } else if (c == '\n') {
       emit('\n');
-      pending_ = Pending::lf;
+      pending_ = Pending::kLf;
     } else {
       emit(c);
     }
@@ -38,8 +38,8 @@ std::string DosTextTranslator::feed(std::string_view text) {
 }
 
 std::string DosTextTranslator::finish() {
-  const bool cr = pending_ == Pending::cr;
-  pending_ = Pending::none;
+  const bool cr = pending_ == Pending::kCr;
+  pending_ = Pending::kNone;
   if (!cr) return {};
   std::string out(1, cr_at_line_start_ ? '\n' : '\r');
   at_line_start_ = out[0] == '\n';

@@ -18,8 +18,8 @@ class DosTextTranslator {
   std::string finish();
 
  private:
-  enum class Pending { none, cr, lf };
-  Pending pending_ = Pending::none;
+  enum class Pending { kNone, kCr, kLf };
+  Pending pending_ = Pending::kNone;
   bool at_line_start_ = true;
   bool cr_at_line_start_ = false;
 };

@@ -68,7 +68,7 @@ std::string escape(std::string_view text, bool in_quotes, std::size_t max) {
 
 std::string shown_text(std::string_view text, std::size_t max) { return escape(text, false, max); }
 
-std::string quotable_text(std::string_view text) { return escape(text, true, SHOWN_TEXT_MAX); }
+std::string quotable_text(std::string_view text) { return escape(text, true, kShownTextMax); }
 
 std::string quoted_text(std::string_view text) { return "\"" + quotable_text(text) + "\""; }
 

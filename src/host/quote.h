@@ -9,13 +9,13 @@
 namespace host {
 
 /// Characters of a user-given value shown before it is cut with "...".
-constexpr std::size_t SHOWN_TEXT_MAX = 200;
+constexpr std::size_t kShownTextMax = 200;
 
 /// `text` for a message: control characters (00h-1Fh, 7Fh and the C1
 /// controls U+0080-U+009F) and bytes that are not UTF-8 become \xNN (upper
 /// case); other UTF-8 characters stay. After SHOWN_TEXT_MAX characters the
 /// rest is left out and "..." follows (`max` characters for a whole message).
-std::string shown_text(std::string_view text, std::size_t max = SHOWN_TEXT_MAX);
+std::string shown_text(std::string_view text, std::size_t max = kShownTextMax);
 
 /// shown_text(text) in double quotes, with a double quote or a backslash inside
 /// it written as \" and \\, so the value's end is unmistakable.

@@ -217,6 +217,8 @@ TEST(ReportPage, Failures) {
 TEST(ReportPage, ChunksAndWords) {
   EXPECT_EQ(command_line_text({"vtu", "--keys=ESC ENTER", "it's", "\x01\xE9"}),
             "vtu '--keys=ESC ENTER' 'it\\x27s' \\x01\\xE9");
+  // A backslash is written as an escape too, so that every one starts an escape.
+  EXPECT_EQ(command_line_text({"vtu", "--keys=C:\\K.TXT", "a\x7F"}), "vtu --keys=C:\\x5CK.TXT a\\x7F");
   EXPECT_EQ(monitor_type_words(0x73), "7 Advanced");
   EXPECT_EQ(refresh_words(0x5B), "640x480 72 Hz, 800x600 72 Hz, 1024x768 not defined (3), 1280x1024 60 Hz");
   // Chunks added to a picture read back in order after its own.

@@ -9,10 +9,10 @@ void note_wait(const emu::Frame& frame, emu::WaitKind kind, StatusInfo::Clock::t
   note_frame(frame, info);
   const vtu::RunOptions& run = vtu::run_options;
   info->hold_until = {};
-  if (kind == emu::WaitKind::key) {
-    info->awaiting = Awaiting::key;
+  if (kind == emu::WaitKind::kKey) {
+    info->awaiting = Awaiting::kKey;
   } else {
-    info->awaiting = Awaiting::clock;
+    info->awaiting = Awaiting::kClock;
     // The automatic runs hold each screen for their delay; any other wait
     // on the clock has no end known here.
     if (run.test_kind != vtu::kTestNone && run.delay > 0 && run.delay != vtu::kDelayPause)

@@ -28,14 +28,20 @@ void fill_list() {
   g_list[n] = 0;
 }
 
-[[noreturn]] void end_now(int sig) {
-  term::restore_terminal_now();
+// The signal again with its default action, unblocked, so that it ends the
+// process as it would have without a handler. Safe inside a handler.
+void raise_with_default(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+[[noreturn]] void end_now(int sig) {
+  term::restore_terminal_now();
+  raise_with_default(sig);
   _exit(128 + sig);  // a signal whose default is not to end (cannot happen here)
 }
 
@@ -84,12 +90,7 @@ int stop_signal() { return g_signal; }
 void reraise(int sig) {
   alarm(0);
   std::fflush(nullptr);
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  raise_with_default(sig);
 }
 
 }  // namespace host

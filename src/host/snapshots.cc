@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/files.h"
 #include "host/machine_dir.h"
 #include "host/png.h"
 #include "host/report.h"
@@ -75,19 +76,8 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
     *error = target + ": cannot create (" + std::strerror(errno) + ")";
     return EX_CANTCREAT;
   }
-  const char* at = bytes.data();
-  size_t left = bytes.size();
   int failed = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (!base::write_all(fd, bytes)) failed = errno != 0 ? errno : ENOSPC;  // no byte taken: a full disk
   if (::close(fd) != 0 && !failed) failed = errno;
   if (failed) {
     ::unlink(temp.c_str());

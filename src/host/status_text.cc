@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/text.h"
 #include "host/png.h"  // mode_name
 
 namespace host {
@@ -9,13 +10,7 @@ namespace {
 
 constexpr const char* kDash = " \u2014 ";
 
-std::string format(const char* f, double a, double b) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, f, a, b);
-  return buffer;
-}
-
-std::string hold_text(int seconds) { return std::to_string(seconds) + " s"; }
+std::string seconds_text(int seconds) { return std::to_string(seconds) + " s"; }
 
 }  // namespace
 
@@ -30,7 +25,7 @@ void note_frame(const emu::Frame& frame, StatusInfo* info) {
 }
 
 int hold_seconds_left(const StatusInfo& info, StatusInfo::Clock::time_point now) {
-  if (info.awaiting != Awaiting::clock || info.hold_until == StatusInfo::Clock::time_point{}) return -1;
+  if (info.awaiting != Awaiting::kClock || info.hold_until == StatusInfo::Clock::time_point{}) return -1;
   if (now >= info.hold_until) return 0;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(info.hold_until - now).count();
   return static_cast<int>((left + 999) / 1000);
@@ -42,10 +37,10 @@ std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point no
   if (info.autotest_count > 0 && info.autotest_index > 0) {
     std::string s = "autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count) +
                     kDash + mode_name(info.mode);
-    if (info.awaiting == Awaiting::key)
+    if (info.awaiting == Awaiting::kKey)
       s += std::string(kDash) + "waiting for a key";
     else if (left > 0)
-      s += std::string(kDash) + "next in " + hold_text(left);
+      s += std::string(kDash) + "next in " + seconds_text(left);
     // What a run through many modes must not hide: a mode the monitor refused.
     if (!info.in_range) s += kDash + verdict;
     return s;
@@ -54,14 +49,14 @@ std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point no
   if (info.have_signal) {
     s += kDash + ("mode " + mode_name(info.mode)) + " " + std::to_string(info.width) + "x" +
          std::to_string(info.height);
-    s += kDash + format("%.1f kHz / %.0f Hz", info.timing.horizontal_khz, info.timing.vertical_hz);
+    s += kDash + base::formatted("%.1f kHz / %.0f Hz", info.timing.horizontal_khz, info.timing.vertical_hz);
     if (info.timing.interlaced) s += " interlaced";
     s += kDash + verdict;
   }
-  if (info.awaiting == Awaiting::key)
+  if (info.awaiting == Awaiting::kKey)
     s += std::string(kDash) + "waiting for a key";
   else if (left > 0)
-    s += std::string(kDash) + "next screen in " + hold_text(left);
+    s += std::string(kDash) + "next screen in " + seconds_text(left);
   return s;
 }
 

@@ -15,7 +15,7 @@
 namespace host {
 
 /// What the program is waiting for while its screen is shown.
-enum class Awaiting : uint8_t { nothing, key, clock };
+enum class Awaiting : uint8_t { kNothing, kKey, kClock };
 
 /// Everything the line is made from.
 struct StatusInfo {
@@ -28,7 +28,7 @@ struct StatusInfo {
   std::string monitor;       // the monitor's name ("VESA")
   bool in_range = true;
 
-  Awaiting awaiting = Awaiting::nothing;
+  Awaiting awaiting = Awaiting::kNothing;
   // A clock wait: when the next screen comes (Clock::time_point{} unknown).
   Clock::time_point hold_until{};
 

@@ -38,24 +38,24 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
   std::vector<Case> cases;
   {
     StatusInfo s = signal(0x105, 1024, 768, 56.79, 70.2, "VESA", true);
-    s.awaiting = Awaiting::key;
+    s.awaiting = Awaiting::kKey;
     cases.push_back({"a key", s, "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key"});
   }
   {
     StatusInfo s = signal(0x12, 640, 480, 31.5, 60, "VGA", true);
-    s.awaiting = Awaiting::clock;
+    s.awaiting = Awaiting::kClock;
     s.hold_until = now + milliseconds(2400);
     cases.push_back({"a hold", s, "vtu — mode 12h 640x480 — 31.5 kHz / 60 Hz — VGA monitor: in range — next screen in 3 s"});
   }
   {
     StatusInfo s = signal(0x0D, 320, 200, 31.5, 70, "multisync", true);
-    s.awaiting = Awaiting::clock;  // a wait whose end is not known
+    s.awaiting = Awaiting::kClock;  // a wait whose end is not known
     cases.push_back({"an open clock wait", s, "vtu — mode 0Dh 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range"});
   }
   {
     StatusInfo s = signal(0x107, 1280, 1024, 48.8, 87, "VGA", false);
     s.timing.interlaced = true;
-    s.awaiting = Awaiting::key;
+    s.awaiting = Awaiting::kKey;
     cases.push_back({"out of range, interlaced", s,
                      "vtu — mode 107h 1280x1024 — 48.8 kHz / 87 Hz interlaced — VGA monitor: out of range — waiting for a key"});
   }
@@ -65,7 +65,7 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
   }
   {
     StatusInfo s = signal(0x104, 1024, 768, 48.4, 60, "VESA", true);
-    s.awaiting = Awaiting::clock;
+    s.awaiting = Awaiting::kClock;
     s.hold_until = now + milliseconds(3000);
     s.autotest_index = 7;
     s.autotest_count = 33;
@@ -73,14 +73,14 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
   }
   {
     StatusInfo s = signal(0x104, 1024, 768, 48.4, 60, "VGA", false);
-    s.awaiting = Awaiting::key;
+    s.awaiting = Awaiting::kKey;
     s.autotest_index = 7;
     s.autotest_count = 20;
     cases.push_back({"autotest, paused, refused", s, "autotest 7/20 — 104h — waiting for a key — VGA monitor: out of range"});
   }
   {
     StatusInfo s = signal(0x13, 320, 200, 31.5, 70, "VGA", true);
-    s.awaiting = Awaiting::clock;
+    s.awaiting = Awaiting::kClock;
     s.hold_until = now;  // the hold is over
     s.autotest_index = 15;
     s.autotest_count = 18;
@@ -92,7 +92,7 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
 TEST(StatusText, CountsTheHoldDownASecondAtATime) {
   const Clock::time_point start = Clock::now();
   StatusInfo s = signal(0x12, 640, 480, 31.5, 60, "VGA", true);
-  s.awaiting = Awaiting::clock;
+  s.awaiting = Awaiting::kClock;
   s.hold_until = start + std::chrono::seconds(3);
   struct Step {
     int ms;
@@ -109,7 +109,7 @@ TEST(StatusText, CountsTheHoldDownASecondAtATime) {
     else
       EXPECT_EQ(next, start + milliseconds(st.next_change_ms)) << st.ms;
   }
-  s.awaiting = Awaiting::key;
+  s.awaiting = Awaiting::kKey;
   EXPECT_EQ(hold_seconds_left(s, start), -1);
 }
 

@@ -6,46 +6,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <vector>
-
-#include "emu/keyboard.h"
-#include "host/signals.h"
 #include "emu/machine.h"
+#include "emu/us_keyboard.h"
+#include "host/signals.h"
 
 namespace host {
 
-namespace {
-
-uint16_t key_of_token(const std::string& token) {
-  std::vector<uint16_t> keys;
-  std::string error;
-  if (!emu::parse_key_script(token, &keys, &error) || keys.size() != 1) return 0;
-  return keys[0];
-}
-
-}  // namespace
-
-std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr) {
-  std::string token;
+std::optional<uint16_t> key_of_stdin_byte(uint8_t byte, bool after_cr) {
   switch (byte) {
-    case '\r': token = "ENTER"; break;
+    case '\r': return emu::named_key("ENTER");
     case '\n':
       if (after_cr) return std::nullopt;
-      token = "ENTER";
-      break;
-    case 0x1B: token = "ESC"; break;
-    case '\t': token = "TAB"; break;
-    case ' ': token = "SPACE"; break;
+      return emu::named_key("ENTER");
+    case 0x1B: return emu::named_key("ESC");
+    case '\t': return emu::named_key("TAB");
+    case ' ': return emu::named_key("SPACE");
     case 0x08:
-    case 0x7F: token = "BKSP"; break;
+    case 0x7F: return emu::named_key("BKSP");
     default:
       if (byte < 0x21 || byte > 0x7E) return std::nullopt;
-      token = std::string(1, static_cast<char>(byte));
+      return static_cast<uint16_t>(emu::scan_code_of(static_cast<char>(byte)) << 8 | byte);
   }
-  uint16_t key = key_of_token(token);
-  if (key == 0) return std::nullopt;
-  return key;
 }
 
 std::optional<uint16_t> StdinKeys::read(int timeout_ms) {
@@ -76,7 +57,7 @@ std::optional<uint16_t> StdinKeys::read(int timeout_ms) {
     }
     bool after_cr = after_cr_;
     after_cr_ = byte == '\r';
-    if (auto key = key_of_byte(byte, after_cr)) return key;
+    if (auto key = key_of_stdin_byte(byte, after_cr)) return key;
   }
   // The program polls without waiting as often as it waits: once the input
   // has ended no poll may come back empty-handed for ever.

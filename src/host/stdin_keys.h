@@ -6,9 +6,11 @@
 
 namespace host {
 
-/// The key word of one input byte, or nullopt for a byte that is no key.
-/// `after_cr` tells an LF that follows a CR (one ENTER for CR LF).
-std::optional<uint16_t> key_of_byte(uint8_t byte, bool after_cr);
+/// The key word of one byte of standard input, or nullopt for a byte that is
+/// no key: control bytes other than those above, bytes from 7Fh up but DEL.
+/// `after_cr` tells an LF that follows a CR (one ENTER for CR LF). Unlike a
+/// terminal's bytes, 01h-1Ah here are no Ctrl keys.
+std::optional<uint16_t> key_of_stdin_byte(uint8_t byte, bool after_cr);
 
 class StdinKeys {
  public:

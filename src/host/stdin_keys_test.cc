@@ -29,7 +29,7 @@ TEST(StdinKeys, BytesBecomeTheKeysAScriptNames) {
       {0x01, false, ""},  {0x80, false, ""},       {0xFF, false, ""},
   };
   for (const Case& c : cases) {
-    std::optional<uint16_t> key = key_of_byte(c.byte, c.after_cr);
+    std::optional<uint16_t> key = key_of_stdin_byte(c.byte, c.after_cr);
     if (c.token.empty()) {
       EXPECT_FALSE(key) << int(c.byte);
     } else {

@@ -10,18 +10,18 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.h"
 #include "common/exit_status.h"
-#include "emu/monitor.h"
 #include "emu/q5820.h"
 #include "host/advise.h"
 #include "host/app.h"
 #include "host/boot.h"
 #include "host/commit.h"
 #include "host/holder.h"
-#include "host/json_text.h"
 #include "host/long_options.h"
 #include "host/machine_dir.h"
 #include "host/machine_state.h"
+#include "host/pc_status.h"
 #include "host/png.h"
 #include "host/quote.h"
 #include "host/report.h"
@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const pc_usage =
+const char* const kPcUsage =
     "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND [ARGUMENTS]\n"
     "\n"
     "Shows and changes the emulated PC of a machine directory.\n"
@@ -79,150 +79,6 @@ struct Out {
   }
 };
 
-const char* monitor_type_name(int type) {
-  static const char* const names[] = {"not set", "VGA",           "8514",     "Multi_Scan",
-                                      "Multifrequency", "VESA", "Extended VESA", "Advanced"};
-  return type >= 0 && type <= 7 ? names[type] : "not defined";
-}
-
-// The refresh choice of each extended resolution, as GC 13h holds it.
-struct RefreshField {
-  const char* name;
-  const char* resolution;
-  int shift;
-  const char* values[3];
-};
-constexpr RefreshField refresh_fields[] = {
-    {"x1", "640x480", 4, {"60 Hz", "72 Hz", nullptr}},
-    {"x2", "800x600", 2, {"56 Hz", "60 Hz", "72 Hz"}},
-    {"x3", "1024x768", 0, {"87 Hz interlaced", "60 Hz", "72 Hz"}},
-    {"x4", "1280x1024", 6, {"85 Hz interlaced", "60 Hz", nullptr}},
-};
-
-std::string refresh_text(const RefreshField& f, uint8_t gc13) {
-  int v = (gc13 >> f.shift) & 3;
-  const char* t = v < 3 ? f.values[v] : nullptr;
-  return t ? t : "not defined (" + std::to_string(v) + ")";
-}
-
-std::string hex(unsigned v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-
-void print_registers(Out& out, const char* title, emu::Q5820& vga, emu::Q5820::Block block,
-                     std::initializer_list<int> indices) {
-  out("%-6s", title);
-  int n = 0;
-  for (int i : indices) {
-    if (n && n % 12 == 0) out("\n%-6s", "");
-    out(" %02X=%02X", i, vga.reg(block, static_cast<uint8_t>(i)));
-    ++n;
-  }
-  out("\n");
-}
-
-// What readers say of a machine a run holds.
-std::string in_use_text(const Holder& h) { return "in use by " + h.describe() + "; state as of its last wait"; }
-
-void print_status(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
-  emu::Q5820& vga = m.vga();
-  using B = emu::Q5820::Block;
-  const emu::Straps& s = m.straps();
-  const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
-  const int type = gc12 >> 4;
-  out("Machine      %s\n", dir.root.c_str());
-  if (holder) out("             %s\n", in_use_text(*holder).c_str());
-  out("Straps       id=%02X memory=%d (%zu KB) gc18=%02X codepage=%d\n", s.id, s.memory,
-      installed_vram(s.memory) / 1024, s.gc18, s.codepage);
-  out("             dbcs5001=%02X dbcs5001bx=%04X dbcs4b80=%02X int7a=%02X\n", s.dbcs_5001_al,
-      s.dbcs_5001_bx, s.dbcs_4b80_al, s.int7a_al);
-  out("             program=%s monitor=%s\n", s.program.c_str(), emu::monitor_model(s.monitor).name);
-  out("Mode         %s\n", mode_name(m.bios().state().mode).c_str());
-  out("Misc Output  %02X\n", vga.misc());
-  out("Monitor Type %d %s (GC 12h = %02Xh)\n", type, monitor_type_name(type), gc12);
-  out("Refresh      GC 13h = %02Xh\n", gc13);
-  for (const RefreshField& f : refresh_fields)
-    out("  %s %-9s  %s\n", f.name, f.resolution, refresh_text(f, gc13).c_str());
-  const emu::Frame frame = m.render();
-  const emu::MonitorTiming& t = frame.timing;
-  out("Resolution   %dx%d%s\n", frame.width, frame.height, t.interlaced ? " interlaced" : "");
-  out("Timing       %.3f MHz pixel clock, %.2f kHz horizontal, %.2f Hz vertical%s\n",
-      t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz, t.interlaced ? ", interlaced" : "");
-  const emu::MonitorModel& monitor = emu::monitor_model(s.monitor);
-  out("Monitor      %s (%s): %s\n", monitor.name, emu::describe_ranges(monitor).c_str(),
-      frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str());
-  print_registers(out, "GC", vga, B::gc,
-                  {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
-  print_registers(out, "CRTC", vga, B::crtc,
-                  {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
-                   0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x81,
-                   0x82, 0x83, 0xFF});
-}
-
-void print_json(Out& out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
-  emu::Q5820& vga = m.vga();
-  using B = emu::Q5820::Block;
-  const emu::Straps& s = m.straps();
-  const uint8_t gc12 = vga.reg(B::gc, 0x12), gc13 = vga.reg(B::gc, 0x13);
-  auto block = [&](B b) {
-    std::string j = "{";
-    for (int i = 0; i < 256; ++i) {
-      if (i) j += ",";
-      j += "\"" + hex(static_cast<unsigned>(i), 2) + "\":\"" + hex(vga.reg(b, static_cast<uint8_t>(i)), 2) + "\"";
-    }
-    return j + "}";
-  };
-  // The same registers as numbers, indexed by register: .gc_values[18] is GC 12h.
-  auto values = [&](B b) {
-    std::string j = "[";
-    for (int i = 0; i < 256; ++i) j += (i ? "," : "") + std::to_string(vga.reg(b, static_cast<uint8_t>(i)));
-    return j + "]";
-  };
-  auto number = [](const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); };
-  std::string j = "{";
-  j += "\"machine\":" + json_string(dir.root.string());
-  j += ",\"in_use\":" + (holder ? holder->json() : std::string("null"));
-  j += ",\"straps\":{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
-       ",\"gc18\":\"" + hex(s.gc18, 2) + "\",\"codepage\":" + std::to_string(s.codepage) +
-       ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
-       hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
-       "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
-       ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + number("id_value", s.id) +
-       number("gc18_value", s.gc18) + number("dbcs5001_value", s.dbcs_5001_al) +
-       number("dbcs5001bx_value", s.dbcs_5001_bx) + number("dbcs4b80_value", s.dbcs_4b80_al) +
-       number("int7a_value", s.int7a_al) + "}";
-  j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"" + number("mode_value", m.bios().state().mode);
-  j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"" + number("misc_value", vga.misc());
-  j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) + ",\"name\":" +
-       json_string(monitor_type_name(gc12 >> 4)) + "}";
-  j += ",\"refresh\":{";
-  bool first = true;
-  for (const RefreshField& f : refresh_fields) {
-    j += std::string(first ? "" : ",") + "\"" + f.name + "\":{\"resolution\":\"" + f.resolution +
-         "\",\"value\":" + std::to_string((gc13 >> f.shift) & 3) +
-         ",\"rate\":" + json_string(refresh_text(f, gc13)) + "}";
-    first = false;
-  }
-  j += "}";
-  const emu::Frame frame = m.render();
-  const emu::MonitorTiming& t = frame.timing;
-  char timing[300];
-  std::snprintf(timing, sizeof timing,
-                ",\"timing\":{\"width\":%d,\"height\":%d,\"pixel_clock_mhz\":%.3f,"
-                "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s}",
-                frame.width, frame.height, t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz,
-                t.interlaced ? "true" : "false");
-  j += timing;
-  j += ",\"monitor\":{\"name\":" + json_string(frame.monitor) +
-       ",\"in_range\":" + (frame.in_range ? "true" : "false") + "}";
-  j += ",\"gc\":" + block(B::gc) + ",\"gc_values\":" + values(B::gc);
-  j += ",\"crtc\":" + block(B::crtc) + ",\"crtc_values\":" + values(B::crtc);
-  j += "}\n";
-  out("%s", j.c_str());
-}
-
 // What the words after a command asked for.
 struct PcArgs {
   bool json = false;      // status --json
@@ -247,10 +103,10 @@ bool flag(bool* field, std::string* error) {
   return *field = true;
 }
 
-const LongOption<PcArgs> status_flags[] = {
+const LongOption<PcArgs> kStatusFlags[] = {
     {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
-const LongOption<PcArgs> boot_flags[] = {
+const LongOption<PcArgs> kBootFlags[] = {
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
     {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
 };
@@ -283,9 +139,9 @@ struct PcRun {
 
 int run_status(PcRun& r) {
   if (r.args.json)
-    print_json(r.out, r.dir, r.machine, r.holder);
+    print_status_json(r.out_file, r.dir, r.machine, r.holder);
   else
-    print_status(r.out, r.dir, r.machine, r.holder);
+    print_status(r.out_file, r.dir, r.machine, r.holder);
   return r.keep_if_fresh();
 }
 
@@ -368,9 +224,9 @@ struct PcCommand {
   int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
 };
 
-const PcCommand pc_commands[] = {
+const PcCommand kPcCommands[] = {
     {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(status_flags, args, a, e) || (*e = "status takes only --json; " + *e, false);
+       return only_flags(kStatusFlags, args, a, e) || (*e = "status takes only --json; " + *e, false);
      }, run_status, false, true},
     {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -380,7 +236,7 @@ const PcCommand pc_commands[] = {
        return args.empty() || (*e = "reset takes no arguments", false);
      }, run_reset},
     {"boot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(boot_flags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
+       return only_flags(kBootFlags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
      }, run_boot, true},
     {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -389,7 +245,7 @@ const PcCommand pc_commands[] = {
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(status_flags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+       return only_flags(kStatusFlags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
      }, run_advise, false, true},
     {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -406,11 +262,11 @@ bool parse_seconds(std::string_view v, int* seconds) {
 
 struct PcOptions {
   std::string machine;
-  int wait_seconds = LOCK_TIMEOUT_MS / 1000;
+  int wait_seconds = kLockTimeoutMs / 1000;
   bool help = false, version = false;
 };
 
-const LongOption<PcOptions> pc_options[] = {
+const LongOption<PcOptions> kPcOptions[] = {
     {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
        o.machine = v;
        return !v.empty() || (*e = "needs a directory", false);
@@ -426,45 +282,56 @@ const LongOption<PcOptions> pc_options[] = {
 
 bool png_file_name(std::string_view name) {
   if (name.size() < 5) return false;
-  std::string tail(name.substr(name.size() - 4));
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".png" && name[name.size() - 5] != '/';
+  return base::equal_ignoring_case(name.substr(name.size() - 4), ".png") && name[name.size() - 5] != '/';
 }
 
-int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::FILE* err_file) {
-  Out out{out_file};
-  Out err{err_file};
-  auto usage_error = [&](const std::string& what) {
-    err("vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), pc_usage);
+namespace {
+
+// The command the words name and what its own words ask for, checked before
+// the machine is touched: nullopt to go on, else the status to end with.
+std::optional<int> read_command(const std::vector<std::string>& words, PcOptions* opt, const PcCommand** command,
+                                PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
+  auto usage_error = [err_file](const std::string& what) {
+    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), kPcUsage);
     return EX_USAGE;
   };
-  PcOptions opt;
   std::string error;
   size_t i = 0;
-  if (!parse_long_options<PcOptions>(pc_options, words, &i, opt, &error)) return usage_error(error);
-  if (opt.help) {
-    out("%s", pc_usage);
+  if (!parse_long_options<PcOptions>(kPcOptions, words, &i, *opt, &error)) return usage_error(error);
+  if (opt->help) {
+    std::fputs(kPcUsage, out_file);
     return 0;
   }
-  if (opt.version) {
-    out("%s", version_text("vtu-pc").c_str());
+  if (opt->version) {
+    std::fputs(version_text("vtu-pc").c_str(), out_file);
     return 0;
   }
   if (i == words.size()) return usage_error("no command");
   const std::string& name = words[i];
-  const PcCommand* command = nullptr;
-  for (const PcCommand& c : pc_commands)
-    if (name == c.name) command = &c;
-  if (!command) {
+  *command = nullptr;
+  for (const PcCommand& c : kPcCommands)
+    if (name == c.name) *command = &c;
+  if (!*command) {
     if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
     return usage_error("unknown command " + quoted_text(name));
   }
-  PcArgs args;
-  if (!command->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
-                      &args, &error))
+  if (!(*command)->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
+                         args, &error))
     return usage_error(error);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::FILE* err_file) {
+  PcOptions opt;
+  const PcCommand* command = nullptr;
+  PcArgs args;
+  if (std::optional<int> done = read_command(words, &opt, &command, &args, out_file, err_file)) return *done;
   if (command->run_alone) return command->run_alone(args, err_file);
 
+  Out err{err_file};
+  std::string error;
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
@@ -476,7 +343,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     if (int held = take_machine(lock, dir, opt.wait_seconds, this_command, "vtu-pc", err_file)) return held;
   }
   emu::MachineConfig config;
-  config.clock = emu::ClockMode::virtual_;
+  config.clock = emu::ClockMode::kVirtual;
   std::error_code ec;
   config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;

@@ -42,7 +42,7 @@ constexpr CharScreen kScreens[] = {
 };
 // clang-format on
 
-void show(int index) {
+void show_char_screen(int index) {
   const CharScreen& s = kScreens[index];
   platform::std_write(s.label);
   draw_character_set(s.row, s.column);
@@ -52,24 +52,24 @@ void show(int index) {
 
 }  // namespace
 
-void char_test_00h() { show(0); }
-void char_test_01h() { show(1); }
-void char_test_02h() { show(2); }
-void char_test_03h() { show(3); }
-void char_test_04h() { show(4); }
-void char_test_05h() { show(5); }
-void char_test_06h() { show(6); }
-void char_test_07h() { show(7); }
-void char_test_0dh() { show(8); }
-void char_test_0eh() { show(9); }
-void char_test_0fh() { show(10); }
-void char_test_10h() { show(11); }
-void char_test_11h() { show(12); }
-void char_test_12h() { show(13); }
-void char_test_13h() { show(14); }
-void char_test_50h() { show(15); }
-void char_test_51h() { show(16); }
-void char_test_52h() { show(17); }
+void char_test_00h() { show_char_screen(0); }
+void char_test_01h() { show_char_screen(1); }
+void char_test_02h() { show_char_screen(2); }
+void char_test_03h() { show_char_screen(3); }
+void char_test_04h() { show_char_screen(4); }
+void char_test_05h() { show_char_screen(5); }
+void char_test_06h() { show_char_screen(6); }
+void char_test_07h() { show_char_screen(7); }
+void char_test_0dh() { show_char_screen(8); }
+void char_test_0eh() { show_char_screen(9); }
+void char_test_0fh() { show_char_screen(10); }
+void char_test_10h() { show_char_screen(11); }
+void char_test_11h() { show_char_screen(12); }
+void char_test_12h() { show_char_screen(13); }
+void char_test_13h() { show_char_screen(14); }
+void char_test_50h() { show_char_screen(15); }
+void char_test_51h() { show_char_screen(16); }
+void char_test_52h() { show_char_screen(17); }
 
 void char_test_unsupported() {
   platform::run_command("cls");

@@ -135,7 +135,7 @@ void write_texts(const ColorScreen& s) {
   if (waits_for_key()) platform::std_write(s.prompt);
 }
 
-void show(ScreenIndex index, uint8_t block_character = 0xDB) {
+void show_color_screen(ScreenIndex index, uint8_t block_character = 0xDB) {
   const ColorScreen& s = kScreens[index];
   switch (s.order) {
     case kLabelFirst:
@@ -156,39 +156,39 @@ void show(ScreenIndex index, uint8_t block_character = 0xDB) {
 
 }  // namespace
 
-void color_test_00h() { show(kScreen00h); }
-void color_test_01h() { show(kScreen01h); }
-void color_test_02h() { show(kScreen02h); }
+void color_test_00h() { show_color_screen(kScreen00h); }
+void color_test_01h() { show_color_screen(kScreen01h); }
+void color_test_02h() { show_color_screen(kScreen02h); }
 // Under DOS code page 932 the blocks are drawn with character 14h.
-void color_test_03h() { show(kScreen03h, environment_code == 5 ? 0x14 : 0xDB); }
-void color_test_04h() { show(kScreen04h); }
-void color_test_05h() { show(kScreen05h); }
-void color_test_06h() { show(kScreen06h); }
-void color_test_07h() { show(kScreen07h); }
-void color_test_0dh() { show(kScreen0dh); }
-void color_test_0eh() { show(kScreen0eh); }
-void color_test_0fh() { show(kScreen0fh); }
-void color_test_10h() { show(kScreen10h); }
-void color_test_11h() { show(kScreen11h); }
-void color_test_12h() { show(kScreen12h); }
-void color_test_13h() { show(kScreen13h); }
-void color_test_50h() { show(kScreen50h); }
-void color_test_51h() { show(kScreen51h); }
-void color_test_52h() { show(kScreen52h); }
-void color_test_101h() { show(kScreen101h); }
-void color_test_102h() { show(kScreen102h); }
-void color_test_103h() { show(kScreen103h); }
-void color_test_104h() { show(kScreen104h); }
-void color_test_105h() { show(kScreen105h); }
-void color_test_106h() { show(kScreen106h); }
-void color_test_107h() { show(kScreen107h); }
-void color_test_110h() { show(kScreen110h); }
-void color_test_111h() { show(kScreen111h); }
-void color_test_112h() { show(kScreen112h); }
-void color_test_113h() { show(kScreen113h); }
-void color_test_114h() { show(kScreen114h); }
-void color_test_115h() { show(kScreen115h); }
-void color_test_116h() { show(kScreen116h); }
-void color_test_117h() { show(kScreen117h); }
+void color_test_03h() { show_color_screen(kScreen03h, environment_code == 5 ? 0x14 : 0xDB); }
+void color_test_04h() { show_color_screen(kScreen04h); }
+void color_test_05h() { show_color_screen(kScreen05h); }
+void color_test_06h() { show_color_screen(kScreen06h); }
+void color_test_07h() { show_color_screen(kScreen07h); }
+void color_test_0dh() { show_color_screen(kScreen0dh); }
+void color_test_0eh() { show_color_screen(kScreen0eh); }
+void color_test_0fh() { show_color_screen(kScreen0fh); }
+void color_test_10h() { show_color_screen(kScreen10h); }
+void color_test_11h() { show_color_screen(kScreen11h); }
+void color_test_12h() { show_color_screen(kScreen12h); }
+void color_test_13h() { show_color_screen(kScreen13h); }
+void color_test_50h() { show_color_screen(kScreen50h); }
+void color_test_51h() { show_color_screen(kScreen51h); }
+void color_test_52h() { show_color_screen(kScreen52h); }
+void color_test_101h() { show_color_screen(kScreen101h); }
+void color_test_102h() { show_color_screen(kScreen102h); }
+void color_test_103h() { show_color_screen(kScreen103h); }
+void color_test_104h() { show_color_screen(kScreen104h); }
+void color_test_105h() { show_color_screen(kScreen105h); }
+void color_test_106h() { show_color_screen(kScreen106h); }
+void color_test_107h() { show_color_screen(kScreen107h); }
+void color_test_110h() { show_color_screen(kScreen110h); }
+void color_test_111h() { show_color_screen(kScreen111h); }
+void color_test_112h() { show_color_screen(kScreen112h); }
+void color_test_113h() { show_color_screen(kScreen113h); }
+void color_test_114h() { show_color_screen(kScreen114h); }
+void color_test_115h() { show_color_screen(kScreen115h); }
+void color_test_116h() { show_color_screen(kScreen116h); }
+void color_test_117h() { show_color_screen(kScreen117h); }
 
 }  // namespace vtu

@@ -49,7 +49,7 @@ Shown show(uint16_t mode, void (*screen)(), int16_t test_kind, int16_t delay,
   m.on_stdout = nullptr;
   s.frame = m.render();
   s.trace = m.trace().lines();
-  for (int k = 0; k < 16; ++k) s.palette[k] = m.vga().reg(emu::Q5820::Block::attr, static_cast<uint8_t>(k)) & 0x3F;
+  for (int k = 0; k < 16; ++k) s.palette[k] = m.vga().reg(emu::Q5820::Block::kAttr, static_cast<uint8_t>(k)) & 0x3F;
   emu::bind(nullptr);
   reset_program_values();
   return s;

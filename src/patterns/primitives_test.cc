@@ -206,6 +206,23 @@ TEST(DrawColorGrid, StartsAtTheUnsignedOffsetOfLine30) {
   emu::bind(nullptr);
 }
 
+// A fresh machine bound for direct calls, in `mode` on the automatic run (so
+// that a screen holds without a wait); unbound again when it goes.
+class AutoRunIn {
+ public:
+  explicit AutoRunIn(uint16_t mode) {
+    emu::bind(&pc.machine());
+    reset_program_values();
+    run_options.test_kind = kTestAuto;
+    set_video_mode(static_cast<int16_t>(mode));
+  }
+  ~AutoRunIn() {
+    emu::bind(nullptr);
+    reset_program_values();
+  }
+  harness::TestPc pc;
+};
+
 struct RampCase {
   uint16_t mode;
   HueRampLayout layout;
@@ -223,11 +240,7 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
       {0x115, {800, 600, 256, 0}, 2400, 0, {0x00, 0x00, 0xFF}},
   };
   for (const RampCase& c : cases) {
-    harness::TestPc pc;
-    emu::bind(&pc.machine());
-    reset_program_values();
-    run_options.test_kind = kTestAuto;  // hold_screen with no delay
-    set_video_mode(static_cast<int16_t>(c.mode));
+    AutoRunIn machine(c.mode);
     draw_hue_ramp(c.layout);
     for (uint32_t row = 0; row < static_cast<uint32_t>(c.layout.rows); row += 37) {
       const uint32_t at = c.first + row * c.row_bytes;
@@ -236,9 +249,7 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
                                                  << " row " << row << " byte " << i;
       }
     }
-    emu::bind(nullptr);
   }
-  reset_program_values();
 }
 
 TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
@@ -265,11 +276,7 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
         {511, {0x00, 0x03, 0xFF}}}},
   };
   for (const Case& c : cases) {
-    harness::TestPc pc;
-    emu::bind(&pc.machine());
-    reset_program_values();
-    run_options.test_kind = kTestAuto;
-    set_video_mode(static_cast<int16_t>(c.mode));
+    AutoRunIn machine(c.mode);
     draw_hue_ramp(c.layout);
     for (const Corner& k : c.corners) {
       const uint32_t at = c.first + static_cast<uint32_t>(k.pixel) * c.pixel_bytes;
@@ -278,17 +285,12 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
                                                    << " pixel " << k.pixel << " byte " << i;
       }
     }
-    emu::bind(nullptr);
   }
-  reset_program_values();
 }
 
 TEST(DrawHueRamp, TheTwentyFourBit800RampSplitsPixel21845AcrossTheBank) {
-  harness::TestPc pc;
-  emu::bind(&pc.machine());
-  reset_program_values();
-  run_options.test_kind = kTestAuto;
-  set_video_mode(0x115);
+  AutoRunIn machine(0x115);
+  harness::TestPc& pc = machine.pc;
   pc.machine().trace().clear();
   draw_hue_ramp({800, 600, 256, 0});
   // 1,440,000 bytes: banks 1 to 21 selected once each, in order.
@@ -304,23 +306,15 @@ TEST(DrawHueRamp, TheTwentyFourBit800RampSplitsPixel21845AcrossTheBank) {
   EXPECT_EQ(linear_byte(65536), 0xFF);  // G, first of bank 1
   EXPECT_EQ(linear_byte(65537), 0x00);  // R
   EXPECT_EQ(linear_byte(65538), 0xE4);  // the next pixel's B
-  emu::bind(nullptr);
-  reset_program_values();
 }
 
 TEST(DrawHueRamp, PaddedTwentyFourBitRowsDropThePixelAtTheWindowEnd) {
-  harness::TestPc pc;
-  emu::bind(&pc.machine());
-  reset_program_values();
-  run_options.test_kind = kTestAuto;
-  set_video_mode(0x112);
+  AutoRunIn machine(0x112);
   draw_hue_ramp({682, 480, 256, 0});
   // Row 31 ends at offset FFFBh without its pixel 681; row 32 starts bank 1.
   EXPECT_EQ(linear_byte(31u * 2048 + 680 * 3 + 2), linear_byte(680 * 3 + 2));
   EXPECT_EQ(linear_byte(0xFFFB), 0x00);
   EXPECT_EQ(linear_byte(65536 + 2), 0xFF);
-  emu::bind(nullptr);
-  reset_program_values();
 }
 
 }  // namespace

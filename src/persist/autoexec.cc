@@ -1,10 +1,10 @@
 #include "persist/autoexec.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "platform/dos.h"
 
@@ -30,7 +30,7 @@ using Lines = std::vector<std::string>;
 // file, and lines after it would be lost.
 bool read_lines(const char* name, Lines* lines) {
   platform::FileHandle f = platform::file_open(name, "r");
-  if (f == platform::no_file) return false;
+  if (f == platform::kNoFile) return false;
   char buffer[256];
   std::string line;
   for (int n; (n = platform::file_read_chars(f, buffer, sizeof buffer)) >= 0;) {
@@ -49,7 +49,7 @@ bool read_lines(const char* name, Lines* lines) {
 // Writes the lines to a new file; false when anything fails, the close included.
 bool write_lines(const char* name, const Lines& lines) {
   platform::FileHandle f = platform::file_open(name, "w");
-  if (f == platform::no_file) return false;
+  if (f == platform::kNoFile) return false;
   bool ok = true;
   for (const std::string& line : lines) {
     if (!platform::file_write_chars(f, line.data(), static_cast<int>(line.size()))) {
@@ -61,15 +61,8 @@ bool write_lines(const char* name, const Lines& lines) {
 }
 
 bool starts_with_path(const std::string& line, const char* path) {
-  std::size_t n = std::strlen(path);
-  if (n == 0 || line.size() < n) return false;  // an empty path matches no line
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) !=
-        std::tolower(static_cast<unsigned char>(path[i]))) {
-      return false;
-    }
-  }
-  return true;
+  if (*path == '\0') return false;  // an empty path matches no line
+  return base::starts_with_ignoring_case(line, path);
 }
 
 bool is_program_line(const std::string& line, const char* path) {

@@ -7,17 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
 #include "harness/test_pc.h"
 #include "persist/autoexec.h"
+#include "persist/test_support.h"
 
 namespace {
 
@@ -68,16 +69,6 @@ Outcome update_killed_at(harness::TestPc& pc, int n, int16_t type_index) {
   out.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   if (!out.killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) out.op = "(child ended otherwise)";
   return out;
-}
-
-std::set<std::string> drive_files(const harness::TestPc& pc) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(pc.drive_c())) {
-    std::string name = e.path().filename().string();
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    names.insert(name);
-  }
-  return names;
 }
 
 bool has_file(const harness::TestPc& pc, const std::string& name) {
@@ -133,7 +124,7 @@ TEST(AutoexecKillTest, AKillAtAnyFileOperationLosesNoUserLine) {
       emu::bind(nullptr);
       EXPECT_EQ(out, "") << at;
       EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), after) << at;
-      std::set<std::string> left = drive_files(pc);
+      std::set<std::string> left = vtu::testing::dos_names(pc.drive_c());
       EXPECT_EQ(left.count("AUTOEXEC.TMP") + left.count("AUTOEXEC.NEW"), 0u) << at;
       // One failing kill point is enough to show; the next case still runs.
       if (!o.killed || (!failed_before && ::testing::Test::HasFailure())) break;

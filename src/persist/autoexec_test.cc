@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
 #include "harness/test_pc.h"
+#include "persist/test_support.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ class AutoexecTest : public ::testing::Test {
     return out;
   }
   // The files of drive C:'s root, names in upper case.
-  std::set<std::string> files() const {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(pc.drive_c())) {
-      std::string n = e.path().filename().string();
-      for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      names.insert(n);
-    }
-    return names;
+  std::set<std::string> files() const { return vtu::testing::dos_names(pc.drive_c()); }
+  // After an update that failed: AUTOEXEC.BAT holds `bytes`, and neither of
+  // the update's temporary files is left.
+  void expect_whole(const std::string& bytes) const {
+    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), bytes);
+    std::set<std::string> left = files();
+    EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
+    EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
   }
   void remove_c(const std::string& name) { std::filesystem::remove(pc.drive_c() / name); }
 
@@ -232,10 +233,7 @@ TEST_F(AutoexecTest, AFailingKindOfOperationLeavesAutoexecBatWhole) {
     pc.machine().dos().fail_if = [&c](std::string_view op) { return op.rfind(c.prefix, 0) == 0; };
     EXPECT_EQ(update(2), c.message);
     pc.machine().dos().fail_if = nullptr;
-    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), kUser);
-    std::set<std::string> left = files();
-    EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
-    EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
+    expect_whole(kUser);
   }
 }
 
@@ -271,10 +269,7 @@ TEST_F(AutoexecTest, AReadThatFailsIsNotTakenForTheEndOfTheFile) {
     };
     EXPECT_EQ(update(4), c.message);
     pc.machine().dos().fail_if = nullptr;
-    EXPECT_EQ(pc.read_c("AUTOEXEC.BAT"), before);
-    std::set<std::string> left = files();
-    EXPECT_EQ(left.count("AUTOEXEC.TMP"), 0u);
-    EXPECT_EQ(left.count("AUTOEXEC.NEW"), 0u);
+    expect_whole(before);
     EXPECT_EQ(pc.machine().dos().open_files(), 0u);
   }
 }

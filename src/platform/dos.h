@@ -8,7 +8,7 @@
 namespace platform {
 
 using FileHandle = int;
-constexpr FileHandle no_file = -1;
+constexpr FileHandle kNoFile = -1;
 
 /// Opens a file in text mode; mode is "r" (read) or "w" (create or empty, then
 /// write). Returns no_file when the file cannot be opened.

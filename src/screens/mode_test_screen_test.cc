@@ -189,7 +189,7 @@ class ModeTestScreen : public ::testing::Test {
     ASSERT_TRUE(emu::parse_key_script(keys, &parsed, &error)) << error;
     pc.machine().keyboard().push(parsed);
     pc.machine().on_wait = [this](emu::WaitKind kind) {
-      if (kind == emu::WaitKind::key) frames.push_back(pc.machine().render());
+      if (kind == emu::WaitKind::kKey) frames.push_back(pc.machine().render());
     };
     run_mode_test_screen();
     pc.machine().on_wait = nullptr;
@@ -292,7 +292,7 @@ TEST(ModeTestFromTheMainMenu, ColourBarRunLeavesEveryCellAsItWas) {
   harness::TestPc pc;
   std::vector<emu::Frame> frames;
   pc.machine().on_wait = [&](emu::WaitKind kind) {
-    if (kind == emu::WaitKind::key) frames.push_back(pc.machine().render());
+    if (kind == emu::WaitKind::kKey) frames.push_back(pc.machine().render());
   };
   std::string to_13h;
   for (int i = 0; i < 14; ++i) to_13h += "DOWN ";

@@ -98,17 +98,34 @@ int16_t* refresh_field(int16_t k) {
   }
 }
 
+// A menu over `items` in a shadowed window of the screen's colours.
+struct PopupMenu {
+  Window* window;
+  Menu* menu;
+};
+
+PopupMenu open_popup(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom,
+                     const char* title, MenuItem* items, int16_t initial_row) {
+  Window* window = window_create(left, top, list_top, right, bottom, 2, 0x0F00, title, 15, 2, 0x2000);
+  window_shadow(window, 1);
+  return {window, menu_create(items, 15, initial_row, 0)};
+}
+
+void close_popup(const PopupMenu& popup) {
+  window_shadow(popup.window, 0);
+  window_destroy(popup.window);
+  menu_free(popup.menu);
+}
+
 }  // namespace
 
 void reset_monitor_type_screen() { advanced_chosen = 0; }
 
 void run_monitor_type_screen() {
-  Window* window = window_create(3, 5, 7, 77, 14, 2, 0x0F00, "MONITOR TYPE", 15, 2, 0x2000);
-  window_shadow(window, 1);
-  Menu* menu = menu_create(monitor_type_items, 15,
-                           static_cast<int16_t>(kListOffset + monitor_type - 1), 0);
+  const PopupMenu popup = open_popup(3, 5, 7, 77, 14, "MONITOR TYPE", monitor_type_items,
+                                     static_cast<int16_t>(kListOffset + monitor_type - 1));
   advanced_chosen = 0;
-  int16_t r = menu_run(menu, window, kMonitorTypeHeader, 0);
+  int16_t r = menu_run(popup.menu, popup.window, kMonitorTypeHeader, 0);
 
   if (r >= 0) {
     type_index = r;
@@ -121,9 +138,7 @@ void run_monitor_type_screen() {
   }
   write_monitor_type(static_cast<MonitorType>(type_index + 1));  // opens the access itself
 
-  window_shadow(window, 0);
-  window_destroy(window);
-  menu_free(menu);
+  close_popup(popup);
   write_refresh_config(type_index);
   read_refresh_config(false);
 }
@@ -142,25 +157,17 @@ void advanced_action(int16_t, Menu*) {
   platform::con_text_background(2);
   advanced_chosen = 1;
 
-  Window* window = window_create(18, 18, 18, 35, 22, 2, 0x0F00, nullptr, 15, 2, 0x2000);
-  window_shadow(window, 1);
-  Menu* menu = menu_create(resolution_items, 15, 0, 0);
-  menu_run(menu, window, nullptr, 0);  // every row has an action: only ESC returns
-  window_shadow(window, 0);
-  window_destroy(window);
-  menu_free(menu);
+  const PopupMenu popup = open_popup(18, 18, 18, 35, 22, nullptr, resolution_items, 0);
+  menu_run(popup.menu, popup.window, nullptr, 0);  // every row has an action: only ESC returns
+  close_popup(popup);
 }
 
 void refresh_action(int16_t index, Menu*) {
   int16_t* field = refresh_field(index);
   if (!field) return;
-  Window* window = window_create(45, 18, 18, 60, 22, 2, 0x0F00, nullptr, 15, 2, 0x2000);
-  window_shadow(window, 1);
-  Menu* menu = menu_create(refresh_items[index], 15, *field, 0);
-  int16_t r = menu_run(menu, window, nullptr, 0);
-  window_shadow(window, 0);
-  window_destroy(window);
-  menu_free(menu);
+  const PopupMenu popup = open_popup(45, 18, 18, 60, 22, nullptr, refresh_items[index], *field);
+  int16_t r = menu_run(popup.menu, popup.window, nullptr, 0);
+  close_popup(popup);
   if (r != -1) *field = r;
 }
 

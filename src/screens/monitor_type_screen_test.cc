@@ -30,12 +30,12 @@ std::string repeat(const std::string& key, int n) {
 class MonitorTypeScreenTest : public ::testing::Test {
  protected:
   void hold(int type, uint8_t gc13) {
-    uint8_t memory = pc.machine().vga().reg(Block::gc, 0x12) & 0x03;
-    pc.machine().vga().set_reg(Block::gc, 0x12, static_cast<uint8_t>((type << 4) | memory));
-    pc.machine().vga().set_reg(Block::gc, 0x13, gc13);
+    uint8_t memory = pc.machine().vga().reg(Block::kGc, 0x12) & 0x03;
+    pc.machine().vga().set_reg(Block::kGc, 0x12, static_cast<uint8_t>((type << 4) | memory));
+    pc.machine().vga().set_reg(Block::kGc, 0x13, gc13);
   }
-  int type() { return pc.machine().vga().reg(Block::gc, 0x12) >> 4; }
-  uint8_t gc13() { return pc.machine().vga().reg(Block::gc, 0x13); }
+  int type() { return pc.machine().vga().reg(Block::kGc, 0x12) >> 4; }
+  uint8_t gc13() { return pc.machine().vga().reg(Block::kGc, 0x13); }
   uint16_t cell(int col, int row) {
     return pc.machine().render().cells[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
   }
@@ -76,7 +76,7 @@ TEST_F(MonitorTypeScreenTest, ChoosingARowWritesItsTypeAndPreset) {
     EXPECT_EQ(pc.run({}, c.keys + " ESC n"), 0);
     EXPECT_EQ(type(), c.type);
     EXPECT_EQ(gc13(), c.gc13);
-    EXPECT_EQ(pc.machine().vga().reg(Block::gc, 0x12) & 0x03, 0x03);  // memory bits kept
+    EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0x12) & 0x03, 0x03);  // memory bits kept
     // The record now shows what the controller holds.
     EXPECT_EQ(vtu::encode_refresh(*vtu::advanced_refresh), c.gc13);
   }
@@ -179,7 +179,7 @@ TEST_F(MonitorTypeScreenTest, TheListOpensOnTheCurrentTypeWithItsHeaderAndTitle)
   for (Case c : {Case{4, 10}, Case{0, 9}, Case{7, 13}, Case{1, 7}}) {
     SCOPED_TRACE("type " + std::to_string(c.type));
     hold(c.type, 0x00);
-    EXPECT_EQ(pc.run({}, "ENTER"), harness::EXIT_KEYS_EXHAUSTED);
+    EXPECT_EQ(pc.run({}, "ENTER"), harness::kExitKeysExhausted);
     EXPECT_EQ(text(34, 4, 12), "MONITOR TYPE");
     EXPECT_EQ(text(3, 5, 72),
               "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ");
@@ -206,7 +206,7 @@ TEST_F(MonitorTypeScreenTest, AdvancedRingsTheBellAndWarnsInYellowOnRed) {
   hold(3, 0x00);
   int bells = 0;
   pc.machine().on_bell = [&bells] { ++bells; };
-  EXPECT_EQ(pc.run({}, "ENTER " + repeat("DOWN", 4) + "ENTER"), harness::EXIT_KEYS_EXHAUSTED);
+  EXPECT_EQ(pc.run({}, "ENTER " + repeat("DOWN", 4) + "ENTER"), harness::kExitKeysExhausted);
   pc.machine().on_bell = nullptr;
   EXPECT_EQ(bells, 1);
   emu::Frame f = pc.machine().render();
@@ -222,7 +222,7 @@ TEST_F(MonitorTypeScreenTest, AdvancedRingsTheBellAndWarnsInYellowOnRed) {
 
 TEST_F(MonitorTypeScreenTest, SubmenusOpenOnTheirCurrentChoice) {
   hold(7, 0x08);  // x2 = 2: 800x600 at 72 Hz
-  EXPECT_EQ(pc.run({}, "ENTER ENTER SPACE DOWN ENTER"), harness::EXIT_KEYS_EXHAUSTED);
+  EXPECT_EQ(pc.run({}, "ENTER ENTER SPACE DOWN ENTER"), harness::kExitKeysExhausted);
   EXPECT_EQ(text(19, 18, 12), "  640x480   ");
   EXPECT_EQ(cell(19, 19) >> 8, 0x70);  // 800x600 chosen in the resolution submenu
   EXPECT_EQ(text(46, 18, 10), "  1. 56Hz ");
@@ -247,7 +247,7 @@ TEST_F(MonitorTypeScreenTest, AHeapThatFailsNeverCrashesTheScreen) {
     pc.machine().heap().fail_nth(n);
     int status = pc.run({"/NA"}, keys);
     pc.machine().heap().fail_nth(0);
-    EXPECT_TRUE(status == 0 || status == harness::EXIT_KEYS_EXHAUSTED) << status;
+    EXPECT_TRUE(status == 0 || status == harness::kExitKeysExhausted) << status;
   }
 }
 

@@ -13,10 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/files.h"
 
 namespace test_support {
 
@@ -45,13 +46,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// The bytes of `p`; empty when it cannot be read.
-inline std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using base::read_file;
 
 /// Writes `bytes` as the whole of `p`, making its folder first.
 inline void write_file(const std::filesystem::path& p, const std::string& bytes) {

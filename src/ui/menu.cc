@@ -100,6 +100,13 @@ void go_down(Menu* m, Window* w, const Layout& l, int last_row, int16_t clear) {
   }
 }
 
+void go_home(Menu* m, Window* w, const Layout& l, int16_t clear) {
+  m->first_shown = 0;
+  m->hl_col = 1;
+  m->hl_row = static_cast<int16_t>(l.F);
+  menu_paint(m, w, clear);
+}
+
 void go_end(Menu* m, Window* w, const Layout& l, int last_col, int last_row, int16_t clear) {
   if (rows_beyond(m, l)) {
     // The row that holds the last item becomes the last list row.
@@ -108,6 +115,18 @@ void go_end(Menu* m, Window* w, const Layout& l, int last_col, int last_row, int
   }
   m->hl_col = static_cast<int16_t>(last_col);
   m->hl_row = static_cast<int16_t>(last_row);
+  menu_paint(m, w, clear);
+}
+
+void go_left(Menu* m, Window* w, int16_t clear) {
+  if (m->hl_col <= 1) return;
+  menu_highlight(m, w, static_cast<int16_t>(m->hl_col - 1), m->hl_row);
+  menu_paint(m, w, clear);
+}
+
+void go_right(Menu* m, Window* w, const Layout& l, int16_t clear) {
+  if (m->count - m->current <= 1 || m->hl_col >= l.C) return;
+  menu_highlight(m, w, static_cast<int16_t>(m->hl_col + 1), m->hl_row);
   menu_paint(m, w, clear);
 }
 
@@ -200,10 +219,7 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
         return menu->current;
       }
       case kScanHome:
-        menu->first_shown = 0;
-        menu->hl_col = 1;
-        menu->hl_row = static_cast<int16_t>(l.F);
-        menu_paint(menu, window, clear);
+        go_home(menu, window, l, clear);
         break;
       case kScanEnd:
         go_end(menu, window, l, last_col, last_row, clear);
@@ -215,16 +231,10 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
         go_down(menu, window, l, last_row, clear);
         break;
       case kScanLeft:
-        if (menu->hl_col > 1) {
-          menu_highlight(menu, window, static_cast<int16_t>(menu->hl_col - 1), menu->hl_row);
-          menu_paint(menu, window, clear);
-        }
+        go_left(menu, window, clear);
         break;
       case kScanRight:
-        if (menu->count - menu->current > 1 && menu->hl_col < l.C) {
-          menu_highlight(menu, window, static_cast<int16_t>(menu->hl_col + 1), menu->hl_row);
-          menu_paint(menu, window, clear);
-        }
+        go_right(menu, window, l, clear);
         break;
       default:
         break;  // other keys do nothing

@@ -49,6 +49,10 @@ class WindowTest : public ::testing::Test {
     for (int16_t col = 1; col <= 80; ++col)
       for (int16_t row = 1; row <= 25; ++row) vtu::put_cell(0xB2, col, row, 0x0F00, 0x1000);
   }
+  // The console's text window: left, top, right, bottom.
+  static std::vector<int> text_window(const platform::TextInfo& info) {
+    return {info.winleft, info.wintop, info.winright, info.winbottom};
+  }
   static Window* menu_box(const char* title = nullptr, int16_t style = 2) {
     return vtu::window_create(10, 10, 10, 25, 13, style, 0x0F00, title, 1, 2, 0x2000);
   }
@@ -219,18 +223,12 @@ TEST_F(WindowTest, CloseGivesBackThePreviousTextWindowWithTheCursorAtItsCorner) 
   vtu::window_open(w);
   platform::TextInfo info;
   platform::con_get_text_info(&info);
-  EXPECT_EQ(info.winleft, 10);
-  EXPECT_EQ(info.wintop, 10);
-  EXPECT_EQ(info.winright, 25);
-  EXPECT_EQ(info.winbottom, 13);
+  EXPECT_EQ(text_window(info), (std::vector<int>{10, 10, 25, 13}));
   platform::con_text_color(4);
   platform::con_text_background(7);
   vtu::window_close(w);
   platform::con_get_text_info(&info);
-  EXPECT_EQ(info.winleft, 5);
-  EXPECT_EQ(info.wintop, 3);
-  EXPECT_EQ(info.winright, 70);
-  EXPECT_EQ(info.winbottom, 20);
+  EXPECT_EQ(text_window(info), (std::vector<int>{5, 3, 70, 20}));
   EXPECT_EQ(info.curx, 1);
   EXPECT_EQ(info.cury, 1);
   EXPECT_EQ(info.attribute, 0x74);  // the colours last selected stay

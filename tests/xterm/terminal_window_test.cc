@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "host/test_png.h"
 #include "test_support/helpers.h"
 

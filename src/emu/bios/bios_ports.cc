@@ -8,35 +8,25 @@ namespace emu {
 uint8_t BiosPorts::in(uint16_t port) { return vga_.io_read(port); }
 void BiosPorts::out(uint16_t port, uint8_t value) { vga_.io_write(port, value); }
 
-uint8_t BiosPorts::gc_read(uint8_t index) {
-  out(ports::kGcIndex, index);
-  return in(ports::kGcData);
+// An indexed register block: the index port, and the data port after it.
+uint8_t BiosPorts::indexed_read(uint16_t index_port, uint8_t index) {
+  out(index_port, index);
+  return in(index_port + 1);
 }
-void BiosPorts::gc_write(uint8_t index, uint8_t value) {
-  out(ports::kGcIndex, index);
-  out(ports::kGcData, value);
+void BiosPorts::indexed_write(uint16_t index_port, uint8_t index, uint8_t value) {
+  out(index_port, index);
+  out(index_port + 1, value);
 }
-uint8_t BiosPorts::seq_read(uint8_t index) {
-  out(ports::kSeqIndex, index);
-  return in(ports::kSeqData);
-}
-void BiosPorts::seq_write(uint8_t index, uint8_t value) {
-  out(ports::kSeqIndex, index);
-  out(ports::kSeqData, value);
-}
+
+uint8_t BiosPorts::gc_read(uint8_t index) { return indexed_read(ports::kGcIndex, index); }
+void BiosPorts::gc_write(uint8_t index, uint8_t value) { indexed_write(ports::kGcIndex, index, value); }
+uint8_t BiosPorts::seq_read(uint8_t index) { return indexed_read(ports::kSeqIndex, index); }
+void BiosPorts::seq_write(uint8_t index, uint8_t value) { indexed_write(ports::kSeqIndex, index, value); }
 uint16_t BiosPorts::crtc_port() {
   return (in(ports::kMiscRead) & 0x01) ? ports::kCrtcIndex : uint16_t(ports::kCrtcIndex - ports::kMonoOffset);
 }
-uint8_t BiosPorts::crtc_read(uint8_t index) {
-  const uint16_t port = crtc_port();
-  out(port, index);
-  return in(port + 1);
-}
-void BiosPorts::crtc_write(uint8_t index, uint8_t value) {
-  const uint16_t port = crtc_port();
-  out(port, index);
-  out(port + 1, value);
-}
+uint8_t BiosPorts::crtc_read(uint8_t index) { return indexed_read(crtc_port(), index); }
+void BiosPorts::crtc_write(uint8_t index, uint8_t value) { indexed_write(crtc_port(), index, value); }
 void BiosPorts::attr_write(uint8_t index, uint8_t value) {
   in(ports::kInputStatus1);  // the flip-flop to the index state
   out(ports::kAttrIndex, index);

@@ -39,6 +39,9 @@ class BiosPorts {
   void restore_write_logic(const WriteLogic& saved);
 
  private:
+  uint8_t indexed_read(uint16_t index_port, uint8_t index);
+  void indexed_write(uint16_t index_port, uint8_t index, uint8_t value);
+
   Q5820& vga_;
   const uint8_t& id_;
 };

@@ -59,8 +59,8 @@ class MemoryModel {
 const MemoryModel& memory_model(Model model);
 
 // The cells of the text models.
-void put_cell(DrawContext& c, uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
-uint16_t cell_at(DrawContext& c, int col, int row);
+void store_text_cell(DrawContext& c, uint8_t ch, uint8_t attr, bool attr_too, int col, int row);
+uint16_t load_text_cell(DrawContext& c, int col, int row);
 
 // One model's operations; memory_model() hands them out.
 const MemoryModel& text_model(bool mono);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "emu/bios/test_machine.h"
+#include "emu/vga/test_support.h"
 #include "emu/bios/mode_table.h"
 #include "emu/monitor.h"
 
@@ -11,6 +13,9 @@ namespace emu {
 namespace {
 
 using testing::BiosMachine;
+using vga::testing::crtc_out;
+using vga::testing::gc_out;
+using vga::testing::seq_out;
 
 struct Geometry {
   uint16_t mode;
@@ -19,11 +24,7 @@ struct Geometry {
   int cols, rows;     // text
 };
 
-std::string hex(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%Xh", v);
-  return s;
-}
+std::string hex(unsigned v) { return base::hex(v) + "h"; }
 
 // clang-format off
 constexpr Geometry kGeometry[] = {
@@ -149,18 +150,13 @@ TEST(ModeSet, LeavesTheStateThePatternsRelyOn) {
     SCOPED_TRACE("mode " + hex(mode));
     // Leave a mess behind: write mode 2, Set/Reset on, a bit mask, one plane,
     // bank 3, the access registers at the program's values.
-    pc.vga().io_write(0x3CE, 0xFF);
-    pc.vga().io_write(0x3CF, 0x07);
+    gc_out(pc.vga(), 0xFF, 0x07);
     for (auto [i, v] : {std::pair{0x00, 0x0F}, {0x01, 0x0F}, {0x05, 0x02}, {0x08, 0x3C}, {0x10, 0x83}, {0x11, 0x83}}) {
-      pc.vga().io_write(0x3CE, i);
-      pc.vga().io_write(0x3CF, v);
+      gc_out(pc.vga(), i, v);
     }
-    pc.vga().io_write(0x3C4, 0x02);
-    pc.vga().io_write(0x3C5, 0x04);
-    pc.vga().io_write(0x3CE, 0xFF);
-    pc.vga().io_write(0x3CF, 0x03);
-    pc.vga().io_write(0x3D4, 0xFF);
-    pc.vga().io_write(0x3D5, 0x01);
+    seq_out(pc.vga(), 0x02, 0x04);
+    gc_out(pc.vga(), 0xFF, 0x03);
+    crtc_out(pc.vga(), 0xFF, 0x01);
 
     ASSERT_TRUE(pc.bios().set_mode(mode));
     EXPECT_EQ(pc.gc(0x00), 0x00) << "Set/Reset";
@@ -210,10 +206,8 @@ TEST(ModeSet, ClearsMemoryUnlessAskedToKeepIt) {
 
   // A packed mode past the first bank.
   ASSERT_TRUE(pc.bios().set_mode(0x105));
-  pc.vga().io_write(0x3CE, 0xFF);
-  pc.vga().io_write(0x3CF, 0x07);
-  pc.vga().io_write(0x3CE, 0x10);
-  pc.vga().io_write(0x3CF, 0x8B);
+  gc_out(pc.vga(), 0xFF, 0x07);
+  gc_out(pc.vga(), 0x10, 0x8B);
   pc.vga().mem_write(0xA0000 + 5, 0x11);
   ASSERT_TRUE(pc.bios().set_mode(0x105));
   EXPECT_EQ(pc.frame().index[11 * 65536 + 5], 0);
@@ -240,10 +234,8 @@ TEST(ModeSet, EveryModeClearsItsWholePicture) {
 TEST(ModeSet, RefreshChoiceSelectsTheTimings) {
   BiosMachine pc;
   auto set_refresh = [&](uint8_t r) {
-    pc.vga().io_write(0x3CE, 0xFF);
-    pc.vga().io_write(0x3CF, 0x03);
-    pc.vga().io_write(0x3CE, 0x13);
-    pc.vga().io_write(0x3CF, r);
+    gc_out(pc.vga(), 0xFF, 0x03);
+    gc_out(pc.vga(), 0x13, r);
   };
   set_refresh(0x00);
   ASSERT_TRUE(pc.bios().set_mode(0x105));
@@ -377,6 +369,30 @@ TEST(VideoBios, UnknownFunctionsLeaveTheRegisters) {
   EXPECT_EQ(mode.ah(), 80);
 }
 
+TEST(VideoBios, InformationFunctionsAnswerInTheirRegisters) {
+  struct Case {
+    uint16_t ax_in;
+    uint16_t ax, bx, cx, dx;  // after; BX, CX and DX go in as 1111h, 2222h, 3333h
+  };
+  const Case cases[] = {
+      {0x1130, 0x1130, 0x1111, 0x0010, 0x3318},  // font information: 16 lines, 25 rows
+      {0x1100, 0x1100, 0x1111, 0x2222, 0x3333},  // the other font functions do nothing
+      {0x1A00, 0x1A1A, 0x0008, 0x2222, 0x3333},  // colour VGA, no second display
+      {0x1A01, 0x1A01, 0x1111, 0x2222, 0x3333},
+      {0x0501, 0x0501, 0x1111, 0x2222, 0x3333},  // one display page: page 1 is refused
+  };
+  BiosMachine pc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("AX=" + hex(c.ax_in));
+    const platform::Regs r = pc.int10(c.ax_in, 0x1111, 0x2222, 0x3333);
+    EXPECT_EQ(r.ax, c.ax);
+    EXPECT_EQ(r.bx, c.bx);
+    EXPECT_EQ(r.cx, c.cx);
+    EXPECT_EQ(r.dx, c.dx);
+  }
+  EXPECT_EQ(pc.int10(0x0F00).bh(), 0) << "the page after 05h";
+}
+
 }  // namespace
 }  // namespace emu
 
@@ -454,10 +470,10 @@ TEST(ModeSet, EveryModeOfTheTableRunsAtRatesAMonitorTakes) {
     BiosMachine pc(straps);
     for (uint8_t refresh : {0x00, 0x55, 0xAA, 0xFF}) {
       for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
-        pc.vga().set_reg(Q5820::Block::gc, 0x13, refresh);
+        pc.vga().set_reg(Q5820::Block::kGc, 0x13, refresh);
         ASSERT_TRUE(pc.bios().set_mode(m->number));
         const MonitorTiming t = pc.vga().timing();
-        EXPECT_TRUE(syncs_to(monitor_model(MonitorKind::multisync), t))
+        EXPECT_TRUE(syncs_to(monitor_model(MonitorKind::kMultisync), t))
             << std::hex << "mode " << m->number << " GC 13h " << int(refresh) << " GC 18h " << int(gc18) << ": "
             << t.horizontal_khz << " kHz " << t.vertical_hz << " Hz";
       }

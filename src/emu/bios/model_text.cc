@@ -4,13 +4,13 @@
 
 namespace emu {
 
-void put_cell(DrawContext& c, uint8_t ch, uint8_t attr, bool attr_too, int col, int row) {
+void store_text_cell(DrawContext& c, uint8_t ch, uint8_t attr, bool attr_too, int col, int row) {
   const uint32_t a = (row * c.mode.cols + col) * 2u;
   c.memory.write(a, ch);
   if (attr_too) c.memory.write(a + 1, attr);
 }
 
-uint16_t cell_at(DrawContext& c, int col, int row) {
+uint16_t load_text_cell(DrawContext& c, int col, int row) {
   const uint32_t a = (row * c.mode.cols + col) * 2u;
   return c.memory.read(a) | c.memory.read(a + 1) << 8;
 }
@@ -29,12 +29,12 @@ class TextModel : public MemoryModel {
   void write8(DrawContext&, int, int, uint8_t, uint8_t) const override {}
 
   void fill(DrawContext& c, int x, int y, int count, uint8_t attr) const override {
-    for (int col = x; col < x + count; ++col) put_cell(c, ' ', attr, true, col, y);
+    for (int col = x; col < x + count; ++col) store_text_cell(c, ' ', attr, true, col, y);
   }
   void move(DrawContext& c, int x, int to, int from, int count) const override {
     for (int col = x; col < x + count; ++col) {
-      const uint16_t cell = cell_at(c, col, from);
-      put_cell(c, cell & 0xFF, cell >> 8, true, col, to);
+      const uint16_t cell = load_text_cell(c, col, from);
+      store_text_cell(c, cell & 0xFF, cell >> 8, true, col, to);
     }
   }
   // 32K of blanks in light grey on black.

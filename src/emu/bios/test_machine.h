@@ -26,9 +26,9 @@ class BiosMachine : public MachineFixture {
     bios().int10(r);
     return r;
   }
-  uint8_t gc(uint8_t i) { return vga().reg(Q5820::Block::gc, i); }
-  uint8_t seq(uint8_t i) { return vga().reg(Q5820::Block::seq, i); }
-  uint8_t crtc(uint8_t i) { return vga().reg(Q5820::Block::crtc, i); }
+  uint8_t gc(uint8_t i) { return vga().reg(Q5820::Block::kGc, i); }
+  uint8_t seq(uint8_t i) { return vga().reg(Q5820::Block::kSeq, i); }
+  uint8_t crtc(uint8_t i) { return vga().reg(Q5820::Block::kCrtc, i); }
   Frame frame() { return vga().render(bios().state().mode); }
 };
 

@@ -47,7 +47,7 @@ void VideoBios::set_cursor_shape(uint8_t start, uint8_t end) {
 void VideoBios::put_char(uint8_t ch, uint8_t colour, bool attr_too, int col, int row) {
   DrawContext c{ports_, memory_, *mode_};
   if (is_text(mode_->model)) {
-    put_cell(c, ch, colour, attr_too, col, row);
+    store_text_cell(c, ch, colour, attr_too, col, row);
     return;
   }
   const MemoryModel& model = memory_model(mode_->model);
@@ -77,7 +77,7 @@ uint16_t VideoBios::read_char() {
   const int col = state_.cursor_col, row = state_.cursor_row;
   uint16_t result = 0;
   if (is_text(mode_->model)) {
-    result = cell_at(c, col, row);
+    result = load_text_cell(c, col, row);
   } else {
     const MemoryModel& model = memory_model(mode_->model);
     const int h = mode_->char_height;
@@ -131,7 +131,7 @@ void VideoBios::teletype(uint8_t ch, uint8_t colour) {
     if (is_text(mode_->model)) {
       begin_access();
       DrawContext c{ports_, memory_, *mode_};
-      attr = cell_at(c, col, mode_->rows - 1) >> 8;
+      attr = load_text_cell(c, col, mode_->rows - 1) >> 8;
       end_access();
     }
     scroll(1, true, attr, 0, 0, mode_->rows - 1, mode_->cols - 1);

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "emu/bios/fonts.h"
 #include "emu/bios/test_machine.h"
+#include "emu/vga/test_support.h"
 
 namespace emu {
 namespace {
 
 using testing::BiosMachine;
+using vga::testing::gc_out;
 
-std::string hex(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%Xh", v);
-  return s;
-}
+std::string hex(unsigned v) { return base::hex(v) + "h"; }
 
 uint16_t cell(const Frame& f, int col, int row) { return f.cells[row * f.cols + col]; }
 
@@ -219,14 +218,10 @@ TEST(TextOutput, GraphicsWritesPutTheProgramsBanksBack) {
   BiosMachine pc;
   ASSERT_TRUE(pc.bios().set_mode(0x105));
   // The program has selected bank 3 and left access at 03h.
-  pc.vga().io_write(0x3CE, 0xFF);
-  pc.vga().io_write(0x3CF, 0x07);
-  pc.vga().io_write(0x3CE, 0x10);
-  pc.vga().io_write(0x3CF, 0x83);
-  pc.vga().io_write(0x3CE, 0x11);
-  pc.vga().io_write(0x3CF, 0x83);
-  pc.vga().io_write(0x3CE, 0xFF);
-  pc.vga().io_write(0x3CF, 0x03);
+  gc_out(pc.vga(), 0xFF, 0x07);
+  gc_out(pc.vga(), 0x10, 0x83);
+  gc_out(pc.vga(), 0x11, 0x83);
+  gc_out(pc.vga(), 0xFF, 0x03);
   pc.int10(0x0200, 0, 0, 0x2F10);
   pc.int10(0x0A41, 0x0F, 1);
   pc.int10(0x0E0A, 0x0F);  // line feed at the bottom: the screen scrolls

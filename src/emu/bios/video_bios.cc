@@ -29,77 +29,63 @@ void VideoBios::set_state(const BiosState& s) {
 
 // int 10h -----------------------------------------------------------------------
 
-void VideoBios::int10(platform::Regs& r) {
-  switch (r.ah()) {
-    case 0x00:  // set mode; AL bit 7 keeps the memory
-      set_mode(r.al());
-      break;
-    case 0x01:
-      set_cursor_shape(r.ch(), r.cl());
-      break;
-    case 0x02:
-      set_cursor(r.dl(), r.dh());
-      break;
-    case 0x03:
-      r.dx = (state_.cursor_row << 8) | state_.cursor_col;
-      r.cx = (state_.cursor_start << 8) | state_.cursor_end;
-      break;
-    case 0x05:  // one display page: only page 0 is accepted
-      if (r.al() == 0) state_.page = 0;
-      break;
-    case 0x06:
-      scroll_up(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-      break;
-    case 0x07:
-      scroll_down(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-      break;
-    case 0x08:
-      r.ax = read_char();
-      break;
-    case 0x09:
-      write_char(r.al(), r.bl(), r.cx, true);
-      break;
-    case 0x0A:
-      write_char(r.al(), r.bl(), r.cx, false);
-      break;
-    case 0x0E:
-      teletype(r.al(), r.bl());
-      break;
-    case 0x0F: {
-      uint8_t number = state_.mode & 0xFF;
-      if (state_.mode >= 0x100 && controller_number(state_.mode) != 0) number = controller_number(state_.mode);
-      r.set_al(number);
-      r.set_ah(state_.columns);
-      r.set_bh(state_.page);
-      break;
-    }
-    case 0x11:
-      if (r.al() == 0x30) {  // font information: height and rows - 1
-        r.cx = state_.char_height;
-        r.set_dl(state_.rows - 1);
-      }
-      break;
-    case 0x1A:
-      if (r.al() == 0x00) {  // display combination: colour VGA, no second display
-        r.set_al(0x1A);
-        r.bx = 0x0008;
-      }
-      break;
-    case 0x4B:
-      if (r.al() == 0x80) r.set_al(machine_.straps().dbcs_4b80_al);
-      break;
-    case 0x4F:
-      vesa(r);
-      break;
-    case 0x50:
-      if (r.al() == 0x01) {
-        r.set_al(machine_.straps().dbcs_5001_al);
-        r.bx = machine_.straps().dbcs_5001_bx;
-      }
-      break;
-    default:
-      break;
+// The int 10h functions by AH, each taking its arguments from the registers
+// and leaving its results there. AH absent from the table: nothing changes.
+void VideoBios::int10(platform::Regs& regs) {
+  using Regs = platform::Regs;
+  struct Function {
+    uint8_t ah;
+    void (*run)(VideoBios& b, Regs& r);
+  };
+  // clang-format off
+  static constexpr Function kFunctions[] = {
+    {0x00, [](VideoBios& b, Regs& r) { b.set_mode(r.al()); }},  // AL bit 7 keeps the memory
+    {0x01, [](VideoBios& b, Regs& r) { b.set_cursor_shape(r.ch(), r.cl()); }},
+    {0x02, [](VideoBios& b, Regs& r) { b.set_cursor(r.dl(), r.dh()); }},
+    {0x03, [](VideoBios& b, Regs& r) {
+       r.dx = (b.state_.cursor_row << 8) | b.state_.cursor_col;
+       r.cx = (b.state_.cursor_start << 8) | b.state_.cursor_end;
+     }},
+    {0x05, [](VideoBios& b, Regs& r) { if (r.al() == 0) b.state_.page = 0; }},  // one page: only 0 is accepted
+    {0x06, [](VideoBios& b, Regs& r) { b.scroll_up(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); }},
+    {0x07, [](VideoBios& b, Regs& r) { b.scroll_down(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); }},
+    {0x08, [](VideoBios& b, Regs& r) { r.ax = b.read_char(); }},
+    {0x09, [](VideoBios& b, Regs& r) { b.write_char(r.al(), r.bl(), r.cx, true); }},
+    {0x0A, [](VideoBios& b, Regs& r) { b.write_char(r.al(), r.bl(), r.cx, false); }},
+    {0x0E, [](VideoBios& b, Regs& r) { b.teletype(r.al(), r.bl()); }},
+    {0x0F, [](VideoBios& b, Regs& r) { b.report_mode(r); }},
+    {0x11, [](VideoBios& b, Regs& r) {
+       if (r.al() != 0x30) return;  // font information: height and rows - 1
+       r.cx = b.state_.char_height;
+       r.set_dl(b.state_.rows - 1);
+     }},
+    {0x1A, [](VideoBios&, Regs& r) {
+       if (r.al() != 0x00) return;  // display combination: colour VGA, no second display
+       r.set_al(0x1A);
+       r.bx = 0x0008;
+     }},
+    {0x4B, [](VideoBios& b, Regs& r) { if (r.al() == 0x80) r.set_al(b.machine_.straps().dbcs_4b80_al); }},
+    {0x4F, [](VideoBios& b, Regs& r) { b.vesa(r); }},
+    {0x50, [](VideoBios& b, Regs& r) {
+       if (r.al() != 0x01) return;
+       r.set_al(b.machine_.straps().dbcs_5001_al);
+       r.bx = b.machine_.straps().dbcs_5001_bx;
+     }},
+  };
+  // clang-format on
+  for (const Function& f : kFunctions) {
+    if (f.ah == regs.ah()) return f.run(*this, regs);
   }
+}
+
+// AH=0Fh: the mode (an extended mode by the controller's own number), the
+// columns and the page.
+void VideoBios::report_mode(platform::Regs& r) {
+  uint8_t number = state_.mode & 0xFF;
+  if (state_.mode >= 0x100 && controller_number(state_.mode) != 0) number = controller_number(state_.mode);
+  r.set_al(number);
+  r.set_ah(state_.columns);
+  r.set_bh(state_.page);
 }
 
 // VESA --------------------------------------------------------------------------

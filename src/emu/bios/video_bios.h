@@ -23,6 +23,7 @@ struct BiosState {
   uint8_t columns = 80, rows = 25, char_height = 16, page = 0;
   uint8_t cursor_col = 0, cursor_row = 0;
   uint8_t cursor_start = 6, cursor_end = 7;
+  bool operator==(const BiosState&) const = default;
 };
 
 class VideoBios {
@@ -83,6 +84,8 @@ class VideoBios {
   void put_char(uint8_t ch, uint8_t colour, bool attr_too, int col, int row);
   void scroll(int lines, bool up, uint8_t attr, int top, int left, int bottom, int right);
   void write_cursor_position();
+
+  void report_mode(platform::Regs& r);
 
   // VESA: the controller information and mode information blocks written to
   // ES:DI, and the window bank.

@@ -92,6 +92,13 @@ void set_base(Q5820& v, Base base, bool interlaced) {
   gc_out(v, 0x0A, interlaced ? 0x80 : 0x00);
 }
 
+// Powers `v` on strapped for the set's table, sets its base mode and loads it.
+void load_set(Q5820& v, const SetCase& c) {
+  v.power_on(straps(0xC0, 3, c.second_table ? 0x40 : 0x00));
+  set_base(v, c.base, c.interlaced);
+  load_timing(v, c.set);
+}
+
 // Bytes of one display line in video memory, for the pitch check.
 int line_bytes(const SetCase& c) {
   switch (c.base) {
@@ -109,9 +116,7 @@ TEST(TimingSets, GiveTheirModesResolutionAndRefresh) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     Q5820 vga;
-    vga.power_on(straps(0xC0, 3, c.second_table ? 0x40 : 0x00));
-    set_base(vga, c.base, c.interlaced);
-    load_timing(vga, c.set);
+    load_set(vga, c);
     const Frame f = vga.render(0x100);
     EXPECT_FALSE(f.text);
     EXPECT_EQ(f.width, c.width);
@@ -130,9 +135,7 @@ TEST(TimingSets, LinePitchFollowsTheOffsetRegister) {
   for (const SetCase& c : kSets) {
     SCOPED_TRACE(c.name);
     Q5820 vga;
-    vga.power_on(straps(0xC0, 3, c.second_table ? 0x40 : 0x00));
-    set_base(vga, c.base, c.interlaced);
-    load_timing(vga, c.set);
+    load_set(vga, c);
     const bool planar = c.base == Base::kPlanar || c.base == Base::kPlanar16;
     const uint32_t at = uint32_t(line_bytes(c)) * 5;
     if (planar) {

@@ -2,10 +2,14 @@
 // write and read modes, chain-4 and odd/even.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "emu/vga/test_support.h"
 
 namespace emu::vga::testing {
 namespace {
+
+using Planes = std::array<uint8_t, 4>;  // a byte in planes 0 to 3
 
 class Window : public ::testing::Test {
  protected:
@@ -27,6 +31,17 @@ class Window : public ::testing::Test {
     seq_out(vga, 0x02, 0x0F);
   }
   uint8_t plane(uint32_t address, int p) { return vga.vram()[address * 4 + p]; }
+  // The byte at `address` in planes 0 to 3.
+  Planes planes(uint32_t address) {
+    return {plane(address, 0), plane(address, 1), plane(address, 2), plane(address, 3)};
+  }
+  // Writes fill[p] into plane p at `address`, one plane at a time through the Map Mask.
+  void fill_planes(uint32_t address, const Planes& fill) {
+    for (int p = 0; p < 4; ++p) {
+      seq_out(vga, 0x02, uint8_t(1 << p));
+      vga.mem_write(address, fill[p]);
+    }
+  }
 
   Q5820 vga;
 };
@@ -105,9 +120,7 @@ TEST_F(Window, PlanarBankSelects64KOfEachPlane) {
   gc_out(vga, 0x10, 0x81);
   seq_out(vga, 0x02, 0x05);
   vga.mem_write(0xA0003, 0xF0);
-  EXPECT_EQ(plane(0x10003, 0), 0xF0);
-  EXPECT_EQ(plane(0x10003, 1), 0x00);
-  EXPECT_EQ(plane(0x10003, 2), 0xF0);
+  EXPECT_EQ(planes(0x10003), (Planes{0xF0, 0x00, 0xF0, 0x00}));
   EXPECT_EQ(plane(0x00003, 0), 0x00);
 }
 
@@ -115,10 +128,7 @@ TEST_F(Window, MapMaskAndSetResetAndBitMask) {
   planar();
   seq_out(vga, 0x02, 0x06);
   vga.mem_write(0xA0000, 0xFF);
-  EXPECT_EQ(plane(0, 0), 0x00);
-  EXPECT_EQ(plane(0, 1), 0xFF);
-  EXPECT_EQ(plane(0, 2), 0xFF);
-  EXPECT_EQ(plane(0, 3), 0x00);
+  EXPECT_EQ(planes(0), (Planes{0x00, 0xFF, 0xFF, 0x00}));
 
   // Set/Reset on planes 0 and 3 with colour 1001b, Bit Mask 0Fh; planes 1
   // and 2 take the CPU byte; the bits outside the mask come from the latches.
@@ -128,17 +138,14 @@ TEST_F(Window, MapMaskAndSetResetAndBitMask) {
   gc_out(vga, 0x08, 0x0F);
   vga.mem_read(0xA0000);  // latches: 00 FF FF 00
   vga.mem_write(0xA0000, 0x35);
-  EXPECT_EQ(plane(0, 0), 0x0F);
-  EXPECT_EQ(plane(0, 1), 0xF5);
-  EXPECT_EQ(plane(0, 2), 0xF5);
-  EXPECT_EQ(plane(0, 3), 0x0F);
+  EXPECT_EQ(planes(0), (Planes{0x0F, 0xF5, 0xF5, 0x0F}));
 }
 
 TEST_F(Window, WriteModesRotateAndFunctions) {
   struct Case {
     const char* name;
     uint8_t mode, rotate, set_reset, enable, mask, cpu;
-    uint8_t expect[4];  // latches hold 0F, F0, 00, FF
+    Planes expect;  // latches hold 0F, F0, 00, FF
   };
   // clang-format off
   const Case cases[] = {
@@ -158,11 +165,7 @@ TEST_F(Window, WriteModesRotateAndFunctions) {
   for (const Case& c : cases) {
     planar();
     // Fill the latches from address 100h: planes hold 0F, F0, 00, FF.
-    const uint8_t fill[4] = {0x0F, 0xF0, 0x00, 0xFF};
-    for (int p = 0; p < 4; ++p) {
-      seq_out(vga, 0x02, uint8_t(1 << p));
-      vga.mem_write(0xA0100, fill[p]);
-    }
+    fill_planes(0xA0100, {0x0F, 0xF0, 0x00, 0xFF});
     seq_out(vga, 0x02, 0x0F);
     vga.mem_read(0xA0100);
     gc_out(vga, 0x05, c.mode);
@@ -171,19 +174,14 @@ TEST_F(Window, WriteModesRotateAndFunctions) {
     gc_out(vga, 0x01, c.enable);
     gc_out(vga, 0x08, c.mask);
     vga.mem_write(0xA0200, c.cpu);
-    for (int p = 0; p < 4; ++p) {
-      EXPECT_EQ(plane(0x200, p), c.expect[p]) << c.name << ", plane " << p;
-    }
+    EXPECT_EQ(planes(0x200), c.expect) << c.name;
   }
 }
 
 TEST_F(Window, ReadMapSelectAndColourCompare) {
   planar();
-  const uint8_t fill[4] = {0xF0, 0xCC, 0xAA, 0x00};
-  for (int p = 0; p < 4; ++p) {
-    seq_out(vga, 0x02, uint8_t(1 << p));
-    vga.mem_write(0xA0040, fill[p]);
-  }
+  const Planes fill = {0xF0, 0xCC, 0xAA, 0x00};
+  fill_planes(0xA0040, fill);
   for (uint8_t map = 0; map < 4; ++map) {
     gc_out(vga, 0x04, map);
     EXPECT_EQ(vga.mem_read(0xA0040), fill[map]) << "read map " << int(map);

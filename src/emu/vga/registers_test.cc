@@ -41,7 +41,7 @@ TEST(Probe, APlainVgaHasNoExtendedRegisters) {
     crtc_out(vga, 0x81, 0x01);
     EXPECT_EQ(crtc_in(vga, 0xFF), 0x00) << "id " << int(id);
     EXPECT_EQ(crtc_in(vga, 0x81), 0x00) << "id " << int(id);
-    EXPECT_EQ(vga.reg(Q5820::Block::crtc, 0x81), 0x00) << "the write did not land";
+    EXPECT_EQ(vga.reg(Q5820::Block::kCrtc, 0x81), 0x00) << "the write did not land";
   }
 }
 
@@ -65,7 +65,7 @@ TEST_F(Registers, EachExtendedRegisterOpensOnlyAtItsAccessLevel) {
     vga.power_on(straps());
     gc_out(vga, 0xFF, c.access);
     gc_out(vga, c.index, 0x84);
-    const uint8_t stored = vga.reg(Q5820::Block::gc, c.index);
+    const uint8_t stored = vga.reg(Q5820::Block::kGc, c.index);
     const uint8_t read = gc_in(vga, c.index);
     const uint8_t expect = c.index == 0x12 ? 0x87 : 0x84;  // the memory strap stays in bits 0-1
     SCOPED_TRACE(::testing::Message() << "GC FFh=" << int(c.access) << " GC " << int(c.index));
@@ -90,7 +90,7 @@ TEST_F(Registers, InterlaceBitOfGc0AIsBehindFullAccess) {
   gc_out(vga, 0x0A, 0x85);
   EXPECT_EQ(gc_in(vga, 0x0A), 0x85);
   gc_out(vga, 0xFF, 0x00);
-  EXPECT_EQ(vga.reg(Q5820::Block::gc, 0x0A), 0x85) << "locking keeps the value";
+  EXPECT_EQ(vga.reg(Q5820::Block::kGc, 0x0A), 0x85) << "locking keeps the value";
 }
 
 TEST_F(Registers, MemoryStrapBitsOfGc12AreReadOnly) {
@@ -112,7 +112,7 @@ TEST_F(Registers, PowerOnTakesTheStraps) {
   EXPECT_EQ(gc_in(vga, 0x13), 0x00);
   EXPECT_EQ(gc_in(vga, 0x18), 0x40);
   EXPECT_EQ(vga.vram().size(), 1u << 20);
-  EXPECT_EQ(vga.reg(Q5820::Block::gc, 0xFF), 0x07);
+  EXPECT_EQ(vga.reg(Q5820::Block::kGc, 0xFF), 0x07);
 }
 
 TEST_F(Registers, ExtendedCrtcRegistersOpenWithCrtcFFh01) {
@@ -174,8 +174,8 @@ TEST_F(Registers, InputStatusTogglesRetraceAndResetsTheFlipFlop) {
   vga.io_read(0x3DA);
   vga.io_write(0x3C0, 0x02);  // an index again after the reset
   vga.io_write(0x3C0, 0x2A);
-  EXPECT_EQ(vga.reg(Q5820::Block::attr, 0x02), 0x2A);
-  EXPECT_EQ(vga.reg(Q5820::Block::attr, 0x01), 0x01) << "palette 01h untouched";
+  EXPECT_EQ(vga.reg(Q5820::Block::kAttr, 0x02), 0x2A);
+  EXPECT_EQ(vga.reg(Q5820::Block::kAttr, 0x01), 0x01) << "palette 01h untouched";
   vga.io_write(0x3C0, 0x22);
   EXPECT_EQ(vga.io_read(0x3C0), 0x22) << "index with the palette address source";
   EXPECT_EQ(vga.io_read(0x3C1), 0x2A);
@@ -211,15 +211,15 @@ TEST_F(Registers, PowerOnDacHoldsTheDefaultColours) {
 }
 
 TEST_F(Registers, DirectAccessIgnoresLocksAndReselectsTheWindow) {
-  vga.set_reg(Q5820::Block::gc, 0x12, 0x35);  // as the state file restores it
-  EXPECT_EQ(vga.reg(Q5820::Block::gc, 0x12), 0x35);
+  vga.set_reg(Q5820::Block::kGc, 0x12, 0x35);  // as the state file restores it
+  EXPECT_EQ(vga.reg(Q5820::Block::kGc, 0x12), 0x35);
   EXPECT_EQ(gc_in(vga, 0x12), 0x00) << "the port still honours the lock";
   gc_out(vga, 0xFF, 0x03);
   EXPECT_EQ(gc_in(vga, 0x12), 0x35);
   // A restored GC 06h/14h must switch the window like a port write would.
-  vga.set_reg(Q5820::Block::gc, 0x06, 0x05);
-  vga.set_reg(Q5820::Block::gc, 0x14, 0x01);
-  vga.set_reg(Q5820::Block::gc, 0x10, 0x82);
+  vga.set_reg(Q5820::Block::kGc, 0x06, 0x05);
+  vga.set_reg(Q5820::Block::kGc, 0x14, 0x01);
+  vga.set_reg(Q5820::Block::kGc, 0x10, 0x82);
   vga.mem_write(0xA0001, 0x66);
   EXPECT_EQ(vga.vram()[0x20001], 0x66);
   vga.set_misc(0x2F);

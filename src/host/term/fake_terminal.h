@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "host/term/cp437.h"
 
 namespace host::term {
 
@@ -38,7 +39,7 @@ class FakeTerminal {
   /// The characters of a row as UTF-8.
   std::string row_text(int row) const {
     std::string s;
-    for (int c = 0; c < cols_; ++c) append(s, at(c, row).ch);
+    for (int c = 0; c < cols_; ++c) append_utf8(s, at(c, row).ch);
     return s;
   }
   /// Every row as UTF-8, each ended by a line feed.
@@ -59,19 +60,6 @@ class FakeTerminal {
   std::vector<std::string> title_ops; // CSI ... t: the title saved (22) and restored (23)
 
  private:
-  static void append(std::string& s, char32_t cp) {
-    if (cp < 0x80) {
-      s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   size_t text(std::string_view s, size_t i) {
     uint8_t b = static_cast<uint8_t>(s[i]);
     char32_t cp = b;

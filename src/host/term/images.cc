@@ -8,14 +8,14 @@
 namespace host::term {
 namespace {
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_decimal(std::string& out, int n) { out += std::to_string(n); }
 
 // One colour's run of sixel characters, coded with repeat counts.
 void append_run(std::string& out, char c, int count) {
   if (count <= 0) return;
   if (count > 3) {
     out += '!';
-    append_number(out, count);
+    append_decimal(out, count);
     out += c;
   } else {
     out.append(static_cast<size_t>(count), c);
@@ -132,20 +132,20 @@ IndexedImage resample(const emu::Frame& frame, int width, int height, const Pixe
 
 std::string sixel_image(const IndexedImage& image) {
   std::string out = "\x1bP0;1;0q\"1;1;";
-  append_number(out, image.width);
+  append_decimal(out, image.width);
   out += ';';
-  append_number(out, image.height);
+  append_decimal(out, image.height);
   const int colours = static_cast<int>(std::min<size_t>(image.palette.size(), 256));
   for (int i = 0; i < colours; ++i) {
     const emu::Rgb& c = image.palette[i];
     out += '#';
-    append_number(out, i);
+    append_decimal(out, i);
     out += ";2;";
-    append_number(out, (c.r * 100 + 127) / 255);
+    append_decimal(out, (c.r * 100 + 127) / 255);
     out += ';';
-    append_number(out, (c.g * 100 + 127) / 255);
+    append_decimal(out, (c.g * 100 + 127) / 255);
     out += ';';
-    append_number(out, (c.b * 100 + 127) / 255);
+    append_decimal(out, (c.b * 100 + 127) / 255);
   }
   std::vector<uint8_t> bits(static_cast<size_t>(image.width));
   for (int top = 0; top < image.height; top += 6) {
@@ -165,7 +165,7 @@ std::string sixel_image(const IndexedImage& image) {
       if (!first_colour) out += '$';
       first_colour = false;
       out += '#';
-      append_number(out, colour);
+      append_decimal(out, colour);
       // Runs of one sixel; trailing empty sixels are left out.
       int last = image.width;
       while (last > 0 && bits[last - 1] == 0) --last;

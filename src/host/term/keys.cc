@@ -1,33 +1,24 @@
 #include "host/term/keys.h"
 
-#include <array>
+#include "emu/us_keyboard.h"
 
 namespace host::term {
 namespace {
 
-// clang-format off
-constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kTab = 0x0F09, kBackspace = 0x0E08;
-constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
-constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kPgUp = 0x4900, kPgDn = 0x5100;
+// The keys the US keyboard's table names, and those a terminal sends
+// beyond them (the key script has no name for these).
+constexpr uint16_t kEsc = emu::named_key("ESC"), kEnter = emu::named_key("ENTER"), kTab = emu::named_key("TAB");
+constexpr uint16_t kBackspace = emu::named_key("BKSP");
+constexpr uint16_t kUp = emu::named_key("UP"), kDown = emu::named_key("DOWN"), kLeft = emu::named_key("LEFT"),
+                   kRight = emu::named_key("RIGHT");
+constexpr uint16_t kHome = emu::named_key("HOME"), kEnd = emu::named_key("END"), kPgUp = emu::named_key("PGUP"),
+                   kPgDn = emu::named_key("PGDN");
 constexpr uint16_t kInsert = 0x5200, kDelete = 0x5300, kCentre = 0x4C00, kBackTab = 0x0F00;
-// The keypad digits 0-9 as with NumLock on: the key's scan code and the digit.
-constexpr std::array<uint16_t, 10> kKeypad = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34,
-                                              0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
-// Scan codes of the printable ASCII characters 20h-7Eh on a US keyboard.
-constexpr std::array<uint8_t, 95> kScan = {
-  0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
-  0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0123456789:;<=>?
-  0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @ABCDEFGHIJKLMNO
-  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // PQRSTUVWXYZ[\]^_
-  0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `abcdefghijklmno
-  0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // pqrstuvwxyz{|}~
-};
-// clang-format on
 
-uint16_t function_key(int n) {  // F1-F12
-  if (n <= 10) return static_cast<uint16_t>((0x3A + n) << 8);
-  return static_cast<uint16_t>((0x85 + n - 11) << 8);
-}
+// The keypad digits 0-9 as with NumLock on.
+uint16_t keypad_digit_key(int digit) { return emu::numbered_key("KP", digit); }
+
+uint16_t numbered_function_key(int n) { return emu::numbered_key("F", n); }  // F1-F12
 
 std::optional<uint16_t> cursor_key(char final) {
   switch (final) {
@@ -38,10 +29,10 @@ std::optional<uint16_t> cursor_key(char final) {
     case 'H': return kHome;
     case 'F': return kEnd;
     case 'E': return kCentre;  // keypad 5 without NumLock
-    case 'P': return function_key(1);
-    case 'Q': return function_key(2);
-    case 'R': return function_key(3);
-    case 'S': return function_key(4);
+    case 'P': return numbered_function_key(1);
+    case 'Q': return numbered_function_key(2);
+    case 'R': return numbered_function_key(3);
+    case 'S': return numbered_function_key(4);
     default: return std::nullopt;
   }
 }
@@ -55,9 +46,9 @@ std::optional<uint16_t> tilde_key(int n) {
     case 4: case 8: return kEnd;
     case 5: return kPgUp;
     case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: case 24: return function_key(n - 12);
+    case 11: case 12: case 13: case 14: case 15: return numbered_function_key(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return numbered_function_key(n - 11);
+    case 23: case 24: return numbered_function_key(n - 12);
     default: return std::nullopt;
   }
 }
@@ -65,9 +56,9 @@ std::optional<uint16_t> tilde_key(int n) {
 // ESC [ code ; mods u: kitty's keyboard protocol.
 std::optional<uint16_t> unicode_key(int code) {
   if (code == 27) return kEsc;
-  if (code >= 57399 && code <= 57408) return kKeypad[code - 57399];
+  if (code >= 57399 && code <= 57408) return keypad_digit_key(code - 57399);
   if (code == 57414) return kEnter;
-  if (code < 0x80) return key_of_byte(static_cast<uint8_t>(code));
+  if (code < 0x80) return key_of_terminal_byte(static_cast<uint8_t>(code));
   return std::nullopt;
 }
 
@@ -85,7 +76,7 @@ std::optional<uint16_t> csi_key(const EscapeSequence& seq) {
 // ESC O x: cursor keys in application mode, F1-F4, the keypad in application mode.
 std::optional<uint16_t> ss3_key(const EscapeSequence& seq) {
   char f = seq.final;
-  if (f >= 'p' && f <= 'y') return kKeypad[f - 'p'];
+  if (f >= 'p' && f <= 'y') return keypad_digit_key(f - 'p');
   switch (f) {
     case 'M': return kEnter;
     case 'j': return uint16_t{0x372A};
@@ -177,13 +168,14 @@ void ByteSource::unget(const std::string& bytes) {
   for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) unget(static_cast<uint8_t>(*it));
 }
 
-std::optional<uint16_t> key_of_byte(uint8_t b) {
+std::optional<uint16_t> key_of_terminal_byte(uint8_t b) {
   if (b == 0x0D || b == 0x0A) return kEnter;
   if (b == 0x09) return kTab;
   if (b == 0x7F || b == 0x08) return kBackspace;
   if (b == 0x1B) return kEsc;
-  if (b >= 0x20 && b < 0x7F) return static_cast<uint16_t>(kScan[b - 0x20] << 8 | b);
-  if (b >= 0x01 && b <= 0x1A) return static_cast<uint16_t>(kScan['a' + b - 1 - 0x20] << 8 | b);
+  if (b >= 0x20 && b < 0x7F) return static_cast<uint16_t>(emu::scan_code_of(static_cast<char>(b)) << 8 | b);
+  // Ctrl and a letter: the letter's key with the control code.
+  if (b >= 0x01 && b <= 0x1A) return static_cast<uint16_t>(emu::scan_code_of(static_cast<char>('a' + b - 1)) << 8 | b);
   return std::nullopt;
 }
 
@@ -192,7 +184,7 @@ std::optional<uint16_t> key_of_sequence(const EscapeSequence& seq) {
     case EscapeSequence::kCsi: return csi_key(seq);
     case EscapeSequence::kSs3: return ss3_key(seq);
     case EscapeSequence::kLinuxFn:
-      if (seq.final >= 'A' && seq.final <= 'E') return function_key(seq.final - 'A' + 1);
+      if (seq.final >= 'A' && seq.final <= 'E') return numbered_function_key(seq.final - 'A' + 1);
       return std::nullopt;
   }
   return std::nullopt;
@@ -229,7 +221,7 @@ std::optional<uint16_t> read_key(ByteSource& src, int timeout_ms, bool* ended) {
       }
       continue;
     }
-    if (auto key = key_of_byte(static_cast<uint8_t>(b))) return key;
+    if (auto key = key_of_terminal_byte(static_cast<uint8_t>(b))) return key;
   }
 }
 

@@ -67,7 +67,9 @@ std::optional<uint16_t> read_key(ByteSource& source, int timeout_ms, bool* ended
 /// The key word of a sequence, or nullopt when no family knows it.
 std::optional<uint16_t> key_of_sequence(const EscapeSequence& seq);
 
-/// The key word of one plain byte (letters, digits, Enter, Tab, control keys).
-std::optional<uint16_t> key_of_byte(uint8_t byte);
+/// The key word of one byte a terminal sends outside a sequence: the
+/// printable characters, CR or LF as ENTER, TAB, BS or DEL as BKSP, ESC, and
+/// 01h-1Ah as Ctrl with a letter (the letter's scan code, the control code).
+std::optional<uint16_t> key_of_terminal_byte(uint8_t byte);
 
 }  // namespace host::term

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "base/text.h"
+
 namespace host::term {
 namespace {
 
@@ -22,11 +24,7 @@ std::vector<uint16_t> keys_of(const std::string& bytes) {
 
 std::string hex(const std::vector<uint16_t>& keys) {
   std::string s;
-  char buf[8];
-  for (uint16_t k : keys) {
-    std::snprintf(buf, sizeof buf, "%04X ", k);
-    s += buf;
-  }
+  for (uint16_t k : keys) s += base::hex(k, 4) + " ";
   return s;
 }
 

@@ -65,8 +65,21 @@ Cell right_half(const Cell& left) {
   return c;
 }
 
-std::string cursor_to(int col, int row) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+// The cell of a character and attribute word. A blinking character sets
+// *blinks and shows only in the visible phase.
+Cell text_cell(const emu::Frame& f, uint16_t word, bool blink_visible, bool* blinks) {
+  uint8_t ch = word & 0xFF, attr = word >> 8;
+  Cell cell;
+  cell.ch = cp437_to_unicode(ch);
+  cell.fg = f.text_colours[attr & 0x0F];
+  cell.bg = f.text_colours[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
+  if (f.blink_enabled && (attr & 0x80)) {
+    *blinks = true;
+    if (!blink_visible) cell.fg = cell.bg;
+  }
+  if (cell.fg == cell.bg) cell.ch = U' ';  // nothing of the glyph shows
+  if (cell.ch == U' ') cell.fg = cell.bg;
+  return cell;
 }
 
 bool same_text(const emu::Frame& a, const emu::Frame& b) {
@@ -155,10 +168,11 @@ void Renderer::take_timing_down() {
   sixel_patch_ = enclose(sixel_patch_, intersect(covered, picture_.box()));
 }
 
-void Renderer::clear_cells() {
+void Renderer::clear_cells(const Box& keep) {
   Cell blank{U' ', kBlack, kBlack};
   for (int r = 0; r < out_.rows(); ++r)
-    for (int c = 0; c < out_.cols(); ++c) out_.set(c, r, blank);
+    for (int c = 0; c < out_.cols(); ++c)
+      if (r < keep.row || r >= keep.row + keep.rows || c < keep.col || c >= keep.col + keep.cols) out_.set(c, r, blank);
 }
 
 void Renderer::compose() {
@@ -272,28 +286,14 @@ void Renderer::compose_text() {
   }
   const int left = (out_.cols() - vis_cols * wide) / 2, top = (avail_rows - vis_rows) / 2;
   screen_ = Box{left, top, vis_cols * wide, vis_rows};
-  Cell blank{U' ', kBlack, kBlack};
-  for (int r = 0; r < out_.rows(); ++r)
-    for (int c = 0; c < out_.cols(); ++c)
-      if (r < top || r >= top + vis_rows || c < left || c >= left + vis_cols * wide) out_.set(c, r, blank);
+  clear_cells(screen_);
   has_blink_ = false;
   for (int vr = 0; vr < vis_rows; ++vr) {
     const int r = view_row_ + vr;
     for (int vc = 0; vc < vis_cols; ++vc) {
       const int c = view_col_ + vc;
       size_t i = static_cast<size_t>(r) * f.cols + c;
-      uint16_t word = i < f.cells.size() ? f.cells[i] : 0x0720;
-      uint8_t ch = word & 0xFF, attr = word >> 8;
-      Cell cell;
-      cell.ch = cp437_to_unicode(ch);
-      cell.fg = f.text_colours[attr & 0x0F];
-      cell.bg = f.text_colours[f.blink_enabled ? (attr >> 4) & 7 : attr >> 4];
-      if (f.blink_enabled && (attr & 0x80)) {
-        has_blink_ = true;
-        if (!blink_visible_) cell.fg = cell.bg;
-      }
-      if (cell.fg == cell.bg) cell.ch = U' ';  // nothing of the glyph shows
-      if (cell.ch == U' ') cell.fg = cell.bg;
+      const Cell cell = text_cell(f, i < f.cells.size() ? f.cells[i] : 0x0720, blink_visible_, &has_blink_);
       out_.set(left + vc * wide, top + vr, cell);
       if (wide == 2) out_.set(left + vc * wide + 1, top + vr, right_half(cell));
     }
@@ -354,10 +354,7 @@ void Renderer::compose_picture() {
   screen_ = Box{left, top, cols, rows};
   out_.set_cursor(CursorState{});
   if (caps_.graphics == Graphics::kSymbols) {
-    Cell blank{U' ', kBlack, kBlack};
-    for (int r = 0; r < out_.rows(); ++r)
-      for (int c = 0; c < out_.cols(); ++c)
-        if (r < top || r >= top + rows || c < left || c >= left + cols) out_.set(c, r, blank);
+    clear_cells(screen_);
     if (f.rgb.size() >= static_cast<size_t>(f.width) * f.height * 3)
       symbols_.convert(f.rgb.data(), f.width, f.height, cols, rows,
                        [&](int c, int r, const Cell& cell) { out_.set(left + c, top + r, cell); });
@@ -394,122 +391,6 @@ void Renderer::read_text(int left, int top, int wide) {
       out_.set(left + col * wide, top + row, cell);
       if (wide == 2) out_.set(left + col * wide + 1, top + row, right_half(cell));
     }
-}
-
-namespace {
-
-// tmux hands a picture on to the terminal outside it only wrapped, every
-// ESC doubled (and only with its allow-passthrough option on).
-std::string through_tmux(const std::string& bytes) {
-  std::string out = "\x1bPtmux;";
-  for (char c : bytes) {
-    if (c == '\x1b') out += '\x1b';
-    out += c;
-  }
-  return out + "\x1b\\";
-}
-
-}  // namespace
-
-std::string Renderer::wrap(const std::string& bytes) const { return caps_.in_tmux ? through_tmux(bytes) : bytes; }
-
-// The kitty picture lies over the cells: while a notice shows on it, the
-// picture is placed as up to four bands around the notice's cells, parts of
-// the image already sent; afterwards as a whole again. New placements come
-// before the old ones go, so nothing flickers.
-void Renderer::place_kitty(std::string& out) {
-  const Box pic = picture_.box();
-  const Box hole = overlay_.shown() ? intersect(overlay_.box(), pic) : Box{};
-  if (hole == kitty_hole_) return;
-  const int w = frame_.width, h = frame_.height;
-  auto place = [&](uint32_t placement, int c0, int r0, int c1, int r1) {
-    if (c1 <= c0 || r1 <= r0) return false;
-    PixelRect src;
-    src.x = static_cast<int>(static_cast<int64_t>(c0) * w / pic.cols);
-    src.y = static_cast<int>(static_cast<int64_t>(r0) * h / pic.rows);
-    src.width = static_cast<int>(static_cast<int64_t>(c1) * w / pic.cols) - src.x;
-    src.height = static_cast<int>(static_cast<int64_t>(r1) * h / pic.rows) - src.y;
-    if (src.width <= 0 || src.height <= 0) return false;
-    out += cursor_to(pic.col + c0, pic.row + r0);
-    out += wrap(kitty_place(image_id_, placement, src, c1 - c0, r1 - r0));
-    return true;
-  };
-  out += "\x1b[?25l";
-  bool placed[6] = {};
-  if (hole.empty()) {
-    placed[1] = place(1, 0, 0, pic.cols, pic.rows);
-  } else {
-    const int hc0 = hole.col - pic.col, hr0 = hole.row - pic.row;
-    const int hc1 = hc0 + hole.cols, hr1 = hr0 + hole.rows;
-    placed[2] = place(2, 0, 0, pic.cols, hr0);
-    placed[3] = place(3, 0, hr1, pic.cols, pic.rows);
-    placed[4] = place(4, 0, hr0, hc0, hr1);
-    placed[5] = place(5, hc1, hr0, pic.cols, hr1);
-  }
-  for (uint32_t p = 1; p <= 5; ++p)
-    if (!placed[p]) out += wrap(kitty_unplace(image_id_, p));
-  out_.forget_position();
-  kitty_hole_ = hole;
-}
-
-// Draws the sixel's cells that a notice took again, as a small sixel of
-// that piece of the picture.
-void Renderer::patch_sixel(std::string& out) {
-  const Box pic = picture_.box();
-  const Box piece = intersect(sixel_patch_, pic);
-  sixel_patch_ = Box{};
-  if (piece.empty()) return;
-  const PixelRect part{(piece.col - pic.col) * cell_width_, (piece.row - pic.row) * cell_height_,
-                       piece.cols * cell_width_, piece.rows * cell_height_};
-  out += "\x1b[?25l";
-  out += cursor_to(piece.col, piece.row);
-  out += wrap(sixel_image(resample(frame_, pic.cols * cell_width_, pic.rows * cell_height_, part)));
-  out_.forget_position();
-}
-
-bool Renderer::flush(std::string& out) {
-  size_t start = out.size();
-  // Without a row for it, the status line is the terminal's title; once
-  // there, the title keeps up with it.
-  if ((!status_row_ || title_saved_) && !status_utf8_.empty() && status_utf8_ != title_sent_) {
-    if (!title_saved_) out += "\x1b[22;2t";  // the terminal saves its own title
-    title_saved_ = true;
-    out += "\x1b]2;" + status_utf8_ + "\x1b\\";
-    title_sent_ = status_utf8_;
-  }
-  if (picture_on_screen_ && (!picture_.valid || !picture_.bytes.empty())) {
-    if (caps_.graphics == Graphics::kKitty) {
-      out += wrap(kitty_delete(image_id_));
-    } else if (!picture_.valid) {
-      out_.invalidate();  // the sixel's pixels cover the cells
-    }
-    picture_on_screen_ = false;
-    kitty_hole_ = Box{};
-  }
-  out_.flush(out);
-  bool drew_sixel = false;
-  if (picture_.valid && !picture_.bytes.empty()) {
-    out += "\x1b[?25l";
-    out += cursor_to(picture_.col, picture_.row);
-    out += wrap(picture_.bytes);
-    picture_.bytes.clear();
-    picture_on_screen_ = true;
-    out_.forget_position();
-    drew_sixel = caps_.graphics == Graphics::kSixel;
-    sixel_patch_ = Box{};
-  }
-  if (picture_on_screen_ && caps_.graphics == Graphics::kKitty) place_kitty(out);
-  if (picture_on_screen_ && caps_.graphics == Graphics::kSixel && !sixel_patch_.empty()) {
-    patch_sixel(out);
-    drew_sixel = true;
-  }
-  if (drew_sixel && overlay_.shown()) {
-    // A sixel's pixels replace the cells under them: the notice goes on top.
-    const Box& b = overlay_.box();
-    out_.redraw(b.col, b.row, b.cols, b.rows);
-    out_.flush(out);
-  }
-  return out.size() != start;
 }
 
 }  // namespace host::term

@@ -66,7 +66,8 @@ class Renderer {
   void compose_picture();
   void compose_notice(int need_cols, int need_rows);
   void compose_out_of_range();
-  void clear_cells();
+  // Blanks every cell but those of `keep`.
+  void clear_cells(const Box& keep = Box{});
   // The status line on the last row, when there is one.
   void paint_status();
   // One-cell markers at the edges of the part shown where more is hidden.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "emu/keyboard.h"
 #include "host/display.h"
+#include "host/key_record.h"
 #include "host/png.h"
 #include "host/signals.h"
 #include "host/term/caps.h"
@@ -33,14 +33,7 @@ class TerminalDisplay : public Display {
 
   bool open(const std::string& device, const TerminalOptions& options, std::string* why) {
     if (!tty_.open(device, why)) return false;
-    if (!options.record_file.empty()) {
-      record_ = std::fopen(options.record_file.c_str(), "w");
-      if (!record_) {
-        if (why) *why = "cannot write " + options.record_file + ": " + std::strerror(errno);
-        return false;
-      }
-    }
-    return true;
+    return record_.open(options.record_file, why);
   }
 
   void present(const emu::Frame& frame) override {
@@ -75,13 +68,7 @@ class TerminalDisplay : public Display {
       bool ended = false;
       auto key = term::read_key(tty_, wait, &ended);
       if (key) {
-        if (record_) {
-          std::string token = emu::key_script_token(*key);
-          if (token.empty()) continue;  // not in a script: dropped, so a replay stays exact
-          std::fputs(token.c_str(), record_);
-          std::fputc(' ', record_);
-          std::fflush(record_);
-        }
+        if (!record_.note(*key)) continue;  // not in a script: dropped, so a replay stays exact
         return key;
       }
       if (ended) {
@@ -121,11 +108,7 @@ class TerminalDisplay : public Display {
     if (renderer_) flush(true);
     tty_.leave();
     if (!hint_.empty()) std::fprintf(stderr, "vtu: %s\n", hint_.c_str());
-    if (record_) {
-      std::fputc('\n', record_);
-      std::fclose(record_);
-      record_ = nullptr;
-    }
+    record_.close();
   }
 
  private:
@@ -243,7 +226,7 @@ class TerminalDisplay : public Display {
   milliseconds notice_time_;
   term::Tty tty_;
   std::unique_ptr<term::Renderer> renderer_;
-  std::FILE* record_ = nullptr;
+  KeyRecord record_;
   bool pending_ = false;
   bool closed_ = false;
   bool blink_visible_ = true;

@@ -10,11 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
+#include "base/files.h"
 #include "host/term/fake_terminal.h"
 #include "host/term/terminal.h"
 #include "host/term/test_frames.h"
@@ -221,10 +220,7 @@ TEST_F(TerminalDisplayTest, RecordWritesTheTypedKeysAsAScript) {
   EXPECT_EQ(d->read_key(-1), uint16_t{0x1579});
   EXPECT_EQ(d->read_key(-1), uint16_t{0x3B00});
   d->close();
-  std::ifstream in(record);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), "UP ENTER ESC y F1 \n");
+  EXPECT_EQ(base::read_file(record), "UP ENTER ESC y F1 \n");
 }
 
 TEST_F(TerminalDisplayTest, ARecordFileThatCannotBeWrittenIsReported) {
@@ -279,7 +275,7 @@ TEST_F(TerminalDisplayTest, LeavingPutsBackTheCursorShapeAndTitleOnlyWhenSet) {
     emu::Frame f = screen("HELLO");
     f.cursor_visible = c.cursor;
     StatusInfo status;
-    status.awaiting = Awaiting::key;
+    status.awaiting = Awaiting::kKey;
     d->set_status(status);
     d->present(f);
     std::string shown = pty.drain();

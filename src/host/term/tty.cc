@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files.h"
+
 namespace host::term {
 namespace {
 
@@ -32,17 +34,7 @@ constexpr char kRestoreTitle[] = "\x1b[23;2t";
 constexpr char kKittyClear[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 constexpr char kKittyClearInTmux[] = "\x1bPtmux;\x1b\x1b_Ga=d,d=A,q=2\x1b\x1b\\\x1b\\";
 
-void write_raw(const char* s, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(g_fd, s, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    s += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+void write_raw(const char* s, size_t n) { (void)base::write_all(g_fd, {s, n}); }
 
 // Both are async-signal-safe: write and tcsetattr only.
 void restore_now() {

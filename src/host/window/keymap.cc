@@ -3,7 +3,7 @@
 #include <SDL2/SDL_keycode.h>
 
 #include "emu/key_words.h"
-#include "emu/keyboard.h"
+#include "emu/us_keyboard.h"
 
 namespace host::window {
 namespace {

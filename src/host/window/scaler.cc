@@ -48,7 +48,7 @@ std::vector<Scaler::Tap> Scaler::axis(int src, int dst) {
 
 namespace {
 
-inline uint32_t pack(const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; }
+inline uint32_t packed_rgb(const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; }
 
 inline uint32_t blend(uint32_t a, uint32_t b, int w) {
   if (w == 0) return a;
@@ -79,8 +79,8 @@ Rect Scaler::scale(const uint8_t* rgb, int src_w, int src_h, uint32_t* dst, int 
     const uint8_t* line = rgb + static_cast<size_t>(sy) * static_cast<size_t>(src_w) * 3;
     for (int x = 0; x < area.w; ++x) {
       const Tap& t = xs_[static_cast<size_t>(x)];
-      const uint32_t a = pack(line + t.i0 * 3);
-      out[static_cast<size_t>(x)] = t.w1 ? blend(a, pack(line + t.i1 * 3), t.w1) : a;
+      const uint32_t a = packed_rgb(line + t.i0 * 3);
+      out[static_cast<size_t>(x)] = t.w1 ? blend(a, packed_rgb(line + t.i1 * 3), t.w1) : a;
     }
   };
   int have0 = -1, have1 = -1;

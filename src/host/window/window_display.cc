@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "emu/keyboard.h"
 #include "emu/monitor.h"
+#include "host/key_record.h"
 #include "host/png.h"
 #include "host/signals.h"
 #include "host/snapshots.h"
@@ -85,14 +85,7 @@ class WindowDisplay : public Display {
     const char* name = SDL_GetCurrentVideoDriver();
     if (name && (std::strcmp(name, "x11") == 0 || std::strcmp(name, "offscreen") == 0))
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!options_.record_file.empty()) {
-      record_ = std::fopen(options_.record_file.c_str(), "w");
-      if (!record_) {
-        if (why) *why = "cannot write " + options_.record_file + ": " + std::strerror(errno);
-        return false;
-      }
-    }
-    return true;
+    return record_.open(options_.record_file, why);
   }
 
   void present(const emu::Frame& frame) override {
@@ -146,11 +139,7 @@ class WindowDisplay : public Display {
 
   void close() override {
     closed_ = true;
-    if (record_) {
-      std::fputc('\n', record_);
-      std::fclose(record_);
-      record_ = nullptr;
-    }
+    record_.close();
     if (window_) {
       SDL_DestroyWindow(window_);
       window_ = nullptr;
@@ -197,7 +186,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    status_.awaiting = Awaiting::nothing;  // the key the program waited for is taken
+    status_.awaiting = Awaiting::kNothing;  // the key the program waited for is taken
     update_title();
     return key;
   }
@@ -246,13 +235,7 @@ class WindowDisplay : public Display {
     }
     const std::optional<uint16_t> word = window::key_word(sc, mods);
     if (!word) return;
-    if (record_) {
-      const std::string token = emu::key_script_token(*word);
-      if (token.empty()) return;  // not in a script: dropped, so a replay stays exact
-      std::fputs(token.c_str(), record_);
-      std::fputc(' ', record_);
-      std::fflush(record_);
-    }
+    if (!record_.note(*word)) return;  // not in a script: dropped, so a replay stays exact
     keys_.push_back(*word);
   }
 
@@ -461,7 +444,7 @@ class WindowDisplay : public Display {
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;
   SDL_Surface* target_ = nullptr;
-  std::FILE* record_ = nullptr;
+  KeyRecord record_;
   bool closed_ = false;
   StatusInfo status_;  // what the title says
   std::deque<uint16_t> keys_;

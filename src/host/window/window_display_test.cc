@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "host/test_run.h"
 
 #ifdef VTU_HAVE_XTEST
@@ -33,11 +34,7 @@ TEST(WindowDisplayOption, WithoutADesktopIsStatus69) {
 
 #ifdef VTU_HAVE_XTEST
 
-std::string hex(uint32_t c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", c);
-  return b;
-}
+std::string hex(uint32_t c) { return base::hex(c, 6); }
 
 // The newest snapshot of `mode` ("12h") in `dir`.
 std::string latest_snapshot(const fs::path& dir, const std::string& mode) {

@@ -1,0 +1,2 @@
+// A base file that reaches up into the platform: the check must refuse it.
+#include "platform/ports.h"

@@ -1,0 +1,2 @@
+// The platform's ports, reached from base above.
+#pragma once
