@@ -23,6 +23,7 @@
 #include "host/window/keymap.h"
 #include "host/window/osd_pixels.h"
 #include "host/window/scaler.h"
+#include "host/window/x_errors.h"
 
 namespace host {
 namespace {
@@ -74,6 +75,9 @@ class WindowDisplay : public Display {
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Before SDL's X driver starts: it keeps the handler it finds and puts
+    // it back when it closes its connections, which is when the error shows.
+    window::forgive_late_wakeups();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (why) *why = SDL_GetError();
       return false;
