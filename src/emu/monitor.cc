@@ -1,7 +1,6 @@
 #include "emu/monitor.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "base/text.h"
 

@@ -7,14 +7,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <chrono>
 #include <random>
 #include <thread>
-#include <utility>
 
 #include "base/files.h"
 

@@ -1,6 +1,5 @@
 #include "host/status_text.h"
 
-#include <cstdio>
 
 #include "base/text.h"
 #include "host/png.h"  // mode_name

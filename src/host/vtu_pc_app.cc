@@ -1,14 +1,12 @@
 // `vtu-pc`: shows and changes the machine of a machine directory.
 #include <sysexits.h>
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "base/text.h"
 #include "common/exit_status.h"
