@@ -15,7 +15,7 @@
 #include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

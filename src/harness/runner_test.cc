@@ -1,5 +1,5 @@
 #include "harness/runner.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 #include <gtest/gtest.h>
 
