@@ -17,7 +17,6 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "common/program_values.h"
 #include "emu/q5820.h"
 #include "host/core/byte_escape.h"
 #include "host/machine/machine_dir.h"
@@ -104,7 +103,7 @@ TextChunks run_chunks(const RunFacts& f) {
           {"Date", f.date}};
 }
 
-TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, const std::string& command_line,
+TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const std::string& command_line,
                           const std::string& date) {
   using B = emu::Q5820::Block;
   RunFacts f;
@@ -115,7 +114,7 @@ TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, const std::string
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.
-  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::kKey, vtu::run_options.delay)}};
+  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::kKey, delay)}};
   for (auto& c : run_chunks(f)) chunks.push_back(std::move(c));
   return chunks;
 }
