@@ -459,8 +459,9 @@ void RowDeflater::compress(const uint8_t* data, size_t size, size_t row, size_t 
       inserted = false;
       continue;
     }
-    // Lazy matching: a longer match one byte on takes this byte as a literal.
-    if (p + 1 < size) {
+    // Lazy matching: a longer match one byte on takes this byte as a literal
+    // (nothing is longer than the longest).
+    if (len < kMaxMatch && p + 1 < size) {
       next_dist = 0;
       next_len = find(p + 1, &next_dist);
       if (next_len > len) {
