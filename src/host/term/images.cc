@@ -110,21 +110,37 @@ IndexedImage resample(const emu::Frame& frame, int width, int height, const Pixe
     img.palette.assign(1, emu::Rgb{});
   }
   if (frame.width <= 0 || frame.height <= 0) return img;
+  // The source column of each column, worked out once.
+  std::vector<int> source_x(static_cast<size_t>(img.width));
+  for (int x = 0; x < img.width; ++x)
+    source_x[x] = static_cast<int>(static_cast<int64_t>(std::clamp(part.x + x, 0, width - 1)) * frame.width / width);
+  const bool rgb_whole = frame.rgb.size() >= pixels * 3;
+  int last_sy = -1;
   for (int y = 0; y < img.height; ++y) {
     int sy = static_cast<int>(static_cast<int64_t>(std::clamp(part.y + y, 0, height - 1)) * frame.height / height);
-    for (int x = 0; x < img.width; ++x) {
-      int sx = static_cast<int>(static_cast<int64_t>(std::clamp(part.x + x, 0, width - 1)) * frame.width / width);
-      size_t s = static_cast<size_t>(sy) * frame.width + sx;
-      uint8_t v;
-      if (indexed) {
-        v = frame.index[s];
-      } else if (adaptive && s * 3 + 2 < frame.rgb.size()) {
-        const uint8_t* p = &frame.rgb[s * 3];
-        v = adaptive->index(p[0], p[1], p[2]);
-      } else {
-        v = 0;
+    uint8_t* out = &img.index[static_cast<size_t>(y) * img.width];
+    if (sy == last_sy) {  // the same source row again
+      std::copy(out - img.width, out, out);
+      continue;
+    }
+    last_sy = sy;
+    const size_t row = static_cast<size_t>(sy) * frame.width;
+    if (indexed) {
+      for (int x = 0; x < img.width; ++x) out[x] = frame.index[row + source_x[x]];
+    } else if (adaptive && rgb_whole) {
+      uint32_t last = 0xFFFFFFFF;
+      uint8_t last_index = 0;
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p = &frame.rgb[(row + source_x[x]) * 3];
+        const uint32_t c = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        if (c != last) {
+          last = c;
+          last_index = adaptive->index(p[0], p[1], p[2]);
+        }
+        out[x] = last_index;
       }
-      img.index[static_cast<size_t>(y) * img.width + x] = v;
+    } else {
+      std::fill(out, out + img.width, 0);
     }
   }
   return img;
@@ -147,34 +163,50 @@ std::string sixel_image(const IndexedImage& image) {
     out += ';';
     append_decimal(out, (c.b * 100 + 127) / 255);
   }
-  std::vector<uint8_t> bits(static_cast<size_t>(image.width));
+  // Each band in one pass over its pixels: the six bits of every column
+  // for each colour it uses, then the colours in order, each as runs of
+  // sixels up to its last column.
+  const size_t width = static_cast<size_t>(std::max(image.width, 0));
+  std::vector<uint8_t> bits(width * static_cast<size_t>(std::max(colours, 1)));
+  std::vector<int> first(256), last(256);
   for (int top = 0; top < image.height; top += 6) {
-    int band = std::min(6, image.height - top);
+    const int band = std::min(6, image.height - top);
     bool used[256] = {};
-    for (int r = 0; r < band; ++r)
-      for (int x = 0; x < image.width; ++x) used[image.index[static_cast<size_t>(top + r) * image.width + x]] = true;
+    for (int r = 0; r < band; ++r) {
+      const uint8_t* row = &image.index[static_cast<size_t>(top + r) * width];
+      const uint8_t bit = static_cast<uint8_t>(1 << r);
+      for (size_t x = 0; x < width; ++x) {
+        const uint8_t colour = row[x];
+        if (colour >= colours) continue;
+        if (!used[colour]) {
+          used[colour] = true;
+          first[colour] = static_cast<int>(x);
+          last[colour] = static_cast<int>(x);
+        }
+        first[colour] = std::min(first[colour], static_cast<int>(x));
+        last[colour] = std::max(last[colour], static_cast<int>(x));
+        bits[colour * width + x] |= bit;
+      }
+    }
     bool first_colour = true;
     for (int colour = 0; colour < colours; ++colour) {
       if (!used[colour]) continue;
-      std::fill(bits.begin(), bits.end(), 0);
-      for (int r = 0; r < band; ++r) {
-        const uint8_t* row = &image.index[static_cast<size_t>(top + r) * image.width];
-        for (int x = 0; x < image.width; ++x)
-          if (row[x] == colour) bits[x] |= static_cast<uint8_t>(1 << r);
-      }
       if (!first_colour) out += '$';
       first_colour = false;
       out += '#';
       append_decimal(out, colour);
-      // Runs of one sixel; trailing empty sixels are left out.
-      int last = image.width;
-      while (last > 0 && bits[last - 1] == 0) --last;
-      for (int x = 0; x < last;) {
+      uint8_t* b = &bits[static_cast<size_t>(colour) * width];
+      // Empty sixels before the first column are one run; those after the
+      // last are left out.
+      append_run(out, '?', first[colour]);
+      const int end_x = last[colour] + 1;
+      for (int x = first[colour]; x < end_x;) {
         int end = x + 1;
-        while (end < last && bits[end] == bits[x]) ++end;
-        append_run(out, static_cast<char>('?' + bits[x]), end - x);
+        while (end < end_x && b[end] == b[x]) ++end;
+        append_run(out, static_cast<char>('?' + b[x]), end - x);
         x = end;
       }
+      std::fill(b + first[colour], b + end_x, 0);
     }
     out += '-';
   }
