@@ -166,7 +166,7 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
   }
   if (!commit_machine(*held.committer, m, true, &error)) {
     complain(error);
-    if (status == 0) status = EX_DATAERR;
+    if (status == 0) status = held.committer->failure_status();
   }
   if (!out.report_error.empty()) complain(out.report_error + "; the report page stops here");
   if (out.report_status != 0 && status == 0) status = out.report_status;

@@ -15,6 +15,7 @@
 #include "host/outputs/png.h"
 #include "host/outputs/report.h"
 #include "host/core/cp437.h"
+#include "host/core/quote.h"
 
 namespace host {
 
@@ -59,13 +60,14 @@ int next_snapshot_number(const fs::path& dir) {
 }
 
 bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error,
-                    const TextChunks& extra) {
+                    const TextChunks& extra, int* status) {
   std::string png = encode_png(frame);
   if (png.empty() || !add_png_texts(&png, extra)) {
-    *error = path.string() + ": the screen holds no picture to save";
+    *error = shown_text(path.string()) + ": the screen holds no picture to save";
+    if (status) *status = EX_CANTCREAT;
     return false;
   }
-  return write_file_atomically(path, png, error);
+  return write_file_atomically(path, png, error, true, status);
 }
 
 int write_output_file(const fs::path& path, std::string_view bytes, std::string* error) {
