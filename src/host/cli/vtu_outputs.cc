@@ -122,7 +122,7 @@ int open_display(const HostOptions& opt, RunOutputs* out) {
     wopt.record_file = opt.record;
     wopt.screenshot_dir = opt.snapshots;
     std::unique_ptr<Display> made = make_window_display(wopt, &why);
-    status = keep_display(std::move(made), "window", why, !automatic, false, &out->res);
+    status = keep_display(std::move(made), "window", why, !automatic, true, &out->res);
   }
   if (status) return status;
   std::string error;
