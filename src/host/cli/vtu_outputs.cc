@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "emu/clock.h"
+#include "emu/dos.h"
 #include "emu/keyboard.h"
 #include "emu/trace.h"
 #include "host/machine/commit.h"
@@ -156,6 +158,12 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
       complain(shown_text(opt.record) + ": cannot write the key record: " + error);
       if (status == 0) status = EX_IOERR;
     }
+  }
+  // A write the host refused on drive C: (a full disk) left the program a
+  // DOS error; the reason is the host's.
+  if (const emu::Dos::HostFailure& drive = m.dos().host_failure(); drive.error != 0) {
+    complain("drive C: " + shown_text(drive.path.string()) + ": cannot write it: " + std::strerror(drive.error));
+    if (status == 0) status = EX_IOERR;
   }
   // The pictures still being written are finished before the run ends.
   const SnapshotWriter::Outcome shots = out.snapshots.finish();
