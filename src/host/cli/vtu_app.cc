@@ -44,14 +44,14 @@ void complain(const std::string& message) {
 namespace {
 
 std::string folder_for_message(const std::string& dir) {
-  return dir.ends_with('/') ? dir : dir + "/";
+  return shown_text(dir.ends_with('/') ? dir : dir + "/");
 }
 
 // After the run: the hints for its command line and what ended it.
 void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, int snapshots_written, int status) {
   for (const std::string& hint : command_line_hints(opt.program_args, status, harness::program_run())) complain(hint);
   if (status == harness::kExitLogMissing)
-    complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
+    complain(shown_text((config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
     if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");

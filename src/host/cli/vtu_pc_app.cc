@@ -242,7 +242,7 @@ const PcCommand kPcCommands[] = {
     {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
-       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
+       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {

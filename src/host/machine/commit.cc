@@ -109,27 +109,27 @@ Opened open_regular(const std::string& path, int* fd, std::string* error) {
     const int e = errno;
     struct stat link;
     if (e == ENOENT && ::lstat(path.c_str(), &link) == 0) {
-      *error = path + ": cannot read it: it is a symbolic link to a file that does not exist";
+      *error = shown_text(path) + ": cannot read it: it is a symbolic link to a file that does not exist";
       return Opened::kError;
     }
     if (e == ENOENT) return Opened::kMissing;
-    *error = path + ": cannot read it: " + why(e);
+    *error = shown_text(path) + ": cannot read it: " + why(e);
     return Opened::kError;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
+    *error = shown_text(path) + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
     return Opened::kError;
   }
   int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (f < 0) {
     const int e = errno;
     if (e == ENOENT) return Opened::kMissing;
-    *error = path + ": cannot read it: " + why(e);
+    *error = shown_text(path) + ": cannot read it: " + why(e);
     return Opened::kError;
   }
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(f);
-    *error = path + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
+    *error = shown_text(path) + ": cannot read it: it is " + kind_of(st.st_mode) + ", not a regular file";
     return Opened::kError;
   }
   *fd = f;
@@ -155,13 +155,13 @@ Opened read_fd_text(int fd, const std::string& path, std::string* text, std::str
   for (;;) {
     size_t got = 0;
     if (!read_into(fd, buf, sizeof buf, &got)) {
-      *error = path + ": cannot read it: " + why(errno);
+      *error = shown_text(path) + ": cannot read it: " + why(errno);
       return Opened::kError;
     }
     text->append(buf, got);
     if (got < sizeof buf) break;
     if (text->size() > (size_t{16} << 20)) {
-      *error = path + ": cannot read it: it is far larger than a state file";
+      *error = shown_text(path) + ": cannot read it: it is far larger than a state file";
       return Opened::kError;
     }
   }
@@ -184,7 +184,7 @@ Opened read_memory(int fd, const std::string& path, const MachineState& state, s
   struct stat st;
   const size_t expected = installed_vram(state.straps.memory);
   if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) != expected || memory->size() != expected) {
-    *error = path + ": " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(expected) +
+    *error = shown_text(path) + ": " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(expected) +
              " for memory=" + std::to_string(state.straps.memory);
     return Opened::kError;
   }
@@ -192,7 +192,7 @@ Opened read_memory(int fd, const std::string& path, const MachineState& state, s
   const bool ok = read_into(fd, reinterpret_cast<char*>(memory->data()), expected, &got);
   const int e = errno;
   if (!ok || got != expected) {
-    *error = path + (ok ? ": cut short while reading it" : ": cannot read it: " + why(e));
+    *error = shown_text(path) + (ok ? ": cut short while reading it" : ": cannot read it: " + why(e));
     return Opened::kError;
   }
   return Opened::kOk;
@@ -293,7 +293,7 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
         std::string again;
         if (read_text(state_path, &again, &problem) == Opened::kOk && again != *text) continue;
       }
-      *error = state_path + ": " + problem;
+      *error = shown_text(state_path) + ": " + problem;
       return ReadResult::kError;
     }
     if (vram_name_of(*state) != memory_name) {
@@ -314,7 +314,7 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
       if (read_text(state_path, &again, &problem) == Opened::kOk && again != *text) continue;
     }
     if (m == Opened::kMissing) {
-      *error = memory_path + ": cannot read it: " + why(ENOENT) + " (" + state_path + " names it)";
+      *error = shown_text(memory_path) + ": cannot read it: " + why(ENOENT) + " (" + shown_text(state_path) + " names it)";
       return ReadResult::kError;
     }
     if (m == Opened::kError) {
@@ -323,7 +323,7 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
     }
     return ReadResult::kOk;
   }
-  *error = state_path + ": replaced again and again while being read; try once more";
+  *error = shown_text(state_path) + ": replaced again and again while being read; try once more";
   return ReadResult::kError;
 }
 

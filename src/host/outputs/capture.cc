@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/core/quote.h"
 #include "emu/bios/fonts.h"
 #include "emu/monitor.h"
 #include "host/outputs/animation.h"
@@ -126,7 +127,7 @@ void CaptureRecorder::wait_begins(const emu::Frame& frame, bool key, uint64_t cl
 bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int* status, std::string* error) {
   end_hold(clock_readings);
   if (held_.empty()) {
-    *error = file.string() + ": the run showed no screen to capture";
+    *error = shown_text(file.string()) + ": the run showed no screen to capture";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -144,7 +145,7 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
   }
   std::string bytes, why;
   if (!encoder.finish(&bytes, &why)) {
-    *error = file.string() + ": the capture cannot be encoded (" + why + ")";
+    *error = shown_text(file.string()) + ": the capture cannot be encoded (" + why + ")";
     *status = EX_IOERR;
     return false;
   }
@@ -155,14 +156,14 @@ bool can_create_beside(const fs::path& file, std::string* error) {
   std::string temp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = file.string() + ": cannot create the capture (" + std::strerror(errno) + ")";
+    *error = shown_text(file.string()) + ": cannot create the capture (" + std::strerror(errno) + ")";
     return false;
   }
   ::close(fd);
   ::unlink(temp.c_str());
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
-    *error = file.string() + ": cannot create the capture (a folder of that name is in the way)";
+    *error = shown_text(file.string()) + ": cannot create the capture (a folder of that name is in the way)";
     return false;
   }
   return true;

@@ -75,7 +75,7 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
   const std::string temp = (path.parent_path() / ("." + path.filename().string() + ".part")).string();
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = target + ": cannot create (" + std::strerror(errno) + ")";
+    *error = shown_text(target) + ": cannot create (" + std::strerror(errno) + ")";
     return EX_CANTCREAT;
   }
   int failed = 0;
@@ -83,13 +83,13 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
   if (::close(fd) != 0 && !failed) failed = errno;
   if (failed) {
     ::unlink(temp.c_str());
-    *error = target + ": cannot write (" + std::strerror(failed) + ")";
+    *error = shown_text(target) + ": cannot write (" + std::strerror(failed) + ")";
     return EX_IOERR;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int why = errno;
     ::unlink(temp.c_str());
-    *error = target + ": cannot create (" + std::strerror(why) + ")";
+    *error = shown_text(target) + ": cannot create (" + std::strerror(why) + ")";
     return EX_CANTCREAT;
   }
   return 0;
@@ -101,7 +101,7 @@ bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) {
-    *error = dir.string() + ": cannot create the snapshot folder";
+    *error = shown_text(dir.string()) + ": cannot create the snapshot folder";
     return false;
   }
   dir_ = dir;
@@ -158,7 +158,7 @@ void SnapshotWriter::write_one(const Job& job) {
   int status = 0;
   std::string png = encode_png(frame);
   if (png.empty() || !add_png_texts(&png, job.extra)) {
-    error = picture.png.string() + ": the screen holds no picture to save";
+    error = shown_text(picture.png.string()) + ": the screen holds no picture to save";
     status = EX_SOFTWARE;
   } else {
     status = write_output_file(picture.png, png, &error);
