@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "emu/clock.h"
 #include "emu/dos.h"
@@ -168,6 +169,12 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
   // The pictures still being written are finished before the run ends.
   const SnapshotWriter::Outcome shots = out.snapshots.finish();
   out.snapshots_written = shots.written;
+  if (shots.out_of_memory) {
+    // As anywhere else: the machine is committed, then the run ends so.
+    std::string why;
+    commit_machine(*held.committer, m, true, &why);
+    throw std::bad_alloc();
+  }
   if (!shots.error.empty()) {
     complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;

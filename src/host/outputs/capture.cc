@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "host/core/quote.h"
 #include "emu/bios/fonts.h"
@@ -144,11 +145,10 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
     if (!encoder.add(rgb.data(), static_cast<int>(std::max<long>(h.duration_ms, kShortestFrameMs)))) break;
   }
   std::string bytes, why;
-  if (!encoder.finish(&bytes, &why)) {
-    *error = shown_text(file.string()) + ": the capture cannot be encoded (" + why + ")";
-    *status = EX_IOERR;
-    return false;
-  }
+  // The frames and the canvas are sizes the encoder takes: it fails only
+  // where it finds no memory, and the run ends as on any other allocation
+  // that fails.
+  if (!encoder.finish(&bytes, &why)) throw std::bad_alloc();
   return write_report_file(file, bytes, status, error, "the capture");
 }
 

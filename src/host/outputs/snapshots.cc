@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "base/files.h"
@@ -118,7 +119,11 @@ bool SnapshotWriter::write(emu::Frame frame, TextChunks extra) {
   if (outcome_.status != 0) return false;
   if (!worker_.joinable()) {
     stopping_ = false;
-    worker_ = std::thread([this] { work(); });
+    try {
+      worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      throw std::bad_alloc();  // no thread: the memory for its stack ran out
+    }
   }
   changed_.wait(lock, [&] { return queue_.size() < kWaiting || outcome_.status != 0; });
   if (outcome_.status != 0) return false;
@@ -138,8 +143,24 @@ void SnapshotWriter::work() {
     changed_.notify_all();
     if (outcome_.status == 0) {
       lock.unlock();
-      write_one(job);
+      // Nothing may escape this thread (it would end the process): a
+      // picture that finds no memory stops the snapshots, and the run tells
+      // it when they are finished.
+      bool no_memory = false;
+      try {
+        write_one(job);
+      } catch (const std::bad_alloc&) {
+        no_memory = true;
+      } catch (const std::exception&) {
+        no_memory = true;  // a library's failure to allocate, as far as this thread can tell
+      }
       lock.lock();
+      if (no_memory) {
+        outcome_.status = EX_SOFTWARE;
+        outcome_.out_of_memory = true;
+        outcome_.error = "out of memory";
+        queue_.clear();
+      }
     }
     busy_ = false;
     changed_.notify_all();

@@ -64,6 +64,7 @@ class SnapshotWriter {
     int written = 0;    // pictures in place
     int status = 0;     // 0, EX_CANTCREAT (a file could not be created) or EX_IOERR (writing failed)
     std::string error;  // the first failure, naming the file
+    bool out_of_memory = false;  // the worker found no memory (status EX_SOFTWARE)
   };
   /// Waits until every queued picture is written; the outcome of them all.
   Outcome finish();
