@@ -4,6 +4,7 @@
 #include "emu/bios/mode_table.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 
 namespace emu {
 
@@ -15,7 +16,7 @@ VideoBios::VideoBios(Machine& machine, Q5820& vga)
 // The memory-size strap in GC 12h bits 0-1.
 uint32_t VideoBios::installed_k() {
   ExtendedAccess open(ports_);
-  return installed_vram_bytes(ports_.gc_read(0x12) & 0x03) / 1024;
+  return installed_vram_bytes(ports_.gc_read(gc::kConfig) & 0x03) / 1024;
 }
 
 // State -------------------------------------------------------------------------
