@@ -43,7 +43,7 @@ struct Straps {
   MonitorKind monitor = MonitorKind::kMultisync;  // "monitor": the monitor on the cable
   // A real monitor known by its EDID, on the cable in place of `monitor`
   // when set. Compared by identity: straps copied from one another are equal.
-  std::shared_ptr<const Edid> monitor_edid;
+  std::shared_ptr<const Edid> monitor_edid = nullptr;
   bool operator==(const Straps&) const = default;
 
   /// The monitor on the cable: the EDID's when there is one, else the kind.

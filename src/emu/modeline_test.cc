@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "emu/bios/mode_table.h"
-#include "emu/bios/test_machine.h"
+#include "emu/bios/testing/test_machine.h"
 #include "emu/monitor.h"
 
 namespace emu {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "emu/bios/test_machine.h"
+#include "emu/bios/testing/test_machine.h"
 #include "emu/edid.h"
 #include "test_support/helpers.h"
 
