@@ -435,6 +435,17 @@ TEST(EdidTimings, StandardTimingsByDmtOrFormula) {
   }
 }
 
+TEST(EdidTimings, MoreStandardTimingsInDescriptorFAh) {
+  // In place of 017's serial number descriptor, a FAh descriptor: six more
+  // slots, here 1280x960@60 and five unused.
+  const std::string fa = {0, 0, 0, char(0xFA), 0, char(0x81), char(0x40), 0x01, 0x01, 0x01, 0x01,
+                          0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x0A};
+  const Edid e = parsed(edid_with(108, fa));
+  ASSERT_FALSE(e.standard.empty());
+  EXPECT_EQ(e.standard.back().label(), "1280x960@60");
+  EXPECT_EQ(e.standard.size(), parsed(read_edid_file("017-DEL-5002.bin")).standard.size() + 1);
+}
+
 TEST(EdidTimings, DetailedTimingsOfAnExtensionBlock) {
   // A CTA-861 block with one detailed timing: 1024x768 at 60 Hz, DMT's.
   std::string base = read_edid_file("017-DEL-5002.bin");
