@@ -286,10 +286,23 @@ void Committer::take_spare(size_t pages, bool resized) {
   // written; one of another size is rewritten whole when it is the spare.
   if (resized) files_[current_].size = 0;
   current_ = 1 - current_;
-  // What the older machine.txt named is the spare now; one of the older
-  // layout, or one not open, goes.
+  // What the older machine.txt named is the spare now. The file a run
+  // loaded is opened to be written from now on (it lags only in the pages
+  // just written); one of the older layout, of another size or that cannot
+  // be opened goes.
   MemoryFile& old = files_[1 - current_];
   if (old.fd < 0 && !old.name.empty()) {
+    if (!resized && is_vram_file_name(old.name)) {
+      file_operation("open");
+      old.fd = ::open((dir_.root / old.name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      struct stat st;
+      if (old.fd >= 0 && ::fstat(old.fd, &st) == 0 && static_cast<size_t>(st.st_size) == committed_.size()) {
+        old.size = committed_.size();
+        return;
+      }
+      if (old.fd >= 0) ::close(old.fd);
+      old.fd = -1;
+    }
     file_operation("unlink");
     ::unlink((dir_.root / old.name).c_str());
     old = MemoryFile{};
