@@ -13,23 +13,22 @@
 # emulator, the harness or the host.
 set(program_layers platform common chip ui modes patterns persist drivers screens control)
 # Outside the program: the emulator implements platform/ and knows nothing of
-# the program; the harness runs the program on it; the host is on top, each
-# of its folders on the ones it names here.
+# the program; the harness runs the program on it and is the host's door
+# into it; the host is on top, each of its folders on the ones named here.
 set(emu_may_include base platform emu)
 set(harness_may_include base ${program_layers} emu harness)
 set(host_core_may_include base emu host/core)
 set(host_machine_may_include ${host_core_may_include} host/machine)
 set(host_screen_may_include ${host_core_may_include} host/screen)
 set(host_outputs_may_include ${host_machine_may_include} host/screen host/outputs)
-# Still borrowed, to be given up: the report reads the program's hold time
-# (common).
-list(APPEND host_outputs_may_include common)
 # The display back ends, each on the shared screen pipeline; neither
 # includes the other.
 set(host_term_may_include ${host_outputs_may_include} host/term)
 set(host_window_may_include ${host_outputs_may_include} host/window)
-set(host_cli_may_include base ${program_layers} emu harness host/core host/machine host/outputs host/screen
-    host/term host/window host/cli)
+# The host reaches the program only through the harness (its door is
+# harness/program_view.h): no host folder includes a program layer.
+set(host_cli_may_include base emu harness host/core host/machine host/outputs host/screen host/term host/window
+    host/cli)
 #
 # Test code is a *_test.cc file or anything in a testing/ folder; it may
 # include anything, test_support/ (what all tests share) among it. No other

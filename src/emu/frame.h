@@ -10,6 +10,8 @@
 
 namespace emu {
 
+struct Edid;
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -76,6 +78,9 @@ struct Frame {
   MonitorTiming timing;
   const char* monitor = "multisync";  // the monitor's name (emu/monitor.h)
   bool in_range = true;
+  // The EDID of a monitor known by one (emu/edid.h), else null; `monitor`
+  // then points at its name, which lives as long as this frame holds it.
+  std::shared_ptr<const Edid> monitor_edid;
   // The monitor's own 8x16 font, in which it writes its notices.
   Font notice_font;
 };

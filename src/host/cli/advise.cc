@@ -1,28 +1,22 @@
 #include "host/cli/advise.h"
 
 #include <cstdio>
-#include <sstream>
 
-#include "chip/monitor_type.h"
-#include "chip/registers.h"
-#include "chip/timings.h"
-#include "control/program.h"
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
+#include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/core/json_text.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
 #include "host/outputs/png.h"
-#include "modes/mode_list.h"
-#include "platform/interrupts.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kFirstExtendedRow = 18;  // 101h; the rows the Monitor Type decides
 const char* const kTypeNames[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
                                   "Advanced"};
 const char* const kFieldNames[4][3] = {
@@ -32,14 +26,6 @@ const char* const kFieldNames[4][3] = {
     {"1280x1024 85 Hz interlaced", "1280x1024 60 Hz", nullptr},
 };
 constexpr int kFieldValues[4] = {2, 3, 3, 2};
-
-// "101  Graphic    256      640x480   60Hz   512K": the words of a row.
-std::vector<std::string> split_words(const char* text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 std::string choice_words(const AdvisedChoice& c) {
   std::string s = std::to_string(c.type) + " " + kTypeNames[c.type];
@@ -62,32 +48,18 @@ std::string mode_json(const AdvisedMode& m) {
 }
 
 // The offered extended modes of the Monitor Type the program left set, each
-// set and loaded as the mode test does, without its picture.
+// set and timed as the mode test does, and judged by the machine's monitor.
 void measure_offered_modes(emu::Machine& m, AdvisedChoice* choice) {
-  vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
   const emu::MonitorModel& monitor = emu::monitor_model(m.straps().monitor);
-  emu::bind(&m);
-  for (int row = kFirstExtendedRow; row < vtu::kModeListRows; ++row) {
-    if (vtu::ModeList[row].enabled != 1) continue;
+  for (harness::OfferedMode& offered : harness::measure_offered_modes(m)) {
     AdvisedMode mode;
-    mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
-    const std::vector<std::string> words = split_words(vtu::ModeList[row].text);
-    if (words.size() >= 4) {
-      mode.colours = words[2];
-      mode.resolution = words[3];
-    }
-    // The program's mode set, but keeping video memory (bit 15): no picture
-    // is wanted, and clearing 2 MB a mode is what would cost the time.
-    platform::Regs r;
-    r.ax = 0x4F02;
-    r.bx = static_cast<uint16_t>(mode.mode | 0x8000);
-    platform::int86(0x10, r);
-    vtu::load_mode_timings(mode.mode);
-    mode.timing = m.vga().timing();
+    mode.mode = offered.mode;
+    mode.colours = std::move(offered.colours);
+    mode.resolution = std::move(offered.resolution);
+    mode.timing = offered.timing;
     mode.in_range = emu::syncs_to(monitor, mode.timing);
     choice->modes.push_back(std::move(mode));
   }
-  emu::bind(nullptr);
 }
 
 }  // namespace
@@ -180,9 +152,9 @@ Advice advise(emu::Machine& scratch) {
     // line would; then its mode list and timing loader do the rest.
     scratch.keyboard().clear();
     const int status = harness::run_program(scratch, {c.option});
-    if (status == vtu::kExitNoController) advice.controller_absent = true;
+    if (status == harness::kExitNoController) advice.controller_absent = true;
     if (status != 0) continue;  // nothing offered
-    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, 0x13);
+    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
     measure_offered_modes(scratch, &c);
   }
   advice.choices = std::move(choices);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "harness/runner.h"
 #include "host/cli/app.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
 #include "host/testing/test_run.h"
+#include "test_support/program_texts.h"
 
 namespace host {
 namespace {
@@ -185,8 +185,8 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   // --dos-output: the program's bytes as DOS wrote them.
   r = pc(t, {"boot", "--dos-output"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string(vtu::kBannerText) + "Monitor Type (2) IBM 8514 compatible\n" +
-                       vtu::kBannerText + "Monitor Type (4) Multi_Sync compatible\n");
+  EXPECT_EQ(r.out, test_support::kBanner + "Monitor Type (2) IBM 8514 compatible\n" + test_support::kBanner +
+                       "Monitor Type (4) Multi_Sync compatible\n");
 }
 
 // Whatever a line holds after the program's name reaches the program as its

@@ -9,7 +9,7 @@
 
 #include "emu/keyboard.h"
 #include "emu/machine.h"
-#include "control/program.h"
+#include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/cli/app.h"
 #include "host/machine/commit.h"
@@ -49,8 +49,8 @@ std::string folder_for_message(const std::string& dir) {
 
 // After the run: the hints for its command line and what ended it.
 void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, int snapshots_written, int status) {
-  for (const std::string& hint : command_line_hints(opt.program_args, status)) complain(hint);
-  if (status == vtu::kExitLogMissing)
+  for (const std::string& hint : command_line_hints(opt.program_args, status, harness::program_run())) complain(hint);
+  if (status == harness::kExitLogMissing)
     complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
     if (opt.keys_given)

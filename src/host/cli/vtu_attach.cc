@@ -9,6 +9,7 @@
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
+#include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/machine/commit.h"
 #include "host/core/fatal.h"
@@ -64,7 +65,8 @@ void attach_waits(const RunRequest& request, HeldMachine& held, RunOutputs& out,
     if (out.capturing) out.capture.wait_begins(frame, kind == emu::WaitKind::kKey, m.clock().readings());
     if (out.snapshotting) {
       // Told after the run when it failed.
-      if (!out.snapshots.write(std::move(frame), picture_chunks(m, kind, request.command_line, out.run_date)))
+      const int delay = harness::program_run().delay;
+      if (!out.snapshots.write(std::move(frame), picture_chunks(m, kind, delay, request.command_line, out.run_date)))
         out.snapshotting = false;
     }
   };

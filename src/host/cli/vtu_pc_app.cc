@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "common/exit_status.h"
+#include "harness/program_view.h"
 #include "emu/q5820.h"
 #include "host/cli/advise.h"
 #include "host/cli/app.h"
@@ -193,7 +193,7 @@ int run_advise(PcRun& r) {
   }
   if (advice.controller_absent) {
     r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
-    return vtu::kExitNoController;  // as the program's own "Q5820 does not exist!!!"
+    return harness::kExitNoController;  // as the program's own "Q5820 does not exist!!!"
   }
   const std::string prefix =
       r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});

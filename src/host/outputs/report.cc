@@ -17,8 +17,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "common/program_values.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 #include "host/core/byte_escape.h"
 #include "host/machine/machine_dir.h"
 
@@ -104,18 +104,18 @@ TextChunks run_chunks(const RunFacts& f) {
           {"Date", f.date}};
 }
 
-TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, const std::string& command_line,
+TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const std::string& command_line,
                           const std::string& date) {
   using B = emu::Q5820::Block;
   RunFacts f;
   f.id = m.straps().id;
   f.memory_kb = installed_vram(m.straps().memory) / 1024;
-  f.gc12 = m.vga().reg(B::kGc, 0x12);
-  f.gc13 = m.vga().reg(B::kGc, 0x13);
+  f.gc12 = m.vga().reg(B::kGc, emu::gc::kConfig);
+  f.gc13 = m.vga().reg(B::kGc, emu::gc::kRefresh);
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.
-  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::kKey, vtu::run_options.delay)}};
+  TextChunks chunks{{"Hold", hold_text(kind == emu::WaitKind::kKey, delay)}};
   for (auto& c : run_chunks(f)) chunks.push_back(std::move(c));
   return chunks;
 }

@@ -44,8 +44,8 @@ TextChunks run_chunks(const RunFacts& facts);
 std::string hold_text(bool key, int seconds);
 
 /// The chunks a run adds to the picture of a wait that begins now: "Hold"
-/// (a clock wait lasts the program's delay), then run_chunks of `m`.
-TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, const std::string& command_line,
+/// (a clock wait lasts `delay` seconds, the program's), then run_chunks of `m`.
+TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const std::string& command_line,
                           const std::string& date);
 /// The time now as "2026-12-20 10:01:15 UTC".
 std::string utc_date_text();
