@@ -16,7 +16,7 @@
 #include "host/core/mode_name.h"
 #include "host/core/signals.h"
 #include "host/outputs/snapshots.h"
-#include "host/screen/monitor.h"
+#include "host/screen/pixel_screen.h"
 #include "host/window/keymap.h"
 #include "host/window/x_errors.h"
 
@@ -50,7 +50,7 @@ fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
 
 class WindowDisplay : public Display {
  public:
-  explicit WindowDisplay(const WindowOptions& options) : options_(options), monitor_(options.notice_time) {}
+  explicit WindowDisplay(const WindowOptions& options) : options_(options), screen_(options.notice_time) {}
   ~WindowDisplay() override {
     close();
     if (canvas_) SDL_FreeSurface(canvas_);
@@ -88,7 +88,7 @@ class WindowDisplay : public Display {
   void present(const emu::Frame& frame) override {
     if (closed_) return;
     ensure_window();
-    if (monitor_.present(frame, Clock::now())) redraw_all();
+    if (screen_.present(frame, Clock::now())) redraw_all();
     update_title();
     pump(0);
   }
@@ -129,7 +129,7 @@ class WindowDisplay : public Display {
   bool input_ended() const override { return closed_ && keys_.empty(); }
 
   void set_status(const StatusInfo& info) override {
-    monitor_.set_status(info);
+    screen_.set_status(info);
     update_title();
   }
 
@@ -165,7 +165,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    monitor_.key_taken();
+    screen_.key_taken();
     update_title();
     return key;
   }
@@ -226,11 +226,11 @@ class WindowDisplay : public Display {
   }
 
   void screenshot() {
-    if (!monitor_.has_frame()) return;
+    if (!screen_.has_frame()) return;
     const fs::path dir = options_.screenshot_dir.empty() ? fs::path(".") : fs::path(options_.screenshot_dir);
-    const fs::path path = next_screenshot(dir, monitor_.frame().mode);
+    const fs::path path = next_screenshot(dir, screen_.frame().mode);
     std::string error;
-    if (write_png_file(path, monitor_.frame(), &error)) {
+    if (write_png_file(path, screen_.frame(), &error)) {
       note_ = "screenshot " + path.string();
     } else {
       note_ = "no screenshot: " + error;
@@ -243,8 +243,8 @@ class WindowDisplay : public Display {
   // What the monitor does by itself (the notice going, blinking) and the
   // title's note, when due.
   void service(Clock::time_point now) {
-    if (!monitor_.has_frame()) return;
-    const screen::Monitor::Change change = monitor_.advance(now);
+    if (!screen_.has_frame()) return;
+    const screen::PixelScreen::Change change = screen_.advance(now);
     if (!note_.empty() && now >= note_until_) note_.clear();
     update_title();  // also a countdown's next second
     if (change.all)
@@ -254,7 +254,7 @@ class WindowDisplay : public Display {
   }
 
   Clock::time_point next_due() const {
-    Clock::time_point next = monitor_.due(Clock::now());
+    Clock::time_point next = screen_.due(Clock::now());
     if (!note_.empty()) next = std::min(next, note_until_);
     return next;
   }
@@ -289,7 +289,7 @@ class WindowDisplay : public Display {
   }
 
   std::string title_text() {
-    std::string title = monitor_.title(Clock::now());
+    std::string title = screen_.title(Clock::now());
     if (!note_.empty()) title += " \u2014 " + note_;
     return title;
   }
@@ -345,7 +345,7 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    monitor_.draw(static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
+    screen_.draw(static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
     SDL_UnlockSurface(s);
     show(nullptr, 0);
   }
@@ -356,7 +356,7 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    const screen::Rect drawn = monitor_.draw_rows(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
+    const screen::Rect drawn = screen_.draw_rows(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
     SDL_UnlockSurface(s);
     const SDL_Rect r{drawn.x, drawn.y, drawn.w, drawn.h};
     if (drawn.w > 0 && drawn.h > 0) show(&r, 1);
@@ -371,7 +371,7 @@ class WindowDisplay : public Display {
   bool closed_ = false;
   std::deque<uint16_t> keys_;
 
-  screen::Monitor monitor_;  // what the window shows, and the title's status line
+  screen::PixelScreen screen_;  // what the window shows, and the title's status line
   std::string title_, note_;
   Clock::time_point note_until_{};
   Clock::time_point next_idle_{};

@@ -1,4 +1,4 @@
-#include "host/screen/monitor.h"
+#include "host/screen/pixel_screen.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ bool same_picture(const emu::Frame& a, const emu::Frame& b) {
 
 }  // namespace
 
-bool Monitor::present(const emu::Frame& frame, Clock::time_point now) {
+bool PixelScreen::present(const emu::Frame& frame, Clock::time_point now) {
   note_frame(frame, &status_);
   const bool new_signal = notice_.note(frame, now);
   const bool same = have_frame_ && same_picture(frame, frame_);
@@ -26,7 +26,7 @@ bool Monitor::present(const emu::Frame& frame, Clock::time_point now) {
   return true;
 }
 
-Monitor::Change Monitor::advance(Clock::time_point now) {
+PixelScreen::Change PixelScreen::advance(Clock::time_point now) {
   Change change;
   if (!have_frame_) return change;
   change.all = notice_.expire(now);
@@ -36,18 +36,18 @@ Monitor::Change Monitor::advance(Clock::time_point now) {
   return change;
 }
 
-Monitor::Clock::time_point Monitor::due(Clock::time_point now) const {
+PixelScreen::Clock::time_point PixelScreen::due(Clock::time_point now) const {
   Clock::time_point next = std::min(notice_.due(), status_changes_at(status_, now));
   if (have_frame_) next = std::min(next, blink_.due());
   return next;
 }
 
-std::string Monitor::title(Clock::time_point now) {
+std::string PixelScreen::title(Clock::time_point now) {
   if (!status_.have_signal && have_frame_) note_frame(frame_, &status_);
   return status_text(status_, now);
 }
 
-void Monitor::draw(uint32_t* canvas, int pitch, int width, int height) {
+void PixelScreen::draw(uint32_t* canvas, int pitch, int width, int height) {
   area_ = picture_rect(width, height);
   // Black around the 4:3 area; the area itself is drawn whole below.
   const bool picture = have_frame_ && frame_.width > 0 && frame_.height > 0;
@@ -63,12 +63,12 @@ void Monitor::draw(uint32_t* canvas, int pitch, int width, int height) {
   if (have_frame_) draw_picture(canvas, pitch, 0, frame_.height);
 }
 
-Rect Monitor::draw_rows(uint32_t* canvas, int pitch, int first, int last) {
+Rect PixelScreen::draw_rows(uint32_t* canvas, int pitch, int first, int last) {
   if (!have_frame_ || last <= first) return {};
   return draw_picture(canvas, pitch, first, last);
 }
 
-Rect Monitor::draw_picture(uint32_t* canvas, int pitch, int first, int last) {
+Rect PixelScreen::draw_picture(uint32_t* canvas, int pitch, int first, int last) {
   if (area_.w <= 0 || area_.h <= 0) return {};
   if (!frame_.in_range) {
     draw_out_of_range(canvas, pitch, area_, frame_.timing, frame_.notice_font);

@@ -18,12 +18,12 @@
 
 namespace host::screen {
 
-class Monitor {
+class PixelScreen {
  public:
   using Clock = std::chrono::steady_clock;
 
   /// `notice_time`: how long the timing notice stays after a new signal.
-  explicit Monitor(Clock::duration notice_time) { notice_.set_duration(notice_time); }
+  explicit PixelScreen(Clock::duration notice_time) { notice_.set_duration(notice_time); }
 
   /// A frame of the program's at `now`; true when the canvas is to be drawn
   /// again (draw()): a new picture, or the same one on a new signal.
