@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "harness/runner.h"
 #include "host/cli/app.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
 #include "host/testing/test_run.h"
+#include "test_support/program_texts.h"
 
 namespace host {
 namespace {
@@ -185,8 +185,8 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   // --dos-output: the program's bytes as DOS wrote them.
   r = pc(t, {"boot", "--dos-output"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string(vtu::kBannerText) + "Monitor Type (2) IBM 8514 compatible\n" +
-                       vtu::kBannerText + "Monitor Type (4) Multi_Sync compatible\n");
+  EXPECT_EQ(r.out, test_support::kBanner + "Monitor Type (2) IBM 8514 compatible\n" + test_support::kBanner +
+                       "Monitor Type (4) Multi_Sync compatible\n");
 }
 
 // Whatever a line holds after the program's name reaches the program as its
@@ -318,6 +318,47 @@ TEST(Boot, UsageErrors) {
   EXPECT_FALSE(fs::exists(t / "m")) << "nothing runs after a usage error";
   Result r = pc(t, {"--help"});
   EXPECT_NE(r.out.find("  boot [--verbose]  "), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Each kind of AUTOEXEC.BAT that boot cannot read: status 66 and the cause,
+// the machine powered on again and saved. Regression: a link loop was taken
+// for a missing file ("no C:\AUTOEXEC.BAT", status 0).
+TEST(Boot, AnAutoexecThatCannotBeReadIs66WithItsCause) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir& t);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a symbolic link loop", [](const TempDir& t) { fs::create_symlink("AUTOEXEC.BAT", autoexec(t)); },
+       "Too many levels of symbolic links"},
+      {"a link to nothing", [](const TempDir& t) { fs::create_symlink("GONE.BAT", autoexec(t)); },
+       "it is a symbolic link to a file that does not exist"},
+      {"a link out of drive C:", [](const TempDir& t) {
+         write_file(t / "outside.bat", "C:\\VTU\\VTU.EXE M5\r\n");
+         fs::create_symlink(t / "outside.bat", autoexec(t));
+       },
+       "it is a symbolic link that leads out of drive C:"},
+      {"a folder", [](const TempDir& t) { fs::create_directory(autoexec(t)); }, "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    ASSERT_EQ(pc(t, {"set", "gc.12=73", "gc.13=5A"}).status, 0);
+    fs::remove(autoexec(t));
+    c.make(t);
+    const Result r = pc(t, {"boot", "--verbose"});
+    EXPECT_EQ(r.status, 66) << r.err;
+    EXPECT_NE(r.err.find("AUTOEXEC.BAT: cannot read it: " + std::string(c.cause)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(type_of(state_of(t)), 0) << "not powered on again";
+  }
 }
 
 }  // namespace
