@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test asan bench fuzz package package-test install clean
+.PHONY: setup build run test web-test asan bench fuzz package package-test install clean
 
 setup:
 	@tools/setup.sh
@@ -21,6 +21,19 @@ test: setup
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	@$(MAKE) --no-print-directory web-test JOBS=$(JOBS)
+
+# The browser's build (Debian's emscripten, preset web in build/web-core):
+# the emulated PC, the program and the harness as WebAssembly, and their
+# tests run under Node.
+web-test: setup
+	@if ! command -v emcc >/dev/null; then \
+	  echo "emscripten is missing (apt-get install emscripten): the browser's build and its tests are skipped"; \
+	else \
+	  cmake --preset web >/dev/null && \
+	  cmake --build --preset web -j $(JOBS) && \
+	  ctest --preset web -j $(JOBS); \
+	fi
 
 asan: setup
 	cmake --preset asan >/dev/null

@@ -13,8 +13,9 @@ class Clock {
   explicit Clock(const MachineConfig& config);
 
   /// The seconds field (0-59). `right_after_reading` tells that the previous
-  /// platform call was a clock reading too: the real clock then sleeps about
-  /// 1 ms first, so that a busy poll does not burn a core.
+  /// platform call was a clock reading too: the real clock then rests first,
+  /// so that a busy poll does not burn a core (about 1 ms; in the browser's
+  /// build until the seconds field turns, the page given back meanwhile).
   int seconds(bool right_after_reading);
   /// Readings so far.
   uint64_t readings() const { return readings_; }

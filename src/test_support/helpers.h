@@ -19,6 +19,14 @@
 
 #include "base/files.h"
 
+// A test that needs what the browser's build (Emscripten, run under Node)
+// cannot give, a second process or a hard link, skips there and says why.
+#ifdef __EMSCRIPTEN__
+#define VTU_SKIP_IN_BROWSER_BUILD(why) GTEST_SKIP() << "not in the browser's build: " << (why)
+#else
+#define VTU_SKIP_IN_BROWSER_BUILD(why) static_cast<void>(0)
+#endif
+
 namespace test_support {
 
 /// A fresh folder under the system's temporary folder, removed with
