@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test web-test asan bench fuzz package package-test install clean
+.PHONY: setup build run test web web-serve web-test asan bench fuzz package package-test install clean
 
 setup:
 	@tools/setup.sh
@@ -22,6 +22,15 @@ test: setup
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	@$(MAKE) --no-print-directory web-test JOBS=$(JOBS)
+
+# The page: build/web/ (index.html, the script and the wasm, plain static
+# files), built with Debian's emscripten; web-serve serves it on localhost.
+web: setup
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS) --target vtu_page
+
+web-serve: web
+	node tools/web_serve.mjs build/web $(PORT)
 
 # The browser's build (Debian's emscripten, preset web in build/web-core):
 # the emulated PC, the program and the harness as WebAssembly, and their

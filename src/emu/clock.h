@@ -3,6 +3,7 @@
 // wait for real seconds.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace emu {
 
@@ -21,12 +22,19 @@ class Clock {
   uint64_t readings() const { return readings_; }
   /// Virtual clock: back to its first reading.
   void reset() { readings_ = 0; }
+  /// Takes the real clock's rest in place of its own: given the milliseconds
+  /// until the seconds field turns, it returns when the program may read
+  /// again (a display that keeps its own timed work going meanwhile).
+  /// Nothing given: the clock's own rest.
+  using Rest = std::function<void(int until_turn_ms)>;
+  void set_rest(Rest rest) { rest_ = std::move(rest); }
 
  private:
   bool virtual_;
   int start_second_;
   int step_ms_;
   uint64_t readings_ = 0;
+  Rest rest_;
 };
 
 }  // namespace emu

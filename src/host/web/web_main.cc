@@ -1,0 +1,25 @@
+// vtu in the page: the command line comes from the page's address, the
+// machine directory lives in the page's memory (filled from IndexedDB before
+// main, written back at every commit) and the canvas is the window.
+#include <emscripten.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cli/app.h"
+#include "host/core/fatal.h"
+
+extern "C" void vtu_page_ended(int status);
+
+int main(int argc, char** argv) {
+  setenv("VTU_MACHINE", "/vtu/machine", 0);
+  setenv("VTU_DISPLAY", "window", 0);
+  (void)chdir("/home/web_user");
+  const int status =
+      host::run_guarded("vtu", [&] { return host::run_vtu(std::vector<std::string>(argv + 1, argv + argc)); });
+  // Told here: after a wait main's own return value does not reach the page.
+  vtu_page_ended(status);
+  return status;
+}
