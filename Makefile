@@ -29,6 +29,7 @@ web: setup
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS) --target vtu_page
 
+PORT ?= 8000
 web-serve: web
 	node tools/web_serve.mjs build/web $(PORT)
 

@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
   vtu_page_title: function(text) { Module.vtuPage.setTitle(UTF8ToString(text)); },
   vtu_page_download: function(path) { Module.vtuPage.download(UTF8ToString(path)); },
   vtu_page_bell: function() { Module.vtuPage.bell(); },
+  vtu_page_screen_text: function(text) { Module.vtuPage.setScreenText(UTF8ToString(text)); },
   vtu_page_next_key: function(usage, mods) {
     const key = Module.vtuPage.nextKey();
     if (!key) return 0;

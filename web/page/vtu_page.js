@@ -110,6 +110,15 @@
     download(path) {
       downloadBytes(path.split('/').pop(), Module.FS.readFile(path), 'image/png');
     },
+    screenText: '',   // the characters of a text screen, a line a row
+    screenAttributes: [],  // their attributes, a row of numbers a row
+    setScreenText(dump) {
+      const [chars, attributes] = dump.split('\n\n');
+      page.screenText = chars ? chars + '\n' : '';
+      page.screenAttributes = (attributes || '').split('\n').filter(Boolean)
+          .map((row) => row.match(/../g).map((hex) => parseInt(hex, 16)));
+      canvas.textContent = page.screenText;
+    },
     bell() {
       canvas.classList.add('bell');
       setTimeout(() => canvas.classList.remove('bell'), 150);

@@ -41,6 +41,9 @@ void vtu_page_draw(const uint8_t* rgba, int w, int h, int y, int rows);
 void vtu_page_title(const char* text);
 void vtu_page_download(const char* path);
 void vtu_page_bell();
+// The text dump of a text screen (empty for a picture): the characters are
+// the canvas's text for whoever cannot see it.
+void vtu_page_screen_text(const char* text);
 // The next key press: its KeyboardEvent.code as a USB usage (SDL's
 // scancodes are those numbers) and SDL's modifier bits; false when none.
 bool vtu_page_next_key(int* usage, int* mods);
@@ -96,6 +99,7 @@ class WebDisplay : public host::Display {
       frame_ = frame;
       have_frame_ = true;
       redraw_all();
+      vtu_page_screen_text(host::text_dump(frame_).c_str());
     }
     update_title();
   }
