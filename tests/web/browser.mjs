@@ -125,9 +125,87 @@ export async function highlighted(t) {
 export function native(program, args, options = {}) {
   const path = join(nativeDir, program);
   if (!existsSync(path)) fail(`no native ${program} in ${nativeDir}: build the native tree first (make test does)`);
-  return execFileSync(path, args, { encoding: 'utf8', env: { ...process.env, VTU_DISPLAY: 'none' }, ...options });
+  return execFileSync(path, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, VTU_DISPLAY: 'none' }, ...options });
 }
 
 export function tempDir(prefix = 'vtu-web-test-') {
   return mkdtempSync(join(tmpdir(), prefix));
+}
+
+/// Compares the canvas with a native picture (PNG bytes) of the same screen,
+/// decoded by the browser. The picture fills the canvas's 4:3 area (the
+/// canvas must be 4:3): a canvas pixel that shows one picture pixel alone
+/// must be that pixel exactly, one on a seam between picture pixels must lie
+/// between their colours. Resolves to { width, height, exact, blended, bad }.
+export async function compareCanvas(t, png) {
+  return t.page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const sw = bitmap.width, sh = bitmap.height;
+    const off = new OffscreenCanvas(sw, sh).getContext('2d');
+    off.drawImage(bitmap, 0, 0);
+    const src = off.getImageData(0, 0, sw, sh).data;
+    const screen = document.getElementById('screen');
+    const w = screen.width, h = screen.height;
+    const dst = screen.getContext('2d').getImageData(0, 0, w, h).data;
+    const result = { width: sw, height: sh, canvas: [w, h], exact: 0, blended: 0, bad: 0, first: null };
+    if (w * 3 !== h * 4) return { ...result, bad: -1 };
+    const span = (i, n, m) => [Math.floor((i * n) / m), Math.floor(((i + 1) * n - 1) / m)];
+    for (let y = 0; y < h; ++y) {
+      const [y0, y1] = span(y, sh, h);
+      for (let x = 0; x < w; ++x) {
+        const [x0, x1] = span(x, sw, w);
+        const d = (y * w + x) * 4;
+        let ok = true;
+        for (let c = 0; c < 3; ++c) {
+          let lo = 255, hi = 0;
+          for (const sy of [y0, y1]) for (const sx of [x0, x1]) {
+            const v = src[(sy * sw + sx) * 4 + c];
+            lo = Math.min(lo, v);
+            hi = Math.max(hi, v);
+          }
+          if (dst[d + c] < lo || dst[d + c] > hi) ok = false;
+        }
+        if (!ok) {
+          if (!result.first) result.first = { x, y, canvas: [dst[d], dst[d + 1], dst[d + 2]], picture: [x0, y0, x1, y1] };
+          result.bad++;
+        } else if (x0 === x1 && y0 === y1) result.exact++;
+        else result.blended++;
+      }
+    }
+    return result;
+  }, Buffer.from(png).toString('base64'));
+}
+
+/// The pixels of a PNG as the browser decodes them (RGBA, as text to
+/// compare): two files whose pictures are the same give the same text.
+export async function decodedPixels(t, png) {
+  return t.page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const off = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    off.drawImage(bitmap, 0, 0);
+    const data = off.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let hash = 0x811c9dc5;
+    for (const v of data) hash = Math.imul(hash ^ v, 16777619) >>> 0;
+    return `${bitmap.width}x${bitmap.height}:${hash.toString(16)}`;
+  }, Buffer.from(png).toString('base64'));
+}
+
+/// Presses Space until the title names `mode` (an automatic run that waits
+/// for a key after each mode).
+export async function stepToMode(t, mode) {
+  for (let i = 0; i < 40; ++i) {
+    const title = await t.page.textContent('#title');
+    if (title.includes(` \u2014 ${mode} \u2014 `) && title.includes('waiting for a key')) return;
+    const frames = await t.page.evaluate(() => window.vtuPage.frames);
+    await t.page.keyboard.press('Space');
+    await t.page.waitForFunction((n) => window.vtuPage.frames > n || window.vtuPage.status !== undefined, frames,
+                                 { timeout: 10000 });
+    await t.page.waitForFunction(() => document.getElementById('title').textContent.includes('waiting for a key') ||
+                                       window.vtuPage.status !== undefined, null, { timeout: 10000 });
+  }
+  fail(`the run never showed mode ${mode}: ${await t.page.textContent('#title')}`);
 }

@@ -3,6 +3,7 @@
 // main, written back at every commit) and the canvas is the window.
 #include <emscripten.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +15,9 @@
 extern "C" void vtu_page_ended(int status);
 
 int main(int argc, char** argv) {
+  // As a shell leaves it (the page's C library starts at 0777: nothing
+  // readable that the host writes with the mask applied).
+  umask(022);
   setenv("VTU_MACHINE", "/vtu/machine", 0);
   setenv("VTU_DISPLAY", "window", 0);
   (void)chdir("/home/web_user");
