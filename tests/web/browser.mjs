@@ -209,3 +209,12 @@ export async function stepToMode(t, mode) {
   }
   fail(`the run never showed mode ${mode}: ${await t.page.textContent('#title')}`);
 }
+
+/// Presses Space until the run ends; its exit status.
+export async function spaceToEnd(t) {
+  for (let i = 0; i < 60 && (await t.page.evaluate(() => window.vtuPage.status)) === undefined; ++i) {
+    await t.page.keyboard.press('Space');
+    await t.page.waitForTimeout(100);
+  }
+  return waitForEnd(t);
+}

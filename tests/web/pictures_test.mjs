@@ -39,11 +39,7 @@ for (const [mode, file] of screens) {
   }
 }
 // The rest of the run; then every snapshot the page wrote against the native one.
-for (let i = 0; i < 40 && (await t.page.evaluate(() => window.vtuPage.status)) === undefined; ++i) {
-  await t.page.keyboard.press('Space');
-  await t.page.waitForTimeout(100);
-}
-b.check((await b.waitForEnd(t)) === 0, 'the run did not end with status 0');
+b.check((await b.spaceToEnd(t)) === 0, 'the run did not end with status 0');
 const names = await t.page.$$eval('#end a.snapshot', (links) => links.map((a) => a.download));
 const pngs = names.filter((n) => /^\d{4}-mode-.*\.png$/.test(n));
 b.check(pngs.length === 33, `the page offers ${pngs.length} pictures, not 33`);

@@ -326,9 +326,13 @@
         const type = String.fromCharCode(bytes[at + 156] || 48);
         const size = number(at + 124, 12), mode = number(at + 100, 8) & 0o7777;
         at += 512;
-        path = path.replace(/^\.\//, '').replace(/\/$/, '');
+        path = path.replace(/^(\.\/)+/, '').replace(/\/$/, '');
+        if (path === '' || path === '.') {  // the folder itself
+          at += Math.ceil(size / 512) * 512;
+          continue;
+        }
         const parts = path.split('/');
-        if (!path || path.startsWith('/') || parts.includes('..')) throw new Error('the archive names a file outside its folder: ' + path);
+        if (path.startsWith('/') || parts.includes('..')) throw new Error('the archive names a file outside its folder: ' + path);
         if (type === '5') entries.set(path, { dir: true, mode });
         else if (type === '0') entries.set(path, { dir: false, mode, data: bytes.slice(at, at + size) });
         else throw new Error('the archive holds something other than files and folders: ' + path);
