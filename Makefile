@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test web web-serve web-test asan bench fuzz package package-test install clean
+.PHONY: setup build run test web web-serve web-test web-bench asan bench fuzz package package-test install clean
 
 setup:
 	@tools/setup.sh
@@ -32,6 +32,14 @@ web: setup
 PORT ?= 8000
 web-serve: web
 	node tools/web_serve.mjs build/web $(PORT)
+
+# The page's budgets measured in Chromium, and render() natively and in the
+# browser's build side by side.
+web-bench: build web
+	cmake --build --preset web -j $(JOBS) --target vtu_render_time
+	@echo "== render(), native (release)"; ./build/release/vtu_render_time
+	@echo "== render(), the browser's build under Node"; node build/web-core/vtu_render_time.js
+	@echo "== the page in Chromium"; node bench/web/page_bench.mjs
 
 # The browser's build (Debian's emscripten, preset web in build/web-core):
 # the emulated PC, the program and the harness as WebAssembly, and their

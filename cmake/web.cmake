@@ -119,4 +119,8 @@ function(vtu_web_tests)
   vtu_tests(emu vtu_emu)
   vtu_tests(harness vtu_harness)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${CMAKE_BINARY_DIR}/tests/web)
+  # The render timing of bench/web, as the native build has it (make web-bench).
+  add_executable(vtu_render_time ${PROJECT_SOURCE_DIR}/bench/web/render_time.cc)
+  target_link_libraries(vtu_render_time PRIVATE vtu_testing)
+  target_link_options(vtu_render_time PRIVATE ${VTU_TEST_LINK_OPTIONS})
 endfunction()

@@ -16,5 +16,6 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
   vtu_page_ended: function(status) { Module.vtuPage.ended(status); },
+  vtu_page_committed: function(dir) { Module.vtuStore.committed(UTF8ToString(dir)); },
 
 });

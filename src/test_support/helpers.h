@@ -29,6 +29,13 @@
 
 namespace test_support {
 
+/// True in the browser's build, where no second process runs.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kInBrowserBuild = true;
+#else
+inline constexpr bool kInBrowserBuild = false;
+#endif
+
 /// A fresh folder under the system's temporary folder, removed with
 /// everything in it when the object goes.
 class TempDir {

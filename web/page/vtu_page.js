@@ -93,6 +93,8 @@
     timer: 0,
     firstFrameMs: null,  // after the page began to load (performance.now)
     frames: 0,
+    keyAt: 0,    // the last key press and the last drawing (performance.now)
+    drawnAt: 0,
     running: false,
 
     // Rows [y, y + rows) of the RGBA picture in the wasm's memory.
@@ -102,6 +104,7 @@
       context.putImageData(new ImageData(data, w, rows), 0, y);
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
       page.frames++;
+      page.drawnAt = performance.now();
     },
     setTitle(text) {
       $('title').textContent = text;
@@ -166,6 +169,7 @@
     if (e.getModifierState && e.getModifierState('NumLock')) mods |= kNum;
     if (e.getModifierState && e.getModifierState('CapsLock')) mods |= kCaps;
     page.keys.push({ usage, mods });
+    page.keyAt = e.timeStamp;
     page.wake();
   });
   canvas.addEventListener('keyup', (e) => { if (kUsages[e.code] !== undefined) e.preventDefault(); });
@@ -231,6 +235,10 @@
       };
       if (FS.analyzePath(kMachine).exists) walk(kMachine, '');
       return now;
+    },
+    // vtu committed the machine directory `dir` (the one this page keeps).
+    committed(dir) {
+      if (dir === kMachine) store.commit();
     },
     commit() {
       if (!store.db) return store.busy;
@@ -452,14 +460,6 @@
         Module.FS.mkdirTree(kMachine);
       }
       Module.FS.mkdirTree(kHome);
-      // machine.txt put in place is the machine directory's commit: the
-      // database takes the directory as it is at that moment.
-      const rename = Module.FS.rename;
-      Module.FS.rename = function (from, to) {
-        const result = rename.apply(this, arguments);
-        if (to === kMachine + '/machine.txt') store.commit();
-        return result;
-      };
       page.running = true;
       canvas.focus();
       Module.callMain(args);

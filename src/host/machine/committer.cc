@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/machine/commit.h"
+#include "host/machine/store.h"
 
 namespace host {
 
@@ -156,7 +157,10 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   MachineState s = state;
   s.vram_file = now.name;
   if (!new_memory && last_state_ && *last_state_ == s && last_state_->vram_file == s.vram_file) {
-    if (final) settle();
+    if (final) {
+      settle();
+      machine_store().committed(dir_);
+    }
     return true;
   }
   if (new_memory) {
@@ -179,6 +183,7 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   last_state_ = s;
   synced_ = final;
   if (final) drop_spare();
+  machine_store().committed(dir_);
   return true;
 }
 
