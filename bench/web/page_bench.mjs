@@ -34,7 +34,7 @@ await b.waitForText(t, '(640x480)');
 const lags = [];
 for (let i = 0; i < 40; ++i) {
   const frames = await t.page.evaluate(() => window.vtuPage.frames);
-  await t.page.keyboard.press(i % 14 < 7 ? 'ArrowDown' : 'ArrowUp');
+  await t.page.keyboard.press(i % 2 === 0 ? 'ArrowDown' : 'ArrowUp');
   await t.page.waitForFunction((n) => window.vtuPage.frames > n, frames);
   lags.push(await t.page.evaluate(() => window.vtuPage.drawnAt - window.vtuPage.keyAt));
   await t.page.waitForTimeout(30);

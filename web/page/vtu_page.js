@@ -216,29 +216,49 @@
         t.onerror = () => reject(t.error);
       });
     },
-    // What the directory holds now in the page's memory.
+    // What the directory holds now in the page's memory. A file is read
+    // again only when it is another file under that name, or was written
+    // since the last look began (MEMFS stamps each write; one written in the
+    // same millisecond as that look is read again too).
+    seen: new Map(),  // path -> { node, timestamp } at the last look
+    lastLook: 0,
     snapshot() {
       const FS = Module.FS;
-      const now = new Map();
+      const look = Date.now();
+      const now = new Map(), seen = new Map();
       const walk = (dir, prefix) => {
         for (const name of FS.readdir(dir)) {
           if (name === '.' || name === '..') continue;
           const full = dir + '/' + name, path = prefix + name;
-          const stat = FS.stat(full);
-          if (FS.isDir(stat.mode)) {
-            now.set(path, { dir: true, mode: stat.mode & 0o7777 });
+          const node = FS.lookupPath(full).node;
+          const mode = node.mode & 0o7777;
+          if (FS.isDir(node.mode)) {
+            now.set(path, { dir: true, mode });
             walk(full, path + '/');
-          } else if (FS.isFile(stat.mode)) {
-            now.set(path, { dir: false, mode: stat.mode & 0o7777, data: FS.readFile(full) });
+          } else if (FS.isFile(node.mode)) {
+            const was = store.seen.get(path), had = store.stored.get(path);
+            const same = was && had && !had.dir && was.node === node && was.timestamp === node.timestamp &&
+                         node.timestamp < store.lastLook;
+            now.set(path, { dir: false, mode, data: same ? had.data : FS.readFile(full) });
+            seen.set(path, { node, timestamp: node.timestamp });
           }
         }
       };
       if (FS.analyzePath(kMachine).exists) walk(kMachine, '');
+      store.seen = seen;
+      store.lastLook = look;
       return now;
     },
     // vtu committed the machine directory `dir` (the one this page keeps).
+    // The wasm goes on to show the screen and then waits, and only commits
+    // write the directory: it is taken as it is once the wasm has paused.
     committed(dir) {
-      if (dir === kMachine) store.commit();
+      if (dir !== kMachine || store.pending) return;
+      store.pending = true;
+      setTimeout(() => {
+        store.pending = false;
+        store.commit();
+      }, 0);
     },
     commit() {
       if (!store.db) return store.busy;
@@ -247,7 +267,8 @@
       const files = t.objectStore('files');
       for (const [path, entry] of now) {
         const was = store.stored.get(path);
-        if (!was || was.dir !== entry.dir || was.mode !== entry.mode || !sameBytes(was.data, entry.data))
+        if (!was || was.dir !== entry.dir || was.mode !== entry.mode ||
+            (entry.data !== was.data && !sameBytes(was.data, entry.data)))
           files.put(entry, path);
       }
       for (const path of store.stored.keys()) if (!now.has(path)) files.delete(path);
