@@ -44,6 +44,13 @@ await t.page.keyboard.press('Enter');
 await b.waitForText(t, '(640x480)');
 b.check((await b.highlighted(t)).startsWith('Extended VESA'), 'after the reload the list highlights: ' + (await b.highlighted(t)));
 
+// A second tab finds the machine in use and runs nothing.
+const second = await t.context.newPage();
+await second.goto(t.url);
+await second.waitForFunction(() => document.getElementById('title').textContent.includes('in use in another tab'), null, { timeout: 10000 });
+b.check((await second.evaluate(() => window.vtuPage.frames)) === 0, 'the second tab ran vtu on the machine in use');
+await second.close();
+
 // A new machine forgets it all.
 t.page.once('dialog', (d) => d.accept());
 await Promise.all([t.page.waitForNavigation(), t.page.click('#new-machine')]);

@@ -463,6 +463,18 @@
     window.open(URL.createObjectURL(new Blob([html], { type: 'text/html' })), '_blank');
   }
 
+  // The page's lock on the machine, held until the page goes; false when
+  // another tab holds it.
+  function holdMachine() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      navigator.locks.request('vtu-machine', { ifAvailable: true }, (lock) => {
+        resolve(lock !== null);
+        return lock ? new Promise(() => {}) : undefined;
+      });
+    });
+  }
+
   const output = $('output');
   window.Module = {
     vtuPage: page,
@@ -472,6 +484,13 @@
     printErr: (text) => { output.textContent += text + '\n'; },
     onRuntimeInitialized: async () => {
       fitCanvas();
+      // One tab at a time holds the machine, as one run at a time holds a
+      // machine directory: a second tab would mix its commits with ours.
+      if (!(await holdMachine())) {
+        showMessage('This machine is in use in another tab of this browser: close that tab, then reload this one.');
+        page.setTitle('vtu — the machine is in use in another tab');
+        return;
+      }
       try {
         await store.open();
         await store.load();
