@@ -14,6 +14,7 @@ add_link_options(-fexceptions)
 add_link_options(-sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1)
 # What Linux has and the browser's C library lacks (cmake/../src/host/web/compat).
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/host/web/compat/linux.h")
+include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/src/host/web/compat/include)
 
 # emcc's JavaScript optimizer needs acorn, which Debian installs for its own
 # Node (/usr/share/nodejs); a Node from elsewhere does not look there.
@@ -60,29 +61,12 @@ set(VTU_TEST_MAIN vtu_web_test_main)
 set(VTU_TEST_LINK_OPTIONS -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
 
 # vtu_web_window(): the library vtu_host_window of this build, the web
-# display on the window's scaling, blinking, notices and key table. The key
-# table is written in SDL's scancodes (the USB keyboard positions, as
-# KeyboardEvent.code names them): the build takes SDL2's headers for their
-# values only.
+# display on the shared screen pipeline (src/host/web).
 function(vtu_web_window)
-  file(GLOB sdl_config /usr/include/*/SDL2/_real_SDL_config.h)
-  if(NOT EXISTS /usr/include/SDL2/SDL_scancode.h OR NOT sdl_config)
-    message(FATAL_ERROR "the key table needs SDL2's headers: apt-get install libsdl2-dev")
-  endif()
-  list(GET sdl_config 0 sdl_config)
-  get_filename_component(sdl_config_dir ${sdl_config} DIRECTORY)
-  # Each folder of headers on its own: the rest of /usr/include stays out.
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sdl2/headers ${CMAKE_BINARY_DIR}/sdl2/config)
-  file(CREATE_LINK /usr/include/SDL2 ${CMAKE_BINARY_DIR}/sdl2/headers/SDL2 SYMBOLIC)
-  file(CREATE_LINK ${sdl_config_dir} ${CMAKE_BINARY_DIR}/sdl2/config/SDL2 SYMBOLIC)
-  set(window ${PROJECT_SOURCE_DIR}/src/host/window)
   file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/web/*.cc)
   list(FILTER web_sources EXCLUDE REGEX "(_test|_main)\\.cc$")
-  add_library(vtu_host_window STATIC ${web_sources} ${window}/scaler.cc ${window}/blink.cc ${window}/osd_pixels.cc
-                                     ${window}/keymap.cc)
+  add_library(vtu_host_window STATIC ${web_sources})
   target_include_directories(vtu_host_window PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  # Only the enumerations: SDL's Linux configuration is never compiled into code.
-  target_include_directories(vtu_host_window SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/sdl2/headers ${CMAKE_BINARY_DIR}/sdl2/config)
 endfunction()
 
 # vtu_web_page(): build/web/ (VTU_WEB_DIR): the page, its script and the

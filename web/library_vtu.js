@@ -8,10 +8,10 @@ mergeInto(LibraryManager.library, {
   vtu_page_download: function(path) { Module.vtuPage.download(UTF8ToString(path)); },
   vtu_page_bell: function() { Module.vtuPage.bell(); },
   vtu_page_screen_text: function(text) { Module.vtuPage.setScreenText(UTF8ToString(text)); },
-  vtu_page_next_key: function(usage, mods) {
+  vtu_page_next_key: function(code, size, mods) {
     const key = Module.vtuPage.nextKey();
     if (!key) return 0;
-    HEAP32[usage >> 2] = key.usage;
+    stringToUTF8(key.code, code, size);
     HEAP32[mods >> 2] = key.mods;
     return 1;
   },

@@ -23,32 +23,8 @@
     location.search = text ? '?args=' + encodeURIComponent(text).replace(/%20/g, '+') : '';
   });
 
-  // KeyboardEvent.code as the USB keyboard usage of that position: the
-  // window's key table is written in those numbers (SDL's scancodes).
-  const kUsages = (() => {
-    const u = {};
-    for (let i = 0; i < 26; ++i) u['Key' + String.fromCharCode(65 + i)] = 4 + i;
-    for (let i = 1; i <= 9; ++i) u['Digit' + i] = 29 + i;
-    u.Digit0 = 39;
-    for (let i = 1; i <= 12; ++i) u['F' + i] = 57 + i;
-    for (let i = 1; i <= 9; ++i) u['Numpad' + i] = 88 + i;
-    u.Numpad0 = 98;
-    const named = [
-      ['Enter', 40], ['Escape', 41], ['Backspace', 42], ['Tab', 43], ['Space', 44], ['Minus', 45], ['Equal', 46],
-      ['BracketLeft', 47], ['BracketRight', 48], ['Backslash', 49], ['IntlHash', 50], ['Semicolon', 51],
-      ['Quote', 52], ['Backquote', 53], ['Comma', 54], ['Period', 55], ['Slash', 56], ['CapsLock', 57],
-      ['PrintScreen', 70], ['ScrollLock', 71], ['Pause', 72], ['Insert', 73], ['Home', 74], ['PageUp', 75],
-      ['Delete', 76], ['End', 77], ['PageDown', 78], ['ArrowRight', 79], ['ArrowLeft', 80], ['ArrowDown', 81],
-      ['ArrowUp', 82], ['NumLock', 83], ['NumpadDivide', 84], ['NumpadMultiply', 85], ['NumpadSubtract', 86],
-      ['NumpadAdd', 87], ['NumpadEnter', 88], ['NumpadDecimal', 99], ['IntlBackslash', 100],
-      ['ControlLeft', 224], ['ShiftLeft', 225], ['AltLeft', 226], ['ControlRight', 228], ['ShiftRight', 229],
-      ['AltRight', 230],
-    ];
-    for (const [code, usage] of named) u[code] = usage;
-    return u;
-  })();
-  // SDL's modifier bits, as the key table reads them.
-  const kShift = 0x0001, kCtrl = 0x0040, kAlt = 0x0100, kNum = 0x1000, kCaps = 0x2000;
+  // The modifier bits the program's side reads.
+  const kShift = 1, kCtrl = 2, kAlt = 4, kNum = 8, kCaps = 16;
 
   // The canvas: the largest whole multiple of 640x480 that fits, else 4:3
   // as large as fits; its pixels are the screen's own (device pixels).
@@ -156,10 +132,11 @@
       }
       return;
     }
-    const usage = kUsages[e.code];
-    if (usage === undefined) return;
     // The keys are the PC's while the screen has the focus: F5, Tab,
-    // Backspace, Ctrl+W and the rest do nothing in the browser then.
+    // Backspace, Ctrl+W and the rest do nothing in the browser then. Each
+    // goes by its position (KeyboardEvent.code); the program's side drops
+    // those a PC has not.
+    if (!e.code) return;
     e.preventDefault();
     if (e.repeat && e.ctrlKey && e.code === 'F5') return;
     let mods = 0;
@@ -168,11 +145,11 @@
     if (e.altKey) mods |= kAlt;
     if (e.getModifierState && e.getModifierState('NumLock')) mods |= kNum;
     if (e.getModifierState && e.getModifierState('CapsLock')) mods |= kCaps;
-    page.keys.push({ usage, mods });
+    page.keys.push({ code: e.code, mods });
     page.keyAt = e.timeStamp;
     page.wake();
   });
-  canvas.addEventListener('keyup', (e) => { if (kUsages[e.code] !== undefined) e.preventDefault(); });
+  canvas.addEventListener('keyup', (e) => e.preventDefault());
   canvas.addEventListener('mousedown', () => canvas.focus());
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);

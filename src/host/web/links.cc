@@ -48,3 +48,10 @@ extern "C" int link(const char* from, const char* to) {
   }
   return 0;
 }
+
+// copy_file_range(): the browser's C library declares it and has none. No
+// copy in the kernel here: the caller writes the file whole.
+extern "C" ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
