@@ -56,6 +56,12 @@ t.page.once('dialog', (d) => d.accept());
 await Promise.all([t.page.waitForNavigation(), t.page.click('#new-machine')]);
 await t.page.waitForFunction(() => window.vtuPage && window.vtuPage.frames > 0, null, { timeout: 20000 });
 b.check(!(await autoexec()).startsWith('C:\\VTU'), 'the new machine kept the old AUTOEXEC.BAT');
+// The command line's field: edited and run, it is the page's address.
+await t.page.fill('#args', '/?');
+await Promise.all([t.page.waitForNavigation(), t.page.click('#command button[type=submit]')]);
+b.check(new URL(t.page.url()).searchParams.get('args') === '/?', 'the address after Run: ' + t.page.url());
+b.check((await b.waitForEnd(t)) === 0, 'vtu /? did not end with status 0');
+b.check((await t.page.textContent('#output')).includes('Usage: VTU [options'), 'the program\u2019s text is not on the page: ' + (await t.page.textContent('#output')));
 b.check(t.errors.length === 0, 'errors on the page: ' + t.errors.join('; '));
 await t.close();
 console.log('the page: menus, Monitor Type, AUTOEXEC.BAT, reload and a new machine as expected');
