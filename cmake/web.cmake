@@ -12,7 +12,7 @@ add_link_options(-fexceptions)
 # A wait for a key or on the clock sleeps: the stack unwinds to the browser,
 # which runs its events, and comes back later (Asyncify).
 add_link_options(-sASYNCIFY=1 -sALLOW_MEMORY_GROWTH=1)
-# What Linux has and the browser's C library lacks (cmake/../src/host/web/compat).
+# What Linux has and the browser's C library lacks (src/host/web/compat/).
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/host/web/compat/linux.h")
 include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/src/host/web/compat/include)
 
