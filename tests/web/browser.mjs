@@ -102,7 +102,7 @@ export async function waitForTitle(t, text, timeout = 10000) {
 
 /// Waits for vtu's run to end; its exit status.
 export async function waitForEnd(t, timeout = 20000) {
-  await t.page.waitForFunction(() => window.vtuPage.status !== undefined, null, { timeout });
+  await t.page.waitForFunction(() => window.vtuPage && window.vtuPage.status !== undefined, null, { timeout });
   return t.page.evaluate(() => window.vtuPage.status);
 }
 

@@ -62,6 +62,18 @@ await Promise.all([t.page.waitForNavigation(), t.page.click('#command button[typ
 b.check(new URL(t.page.url()).searchParams.get('args') === '/?', 'the address after Run: ' + t.page.url());
 b.check((await b.waitForEnd(t)) === 0, 'vtu /? did not end with status 0');
 b.check((await t.page.textContent('#output')).includes('Usage: VTU [options'), 'the program\u2019s text is not on the page: ' + (await t.page.textContent('#output')));
+// A key script that runs out ends the run as it does natively.
+const script = '--keys=ESC M5 autotest pause';
+const work = b.tempDir();
+let nativeStatus = 0;
+try {
+  b.native('vtu', ['--machine=' + work + '/machine', ...script.split(' ')], { cwd: work });
+} catch (e) {
+  nativeStatus = e.status;
+}
+await t.page.goto(t.url + '?args=' + encodeURIComponent(script).replace(/%20/g, '+'));
+b.check(nativeStatus !== 0 && (await b.waitForEnd(t)) === nativeStatus,
+        `a used-up key script: the page ends with ${await t.page.evaluate(() => window.vtuPage.status)}, natively ${nativeStatus}`);
 b.check(t.errors.length === 0, 'errors on the page: ' + t.errors.join('; '));
 await t.close();
 console.log('the page: menus, Monitor Type, AUTOEXEC.BAT, reload and a new machine as expected');
