@@ -457,6 +457,9 @@
     vtuPage: page,
     vtuStore: store,
     vtuTar: tar,
+    // Standard input is empty (not the browser's prompt): keys come from
+    // the canvas, or from --keys.
+    stdin: () => null,
     print: (text) => { output.textContent += text + '\n'; },
     printErr: (text) => { output.textContent += text + '\n'; },
     onRuntimeInitialized: async () => {
