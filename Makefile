@@ -42,8 +42,8 @@ web-bench: build web
 	@echo "== the page in Chromium"; node bench/web/page_bench.mjs
 
 # The browser's build (Debian's emscripten, preset web in build/web-core):
-# the emulated PC, the program and the harness as WebAssembly, and their
-# tests run under Node.
+# the tests of the emulated PC, the program and the harness under Node, and
+# the page's in headless Chromium against the native build (make test's).
 web-test: setup
 	@if ! command -v emcc >/dev/null; then \
 	  echo "emscripten is missing (apt-get install emscripten): the browser's build and its tests are skipped"; \
