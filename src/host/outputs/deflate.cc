@@ -194,6 +194,26 @@ size_t matching_bytes(const uint8_t* a, const uint8_t* b, size_t max) {
   return n;
 }
 
+uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t n) {
+  constexpr uint32_t kBase = 65521;
+  // 5552 bytes is the most whose sums cannot overflow 32 bits before the
+  // remainder is taken.
+  constexpr size_t kMostBeforeRemainder = 5552;
+  uint32_t a = adler & 0xFFFF, b = adler >> 16;
+  while (n > 0) {
+    const size_t k = std::min(n, kMostBeforeRemainder);
+    for (size_t i = 0; i < k; ++i) {
+      a += data[i];
+      b += a;
+    }
+    data += k;
+    n -= k;
+    a %= kBase;
+    b %= kBase;
+  }
+  return b << 16 | a;
+}
+
 struct RowDeflater::Block {
   uint8_t lit_len[288] = {}, dist_len[32] = {};
   uint16_t lit_code[288] = {}, dist_code[32] = {};

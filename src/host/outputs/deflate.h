@@ -15,6 +15,10 @@ namespace host {
 /// How many of the first `max` bytes at `a` and `b` agree.
 size_t matching_bytes(const uint8_t* a, const uint8_t* b, size_t max);
 
+/// The Adler-32 checksum of a zlib stream, `adler` (1 at the start) taken
+/// on over `n` more bytes.
+uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t n);
+
 class RowDeflater {
  public:
   RowDeflater();

@@ -129,6 +129,18 @@ TEST(RowDeflater, ScreenRowsCompressAboutAsWellAsZlibsBest) {
   }
 }
 
+TEST(Adler32, AsZlibCountsItOverEveryLengthAndPiece) {
+  std::mt19937 random(17);
+  std::vector<uint8_t> data(20000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random() | 0xF0);  // large bytes: sums near overflow
+  for (size_t n : {size_t{0}, size_t{1}, size_t{5551}, size_t{5552}, size_t{5553}, size_t{20000}}) {
+    const uint32_t zlib = static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(n)));
+    EXPECT_EQ(adler32_update(1, data.data(), n), zlib) << n;
+    // In two pieces.
+    EXPECT_EQ(adler32_update(adler32_update(1, data.data(), n / 3), data.data() + n / 3, n - n / 3), zlib) << n;
+  }
+}
+
 TEST(MatchingBytes, CountsTheCommonStartAcrossWordEdges) {
   const std::vector<uint8_t> a(40, 9);
   for (size_t differ : {0, 1, 7, 8, 9, 15, 16, 33, 39}) {

@@ -178,7 +178,7 @@ struct PngEncoder::Work {
   void send_row(uint32_t y, uint8_t filter) {
     uint8_t* out = row_out(y);
     out[0] = filter;
-    adler = static_cast<uint32_t>(adler32(adler, out, static_cast<uInt>(stride + 1)));
+    adler = adler32_update(adler, out, stride + 1);
   }
 
   // Row y of entries, `fresh` when it may differ from the row above: packed
