@@ -16,9 +16,11 @@
 #include "emu/edid.h"
 #include "emu/frame.h"
 #include "emu/modeline.h"
-#include "host/window/scaler.h"
+#include "host/screen/scaler.h"
 
 namespace host::window {
+
+using screen::Rect;
 
 /// Whether the card's signal for a frame goes to the output.
 struct TimingChoice {
