@@ -43,12 +43,6 @@ std::string normal_name(std::string_view name) {
   return n;
 }
 
-// A value as a message quotes it: a long one (an EDID's hex) by its start.
-std::string shown_value(std::string_view value) {
-  if (value.size() <= 40) return quoted_text(value);
-  return quoted_text(value.substr(0, 16)) + "... (" + std::to_string(value.size()) + " characters)";
-}
-
 // Blanks off both ends, and the CR of a line that ended in CR LF.
 std::string_view trim_line(std::string_view s) { return base::trim_back(base::trim_front(s), " \t\r"); }
 
@@ -308,7 +302,7 @@ bool parse_machine_state(std::string_view text, MachineState* out, std::string* 
     seen_on[it->second] = line_no;
     std::string expected;
     if (!f.store(value, state, &expected))
-      return fail("bad value " + shown_value(value) + " for " + f.name + ": expected " + expected);
+      return fail("bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected);
   }
   for (size_t i = 0; i < all.size(); ++i) {
     if (!seen_on[i] && !all[i].optional) {
@@ -421,7 +415,7 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   MachineState changed = *state;
   std::string expected;
   if (!f.store(value, changed, &expected)) {
-    *error = "bad value " + shown_value(value) + " for " + f.name + ": expected " + expected;
+    *error = "bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected;
     if (f.name == "memory") *error += " (0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB)";
     if (f.name == "monitor") *error += ", or edid:FILE, edid:auto or edid:OUTPUT for a real monitor's EDID";
     return false;
