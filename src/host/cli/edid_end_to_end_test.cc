@@ -328,6 +328,8 @@ TEST(EdidEndToEnd, EveryModeOfTheAdvancedRunOnANarrowAndAWideMonitor) {
     EXPECT_EQ(narrow[v.mode].monitor, expected_verdict(kNarrowLabel, v, v.narrow));
     EXPECT_EQ(wide[v.mode].monitor, expected_verdict(kWideLabel, v, v.wide));
   }
+  // The report page of the pictures names the monitor with its ranges.
+  EXPECT_NE(read_file(narrow_dir / "shots" / "index.html").find(kNarrowLabel), std::string::npos);
 }
 
 // One Modeline of `vtu-pc modeline`, read back.
