@@ -395,6 +395,8 @@ class WindowDisplay : public Display {
     if (c.forced) tell_once("--force-timing: " + mode_name(frame.mode) + " goes to " + out + " though " + c.why);
     std::string why;
     if (!output_->send(signal_, name, &why)) {
+      // Nothing half done: the output's own mode, not the last one sent.
+      output_->restore();
       sent_.clear();
       output_->cover(x_window());
       exact_note_ = out + " not switched";
