@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/monitor.h"
+#include "host/core/monitor_text.h"
 #include "host/outputs/deflate.h"
 
 namespace host {
@@ -315,6 +316,13 @@ struct PngEncoder::Work {
 PngEncoder::PngEncoder() : work_(std::make_unique<Work>()) {}
 PngEncoder::~PngEncoder() = default;
 
+std::string monitor_verdict(const emu::Frame& frame) {
+  const emu::Monitor monitor = monitor_of(frame);
+  if (frame.in_range) return monitor_label(monitor) + ": in range";
+  const std::string why = refusal_reason(monitor, frame.timing);
+  return monitor_label(monitor) + ": " + emu::out_of_range_notice(frame.timing) + (why.empty() ? "" : " (" + why + ")");
+}
+
 std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame) {
   const emu::MonitorTiming& t = frame.timing;
   char timing[160];
@@ -323,8 +331,7 @@ std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& f
                 t.pixel_clock_mhz);
   return {{"Mode", mode_name(frame.mode)},
           {"Timing", timing},
-          {"Monitor", std::string(frame.monitor) + ": " +
-                          (frame.in_range ? "in range" : emu::out_of_range_notice(t))}};
+          {"Monitor", monitor_verdict(frame)}};
 }
 
 std::string PngEncoder::encode(const emu::Frame& frame) {
