@@ -313,7 +313,7 @@ struct PngEncoder::Work {
   }
 };
 
-PngEncoder::PngEncoder() : work_(std::make_unique<Work>()) {}
+PngEncoder::PngEncoder() = default;
 PngEncoder::~PngEncoder() = default;
 
 std::string monitor_verdict(const emu::Frame& frame) {
@@ -336,6 +336,9 @@ std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& f
 
 std::string PngEncoder::encode(const emu::Frame& frame) {
   if (!frame_has_picture(frame)) return {};
+  // The buffers come with the first picture: an encoder that never writes
+  // one costs nothing.
+  if (!work_) work_ = std::make_unique<Work>();
   Work& image = *work_;
   if (frame.indexed)
     image.indexed(frame);

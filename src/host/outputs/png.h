@@ -30,8 +30,8 @@ std::string monitor_verdict(const emu::Frame& frame);
 /// the frame holds no picture or the encoder fails.
 std::string encode_png(const emu::Frame& frame);
 
-/// encode_png with its buffers kept from one picture to the next (one
-/// thread at a time).
+/// encode_png with its buffers kept from one picture to the next, made
+/// with the first (one thread at a time).
 class PngEncoder {
  public:
   PngEncoder();
