@@ -1,6 +1,8 @@
 // `vtu-pc`: shows and changes the machine of a machine directory.
+#include <sys/stat.h>
 #include <sysexits.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +42,8 @@ const char* const kPcUsage =
     "                        $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
     "  --wait=SECONDS        set, reset and boot wait up to SECONDS (default 5) for\n"
     "                        a machine another run holds; status, screenshot and\n"
-    "                        advise never wait: they show its last wait\n"
+    "                        advise never wait (they show its last wait) and never\n"
+    "                        make a machine\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -53,7 +56,9 @@ const char* const kPcUsage =
     "                        (--dos-output: its text with DOS line ends in a pipe)\n"
     "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
     "  report DIR            write DIR/index.html from the snapshots in DIR\n"
-    "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
+    "  advise [--verbose] [--json]\n"
+    "                        which Monitor Type fits the monitor on the cable: the\n"
+    "                        command line first, a line a type; --verbose: every mode\n"
     "\n"
     "Straps and registers (set NAME=VALUE):\n"
     "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
@@ -80,7 +85,7 @@ struct Out {
 // What the words after a command asked for.
 struct PcArgs {
   bool json = false;      // status --json
-  bool verbose = false;   // boot --verbose
+  bool verbose = false;   // boot --verbose, advise --verbose
   bool dos_output = false;  // boot --dos-output
   std::vector<std::string> words;  // the other words
 };
@@ -104,6 +109,10 @@ bool flag(bool* field, std::string* error) {
 const LongOption<PcArgs> kStatusFlags[] = {
     {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
+const LongOption<PcArgs> kAdviseFlags[] = {
+    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
+    {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
+};
 const LongOption<PcArgs> kBootFlags[] = {
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
     {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
@@ -113,7 +122,6 @@ const LongOption<PcArgs> kBootFlags[] = {
 struct PcRun {
   const MachineDir& dir;
   emu::Machine& machine;
-  bool fresh;  // the machine was made for this run: keep it
   const PcArgs& args;
   std::FILE* out_file;
   std::FILE* err_file;
@@ -122,9 +130,6 @@ struct PcRun {
   std::string machine_option;  // --machine as given, for the command lines advise prints
   Committer& committer;
   std::optional<Holder> holder;  // a reader's: the run that holds the machine now
-  // A reader keeps a new machine only when no run holds it (else the
-  // holder's own commit comes).
-  std::function<int()> keep_new;
 
   int save() {
     std::string error;
@@ -132,7 +137,6 @@ struct PcRun {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
-  int keep_if_fresh() { return fresh ? keep_new() : 0; }
 };
 
 int run_status(PcRun& r) {
@@ -140,7 +144,7 @@ int run_status(PcRun& r) {
     print_status_json(r.out_file, r.dir, r.machine, r.holder);
   else
     print_status(r.out_file, r.dir, r.machine, r.holder);
-  return r.keep_if_fresh();
+  return 0;
 }
 
 int run_screenshot(PcRun& r) {
@@ -150,7 +154,7 @@ int run_screenshot(PcRun& r) {
     return EX_CANTCREAT;
   }
   if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
-  return r.keep_if_fresh();
+  return 0;
 }
 
 int run_reset(PcRun& r) {
@@ -197,8 +201,10 @@ int run_advise(PcRun& r) {
   }
   const std::string prefix =
       r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});
-  r.out("%s", r.args.json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
-  return r.keep_if_fresh();
+  r.out("%s", r.args.json      ? advice_json(advice, prefix).c_str()
+              : r.args.verbose ? advice_table_text(advice, prefix).c_str()
+                               : advice_text(advice, prefix).c_str());
+  return 0;
 }
 
 // The page comes from the pictures alone; the machine is not needed.
@@ -228,7 +234,12 @@ const PcCommand kPcCommands[] = {
      }, run_status, false, true},
     {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
-       return !args.empty() || (*e = "set needs NAME=VALUE", false);
+       if (args.empty()) return *e = "set needs NAME=VALUE", false;
+       // Every setting is read before the machine is touched (or made).
+       MachineState scratch;
+       for (const std::string& setting : args)
+         if (!apply_setting(setting, &scratch, e)) return *e += "; nothing changed", false;
+       return true;
      }, run_set},
     {"reset", [](const std::vector<std::string>& args, PcArgs*, std::string* e) {
        return args.empty() || (*e = "reset takes no arguments", false);
@@ -243,7 +254,7 @@ const PcCommand kPcCommands[] = {
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kStatusFlags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+       return only_flags(kAdviseFlags, args, a, e) || (*e = "advise takes only --verbose and --json; " + *e, false);
      }, run_advise, false, true},
     {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -289,8 +300,10 @@ namespace {
 // the machine is touched: nullopt to go on, else the status to end with.
 std::optional<int> read_command(const std::vector<std::string>& words, PcOptions* opt, const PcCommand** command,
                                 PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
+  // A short line of what is wrong, then where to read more; not the usage.
   auto usage_error = [err_file](const std::string& what) {
-    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), kPcUsage);
+    std::fprintf(err_file, "vtu-pc: %s\nvtu-pc: \"vtu-pc --help\" lists the commands and options; man vtu-pc tells more\n",
+                 shown_text(what, std::string::npos).c_str());
     return EX_USAGE;
   };
   std::string error;
@@ -304,14 +317,25 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
     std::fputs(version_text("vtu-pc").c_str(), out_file);
     return 0;
   }
-  if (i == words.size()) return usage_error("no command");
+  std::vector<const char*> names;
+  for (const PcCommand& c : kPcCommands) names.push_back(c.name);
+  std::string listed;
+  for (size_t k = 0; k < names.size(); ++k) listed += std::string(k ? ", " : "") + names[k];
+  if (i == words.size()) return usage_error("no command; the commands are " + listed);
   const std::string& name = words[i];
   *command = nullptr;
   for (const PcCommand& c : kPcCommands)
     if (name == c.name) *command = &c;
   if (!*command) {
     if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
-    return usage_error("unknown command " + quoted_text(name));
+    std::string near = closest_word(name, names);
+    // The beginning of one command only names that one.
+    std::vector<const char*> begun;
+    for (const char* c : names)
+      if (!name.empty() && std::string_view(c).starts_with(name)) begun.push_back(c);
+    if (begun.size() == 1) near = begun[0];
+    if (!near.empty()) return usage_error("unknown command " + quoted_text(name) + "; did you mean " + quoted_text(near) + "?");
+    return usage_error("unknown command " + quoted_text(name) + "; the commands are " + listed);
   }
   if (!(*command)->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
                          args, &error))
@@ -331,7 +355,25 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   Out err{err_file};
   std::string error;
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
-  if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
+  if (dir.root.empty()) {
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  // A reader never makes a machine: a mistyped --machine is no new one.
+  auto no_machine = [&]() {
+    err("vtu-pc: no machine at %s\n", shown_text(dir.root.string(), std::string::npos).c_str());
+    return EX_NOINPUT;
+  };
+  struct stat st{};
+  if (command->reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    // Any other state file, damaged or not, is the load's to tell.
+    if (::stat(dir.root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      err("vtu-pc: %s is not a directory\n", shown_text(dir.root.string(), std::string::npos).c_str());
+      return EX_DATAERR;
+    }
+    return no_machine();
+  }
+  if (!command->reader && !prepare_machine_dir(dir, &error)) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
@@ -351,16 +393,17 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_DATAERR;
   }
-  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
-            command->reader ? machine_holder(dir) : std::nullopt, nullptr};
-  run.keep_new = [&]() {
-    if (command->reader && !lock.try_acquire(dir, this_command)) return 0;
-    bool still_new = false;
-    std::string why;
-    auto again = load_machine(dir, config, &still_new, &why);
-    return still_new ? run.save() : 0;
-  };
-  return command->run(run);
+  if (fresh && command->reader) return no_machine();  // its state file went meanwhile
+  PcRun run{dir, *machine, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
+            command->reader ? machine_holder(dir) : std::nullopt};
+  const int status = command->run(run);
+  // A new machine is told once it is there: saved by the command.
+  if (fresh && fs::exists(dir.state_file(), ec)) {
+    const fs::path root = fs::absolute(dir.root, ec).lexically_normal();
+    err("vtu-pc: new machine in %s (drive C: is %s)\n", shown_text(root.string(), std::string::npos).c_str(),
+        shown_text((root / "c").string(), std::string::npos).c_str());
+  }
+  return status;
 }
 
 }  // namespace host

@@ -76,9 +76,11 @@ std::string ReportPicture::text(std::string_view key) const {
   return {};
 }
 
+std::string monitor_type_name(int type) { return type >= 0 && type <= 7 ? kTypeNames[type] : "not defined"; }
+
 std::string monitor_type_words(uint8_t gc12) {
   const int type = gc12 >> 4;
-  return std::to_string(type) + " " + (type <= 7 ? kTypeNames[type] : "not defined");
+  return std::to_string(type) + " " + monitor_type_name(type);
 }
 
 std::string refresh_words(uint8_t gc13) {
@@ -91,6 +93,15 @@ std::string refresh_words(uint8_t gc13) {
     out += v < 3 && c.values[v] ? c.values[v] : "not defined (" + std::to_string(v) + ")";
   }
   return out;
+}
+
+std::string programmed_refresh(uint8_t gc13, std::string_view resolution) {
+  for (const RefreshChoice& c : kRefreshChoices) {
+    if (resolution != c.resolution) continue;
+    const int v = (gc13 >> c.shift) & 3;
+    return v < 3 && c.values[v] ? c.values[v] : "not defined (" + std::to_string(v) + ")";
+  }
+  return {};
 }
 
 std::string hold_text(bool key, int seconds) { return key ? "key" : std::to_string(seconds) + " s"; }
@@ -167,34 +178,74 @@ bool add_png_texts(std::string* png, const TextChunks& texts) {
   return true;
 }
 
+namespace {
+
+// Reads `size` bytes at `at`; false when the file holds fewer.
+bool read_at(int fd, uint64_t at, size_t size, std::string* out) {
+  out->resize(size);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out->data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes all of `bytes` at `at`; false with *why (an errno) when not all went.
+bool write_at(int fd, uint64_t at, std::string_view bytes, int* why) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* error) {
-  std::string bytes;
-  const bool opened = base::read_file(file, &bytes);
   ReportPicture p;
   p.file = file.filename().string();
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!opened || bytes.size() < 8 || std::memcmp(b, kPngSignature, 8) != 0) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st{};
+  std::string head;
+  const bool opened = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!opened || !read_at(fd, 0, 8, &head) || std::memcmp(head.data(), kPngSignature, 8) != 0) {
+    if (fd >= 0) ::close(fd);
     *error = file.string() + ": not a PNG picture";
     return false;
   }
-  size_t at = 8;
-  while (at + 12 <= bytes.size()) {
-    const uint32_t length = be32(b + at);
-    if (length > bytes.size() - at - 12) break;  // cut short
-    const std::string type = bytes.substr(at + 4, 4);
-    const std::string_view data(bytes.data() + at + 8, length);
-    if (type == "IHDR" && length >= 8) {
-      p.width = static_cast<int>(be32(b + at + 8));
-      p.height = static_cast<int>(be32(b + at + 12));
-    } else if (type == "tEXt") {
-      const size_t nul = data.find('\0');
-      if (nul != std::string_view::npos)
-        p.texts.emplace_back(latin1_to_utf8(data.substr(0, nul)), latin1_to_utf8(data.substr(nul + 1)));
-    } else if (type == "IEND") {
-      break;
+  // Chunk by chunk, reading only the lengths and types, and the data of the
+  // size and the texts: the picture data is stepped over.
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t at = 8;
+  std::string header, data;
+  while (at + 12 <= size && read_at(fd, at, 8, &header)) {
+    const uint32_t length = be32(reinterpret_cast<const unsigned char*>(header.data()));
+    if (length > size - at - 12) break;  // cut short
+    const std::string_view type(header.data() + 4, 4);
+    if (type == "IEND") break;
+    if ((type == "IHDR" && length >= 8) || type == "tEXt") {
+      if (!read_at(fd, at + 8, length, &data)) break;
+      if (type == "IHDR") {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+        p.width = static_cast<int>(be32(b));
+        p.height = static_cast<int>(be32(b + 4));
+      } else if (const size_t nul = data.find('\0'); nul != std::string::npos) {
+        const std::string_view text(data);
+        p.texts.emplace_back(latin1_to_utf8(text.substr(0, nul)), latin1_to_utf8(text.substr(nul + 1)));
+      }
     }
-    at += 12 + length;
+    at += 12 + uint64_t{length};
   }
+  ::close(fd);
   *out = std::move(p);
   return true;
 }
@@ -257,16 +308,27 @@ std::vector<fs::path> numbered_pictures(const fs::path& dir) {
 }
 
 namespace {
+
+// The text dump beside a picture: the same name with ".txt".
+std::string text_dump_of(const fs::path& png) {
+  fs::path text = png;
+  text.replace_extension(".txt");
+  std::error_code ec;
+  return fs::is_regular_file(text, ec) ? text.filename().string() : std::string();
+}
+
 std::vector<ReportPicture> read_folder(const fs::path& dir) {
   std::vector<ReportPicture> pictures;
   for (const fs::path& file : numbered_pictures(dir)) {
     ReportPicture p;
     std::string why;
     if (!read_report_picture(file, &p, &why)) p.file = file.filename().string();  // a card all the same
+    p.text_file = text_dump_of(file);
     pictures.push_back(std::move(p));
   }
   return pictures;
 }
+
 }  // namespace
 
 int rebuild_report(const fs::path& dir, std::string* error) {
@@ -281,21 +343,70 @@ int rebuild_report(const fs::path& dir, std::string* error) {
   return 0;
 }
 
+ReportWriter::~ReportWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// The page written whole, in one step, and opened for the cards to come.
+bool ReportWriter::write_whole(int* status, std::string* error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  const fs::path page = dir_ / "index.html";
+  const std::string end = report_page_end(pictures_);
+  std::string html = report_page_start(dir_);
+  for (size_t i = 0; i < pictures_.size(); ++i) html += report_card(pictures_[i], i);
+  cards_end_ = html.size();
+  html += end;
+  size_ = html.size();
+  end_ = end;
+  if (!write_report_file(page, html, status, error)) return false;
+  fd_ = ::open(page.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    *error = page.string() + ": cannot open the report page (" + std::strerror(errno) + ")";
+    *status = EX_CANTCREAT;
+    return false;
+  }
+  return true;
+}
+
 bool ReportWriter::open(const fs::path& dir, int* status, std::string* error) {
   dir_ = dir;
   pictures_ = read_folder(dir);
-  return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);
+  return write_whole(status, error);
 }
 
 bool ReportWriter::add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
-                       std::string* error) {
+                       std::string* error, const std::string& text_file) {
   ReportPicture p;
   p.file = file;
+  p.text_file = text_file;
   p.width = width;
   p.height = height;
   p.texts = texts;
   pictures_.push_back(std::move(p));
-  return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);
+  const std::string card = report_card(pictures_.back(), pictures_.size() - 1);
+  const std::string end = report_page_end(pictures_);
+  // The card and the new header over the old header: a page that only
+  // grows, so nothing of the old one is left behind it. (One that would
+  // shrink is written whole.)
+  if (fd_ < 0 || cards_end_ + card.size() + end.size() < size_) return write_whole(status, error);
+  int why = 0;
+  if (!write_at(fd_, cards_end_, card + end, &why)) {
+    // The old header goes back where it was (its room is the file's
+    // already), so the page stays the one of the pictures before.
+    write_at(fd_, cards_end_, end_, &why);
+    if (::ftruncate(fd_, static_cast<off_t>(cards_end_ + end_.size())) != 0) {
+      // the page keeps what the failed write left
+    }
+    *error = (dir_ / "index.html").string() + ": cannot write the report page (" + std::strerror(why) + ")";
+    *status = EX_IOERR;
+    pictures_.pop_back();
+    return false;
+  }
+  cards_end_ += card.size();
+  size_ = cards_end_ + end.size();
+  end_ = end;
+  return true;
 }
 
 }  // namespace host
