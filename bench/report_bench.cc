@@ -1,0 +1,92 @@
+// The report page in a full snapshot folder: a whole run of the built vtu,
+// `M7,1,2,2,1 autotest 0` with --snapshots, into a folder that already
+// holds 1,000 pictures and their page, beside the same run into a fresh
+// folder. Each picture adds its card to the page; the pictures already
+// there cost their reading once, at the start.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/outputs/report.h"
+#include "test_support/helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The vtu built next to this benchmark.
+fs::path built_vtu() { return fs::read_symlink("/proc/self/exe").parent_path() / "vtu"; }
+
+// Wall time of one whole run of vtu, in ms.
+double run_ms(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {built_vtu().string()};
+  words.insert(words.end(), args.begin(), args.end());
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = test_support::spawn(words);
+  if (pid > 0) test_support::wait_for(pid);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<std::string> autotest_into(const fs::path& machine, const fs::path& folder) {
+  return {"--machine=" + machine.string(), "--display=none", "--clock=virtual", "--snapshots=" + folder.string(),
+          "M7,1,2,2,1", "autotest", "0"};
+}
+
+// The pictures numbered above `last` (and their text dumps), as a run
+// leaves them.
+void remove_after(const fs::path& folder, int last) {
+  for (const fs::path& p : host::numbered_pictures(folder)) {
+    if (std::stoi(p.filename().string().substr(0, 4)) <= last) continue;
+    fs::path text = p;
+    fs::remove(text.replace_extension(".txt"));
+    fs::remove(p);
+  }
+}
+
+void BM_RunIntoAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
+  const test_support::TempDir temp;
+  const fs::path machine = temp / "m", seed = temp / "seed", full = temp / "full", fresh = temp / "fresh";
+  run_ms(autotest_into(machine, seed));  // the machine, and one run's pictures
+  // 1,000 pictures: the seed run's, again and again, numbered on, with the
+  // page as the runs that took them would have left it.
+  const std::vector<fs::path> pictures = host::numbered_pictures(seed);
+  fs::create_directories(full);
+  constexpr int kThere = 1000;
+  for (int n = 1; n <= kThere && !pictures.empty(); ++n) {
+    const fs::path& from = pictures[static_cast<size_t>(n - 1) % pictures.size()];
+    const std::string rest = from.filename().string().substr(4);  // "-mode-03h.png"
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", n);
+    fs::copy_file(from, full / (number + rest));
+    fs::path text = from;
+    if (fs::exists(text.replace_extension(".txt")))
+      fs::copy_file(text, full / (number + fs::path(rest).replace_extension(".txt").string()));
+  }
+  std::string error;
+  host::rebuild_report(full, &error);
+
+  double best_full = 1e300, best_fresh = 1e300;
+  for (auto _ : state) {
+    // Pairs taken in turn, so that a busy moment of the machine falls on both.
+    state.PauseTiming();
+    remove_after(full, kThere);
+    state.ResumeTiming();
+    best_full = std::min(best_full, run_ms(autotest_into(machine, full)));
+    state.PauseTiming();
+    fs::remove_all(fresh);
+    state.ResumeTiming();
+    best_fresh = std::min(best_fresh, run_ms(autotest_into(machine, fresh)));
+  }
+  state.counters["pictures"] = static_cast<double>(host::numbered_pictures(full).size());
+  state.counters["full_ms"] = best_full;
+  state.counters["ref_ms"] = best_fresh;  // the same run into a fresh folder
+  if (best_fresh > 0) state.counters["x_ref"] = best_full / best_fresh;
+}
+BENCHMARK(BM_RunIntoAFolderOf1000PicturesVsAFreshOne)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+}  // namespace
