@@ -12,17 +12,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "emu/monitor.h"
 #include "host/core/key_record.h"
-#include "host/outputs/png.h"
+#include "host/core/mode_name.h"
 #include "host/core/signals.h"
 #include "host/outputs/snapshots.h"
-#include "host/screen/status_text.h"
-#include "host/term/osd.h"
-#include "host/window/blink.h"
+#include "host/screen/pixel_screen.h"
 #include "host/window/keymap.h"
-#include "host/window/osd_pixels.h"
-#include "host/window/scaler.h"
 #include "host/window/x_errors.h"
 
 namespace host {
@@ -55,9 +50,7 @@ fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
 
 class WindowDisplay : public Display {
  public:
-  explicit WindowDisplay(const WindowOptions& options) : options_(options) {
-    notice_.set_duration(options.notice_time);
-  }
+  explicit WindowDisplay(const WindowOptions& options) : options_(options), screen_(options.notice_time) {}
   ~WindowDisplay() override {
     close();
     if (canvas_) SDL_FreeSurface(canvas_);
@@ -95,25 +88,7 @@ class WindowDisplay : public Display {
   void present(const emu::Frame& frame) override {
     if (closed_) return;
     ensure_window();
-    const auto now = Clock::now();
-    note_frame(frame, &status_);
-    const bool new_signal = notice_.note(frame, now);
-    const bool same = have_frame_ && frame.rgb == frame_.rgb && frame.width == frame_.width &&
-                      frame.height == frame_.height && frame.in_range == frame_.in_range &&
-                      frame.cells == frame_.cells && frame.cursor_visible == frame_.cursor_visible &&
-                      frame.cursor_col == frame_.cursor_col && frame.cursor_row == frame_.cursor_row &&
-                      frame.blink_enabled == frame_.blink_enabled;
-    if (!same || new_signal || !have_frame_) {
-      if (!have_frame_ || frame.mode != frame_.mode || !same) {
-        // A new picture starts its blink with everything shown.
-        chars_on_ = cursor_on_ = true;
-        next_cursor_ = now + window::cursor_half_period(frame);
-        next_chars_ = now + window::char_half_period(frame);
-      }
-      frame_ = frame;
-      have_frame_ = true;
-      redraw_all();
-    }
+    if (screen_.present(frame, Clock::now())) redraw_all();
     update_title();
     pump(0);
   }
@@ -154,7 +129,7 @@ class WindowDisplay : public Display {
   bool input_ended() const override { return closed_ && keys_.empty(); }
 
   void set_status(const StatusInfo& info) override {
-    status_ = info;
+    screen_.set_status(info);
     update_title();
   }
 
@@ -190,7 +165,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    status_.awaiting = Awaiting::kNothing;  // the key the program waited for is taken
+    screen_.key_taken();
     update_title();
     return key;
   }
@@ -251,11 +226,11 @@ class WindowDisplay : public Display {
   }
 
   void screenshot() {
-    if (!have_frame_) return;
+    if (!screen_.has_frame()) return;
     const fs::path dir = options_.screenshot_dir.empty() ? fs::path(".") : fs::path(options_.screenshot_dir);
-    const fs::path path = next_screenshot(dir, frame_.mode);
+    const fs::path path = next_screenshot(dir, screen_.frame().mode);
     std::string error;
-    if (write_png_file(path, frame_, &error)) {
+    if (write_png_file(path, screen_.frame(), &error)) {
       note_ = "screenshot " + path.string();
     } else {
       note_ = "no screenshot: " + error;
@@ -265,42 +240,22 @@ class WindowDisplay : public Display {
     update_title();
   }
 
-  // The blink phases, the timing notice and the title's note, when due.
+  // What the monitor does by itself (the notice going, blinking) and the
+  // title's note, when due.
   void service(Clock::time_point now) {
-    if (!have_frame_) return;
-    if (notice_.expire(now)) redraw_all();
+    if (!screen_.has_frame()) return;
+    const screen::PixelScreen::Change change = screen_.advance(now);
     if (!note_.empty() && now >= note_until_) note_.clear();
     update_title();  // also a countdown's next second
-    const bool cursor = frame_has_cursor_();
-    const bool chars = window::frame_has_blinking_chars(frame_);
-    bool changed = false;
-    std::pair<int, int> rows{frame_.height, 0};
-    auto add = [&](std::pair<int, int> r) {
-      rows.first = std::min(rows.first, r.first);
-      rows.second = std::max(rows.second, r.second);
-    };
-    if (cursor && now >= next_cursor_) {
-      cursor_on_ = !cursor_on_;
-      next_cursor_ = now + window::cursor_half_period(frame_);
-      add(window::cursor_rows(frame_));
-      changed = true;
-    }
-    if (chars && now >= next_chars_) {
-      chars_on_ = !chars_on_;
-      next_chars_ = now + window::char_half_period(frame_);
-      add(window::blinking_rows(frame_));
-      changed = true;
-    }
-    if (changed) redraw_rows(rows.first, rows.second);
+    if (change.all)
+      redraw_all();
+    else
+      redraw_rows(change.first, change.last);
   }
 
-  bool frame_has_cursor_() const { return window::frame_has_cursor(frame_); }
-
   Clock::time_point next_due() const {
-    Clock::time_point next = std::min(notice_.due(), status_changes_at(status_, Clock::now()));
+    Clock::time_point next = screen_.due(Clock::now());
     if (!note_.empty()) next = std::min(next, note_until_);
-    if (have_frame_ && frame_has_cursor_()) next = std::min(next, next_cursor_);
-    if (have_frame_ && window::frame_has_blinking_chars(frame_)) next = std::min(next, next_chars_);
     return next;
   }
 
@@ -334,8 +289,7 @@ class WindowDisplay : public Display {
   }
 
   std::string title_text() {
-    if (!status_.have_signal && have_frame_) note_frame(frame_, &status_);
-    std::string title = status_text(status_, Clock::now());
+    std::string title = screen_.title(Clock::now());
     if (!note_.empty()) title += " \u2014 " + note_;
     return title;
   }
@@ -391,21 +345,7 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    uint32_t* px = static_cast<uint32_t*>(s->pixels);
-    const int pitch = s->pitch / 4;
-    area_ = window::picture_rect(s->w, s->h);
-    // Black around the 4:3 area; the area itself is drawn whole below.
-    const bool picture = have_frame_ && frame_.width > 0 && frame_.height > 0;
-    for (int y = 0; y < s->h; ++y) {
-      uint32_t* line = px + static_cast<size_t>(y) * pitch;
-      if (!picture || y < area_.y || y >= area_.y + area_.h) {
-        std::fill_n(line, s->w, 0u);
-      } else {
-        std::fill_n(line, area_.x, 0u);
-        std::fill(line + area_.x + area_.w, line + s->w, 0u);
-      }
-    }
-    if (have_frame_) draw_picture(px, pitch, 0, frame_.height);
+    screen_.draw(static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
     SDL_UnlockSurface(s);
     show(nullptr, 0);
   }
@@ -416,31 +356,10 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    const window::Rect drawn = draw_picture(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
+    const screen::Rect drawn = screen_.draw_rows(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
     SDL_UnlockSurface(s);
     const SDL_Rect r{drawn.x, drawn.y, drawn.w, drawn.h};
     if (drawn.w > 0 && drawn.h > 0) show(&r, 1);
-  }
-
-  window::Rect draw_picture(uint32_t* px, int pitch, int first, int last) {
-    if (area_.w <= 0 || area_.h <= 0) return {};
-    if (!frame_.in_range) {
-      for (int y = 0; y < area_.h; ++y) std::fill_n(px + static_cast<size_t>(area_.y + y) * pitch + area_.x, area_.w, 0u);
-      window::draw_notice_pixels(px, pitch, area_, window::NoticePlace::kCentred,
-                                 emu::out_of_range_notice(frame_.timing));
-      return area_;
-    }
-    const size_t need = static_cast<size_t>(frame_.width) * static_cast<size_t>(frame_.height) * 3;
-    if (frame_.width <= 0 || frame_.height <= 0 || frame_.rgb.size() < need) return {};
-    const uint8_t* rgb = frame_.rgb.data();
-    if (frame_.text && (!chars_on_ || !cursor_on_)) {
-      window::paint_blink(frame_, chars_on_, cursor_on_, blinked_);
-      rgb = blinked_.data();
-    }
-    const window::Rect rows = scaler_.scale(rgb, frame_.width, frame_.height, px, pitch, area_, first, last);
-    if (notice_.visible())
-      window::draw_notice_pixels(px, pitch, area_, window::NoticePlace::kTopRight, notice_.text());
-    return rows;
   }
 
   WindowOptions options_;
@@ -450,17 +369,9 @@ class WindowDisplay : public Display {
   SDL_Surface* target_ = nullptr;
   KeyRecord record_;
   bool closed_ = false;
-  StatusInfo status_;  // what the title says
   std::deque<uint16_t> keys_;
 
-  emu::Frame frame_;
-  bool have_frame_ = false;
-  window::Rect area_;
-  window::Scaler scaler_;
-  std::vector<uint8_t> blinked_;
-  term::TimingNotice notice_;
-  bool chars_on_ = true, cursor_on_ = true;
-  Clock::time_point next_cursor_{}, next_chars_{};
+  screen::PixelScreen screen_;  // what the window shows, and the title's status line
   std::string title_, note_;
   Clock::time_point note_until_{};
   Clock::time_point next_idle_{};
