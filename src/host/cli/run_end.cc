@@ -5,6 +5,7 @@
 #include "emu/bios/mode_table.h"
 #include "emu/bios/video_bios.h"
 #include "emu/dos.h"
+#include "emu/ports.h"
 #include "host/cli/hints.h"
 #include "host/machine/machine_dir.h"
 
@@ -39,8 +40,8 @@ std::string mode_outcome(const MachineFacts& after, int asked) {
 MachineFacts machine_facts(emu::Machine& m) {
   using B = emu::Q5820::Block;
   MachineFacts f;
-  f.gc12 = m.vga().reg(B::kGc, 0x12);
-  f.gc13 = m.vga().reg(B::kGc, 0x13);
+  f.gc12 = m.vga().reg(B::kGc, emu::gc::kConfig);
+  f.gc13 = m.vga().reg(B::kGc, emu::gc::kRefresh);
   f.mode = m.bios().state().mode;
   f.vram_kb = installed_vram(m.straps().memory) / 1024;
   const emu::Dos::Target t = m.dos().resolve("C:\\AUTOEXEC.BAT");

@@ -108,11 +108,13 @@ std::string programmed_refresh(uint8_t gc13, std::string_view resolution) {
 std::string hold_text(bool key, int seconds) { return key ? "key" : std::to_string(seconds) + " s"; }
 
 TextChunks run_chunks(const RunFacts& f) {
-  return {{"Controller", "id " + base::hex(f.id & 0xFF, 2) + "h, " + std::to_string(f.memory_kb) + " KB"},
-          {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + base::hex(f.gc12 & 0xFF, 2) + "h)"},
-          {"Refresh", "GC 13h = " + base::hex(f.gc13 & 0xFF, 2) + "h: " + refresh_words(f.gc13)},
-          {"Command line", f.command_line},
-          {"Date", f.date}};
+  TextChunks chunks{{"Controller", "id " + base::hex(f.id & 0xFF, 2) + "h, " + std::to_string(f.memory_kb) + " KB"},
+                    {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + base::hex(f.gc12 & 0xFF, 2) + "h)"},
+                    {"Refresh", "GC 13h = " + base::hex(f.gc13 & 0xFF, 2) + "h: " + refresh_words(f.gc13)}};
+  if (!f.monitor_ranges.empty()) chunks.emplace_back("Monitor ranges", f.monitor_ranges);
+  chunks.emplace_back("Command line", f.command_line);
+  chunks.emplace_back("Date", f.date);
+  return chunks;
 }
 
 TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const std::string& command_line,
@@ -123,6 +125,7 @@ TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const 
   f.memory_kb = installed_vram(m.straps().memory) / 1024;
   f.gc12 = m.vga().reg(B::kGc, emu::gc::kConfig);
   f.gc13 = m.vga().reg(B::kGc, emu::gc::kRefresh);
+  f.monitor_ranges = m.straps().monitor_on_cable().describe_ranges();
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.

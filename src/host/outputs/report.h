@@ -36,11 +36,13 @@ struct ReportPicture {
 
 /// The run's own chunks, the same on every picture of a run: "Controller"
 /// ("id C0h, 2048 KB"), "Monitor Type" ("5 VESA (GC 12h = 53h)"), "Refresh"
-/// (GC 13h and the four choices in words), "Command line" and "Date".
+/// (GC 13h and the four choices in words), "Monitor ranges" (what the
+/// monitor on the cable syncs to, when known), "Command line" and "Date".
 struct RunFacts {
   uint8_t id = 0;
   size_t memory_kb = 0;
   uint8_t gc12 = 0, gc13 = 0;
+  std::string monitor_ranges;  // "H 30.5-32.5 kHz, V 50-72 Hz, no interlace"; empty: not told
   std::string command_line;  // "vtu --snapshots=shots M5 autotest 0"
   std::string date;          // "2026-12-20 10:01:15 UTC"
 };

@@ -339,7 +339,11 @@ std::string page_header(const std::vector<ReportPicture>& pictures) {
   for (const ReportPicture& p : pictures) out_of_range += !is_in_range(p.text("Monitor"));
   std::string monitor = last ? split_verdict(last->text("Monitor")).first : std::string();
   if (monitor.empty()) monitor = "not recorded";
-  if (const std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(monitor))
+  // The ranges as the run recorded them; pictures from before, by the name.
+  const std::string ranges = last ? last->text("Monitor ranges") : std::string();
+  if (!ranges.empty())
+    monitor += " (" + ranges + ")";
+  else if (const std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(monitor))
     monitor += " (" + emu::describe_ranges(emu::monitor_model(*kind)) + ")";
   std::string h = "<header>\n<h1>Q5820 test report</h1>\n" + failing_summary(pictures, out_of_range);
   h += "<dl class=\"facts\">\n";

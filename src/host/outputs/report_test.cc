@@ -154,6 +154,7 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
       out_cards.push_back("c" + std::to_string(n));
     }
     EXPECT_EQ(d.texts.at("Hold"), "1 s") << f;
+    EXPECT_EQ(d.texts.at("Monitor ranges"), "H 30.5-32.5 kHz, V 50-72 Hz, no interlace") << f;
     fs::path dump = f;
     if (fs::exists(dump.replace_extension(".txt"))) {
       ++text_dumps;
