@@ -137,7 +137,8 @@ std::vector<Case> cases() {
       // "--machine M5": the program's word became the machine's folder.
       {"--machine M5", {}, vtu + "--machine M5", false, 6,
        "vtu: new machine in {t}/M5 (drive C: is {t}/M5/c)\n"
-       "vtu: --machine took \"M5\" for its directory, so it made a machine called \"M5\"; did you mean \"vtu M5\"?\n"
+       "vtu: --machine took \"M5\" for its directory, so it made a machine called \"M5\"; did you mean \"vtu "
+       "--display=none --clock=virtual --dos-output --keys= M5\"?\n"
        "vtu: the key script is used up while the program waits for a key\n",
        "", {"file: M5/machine.txt"}},
       // To a terminal, the run ends with what it changed.

@@ -54,7 +54,17 @@ void tell_a_new_machine(const RunRequest& request, const HeldMachine& held) {
   complain("new machine in " + root.string() + " (drive C: is " + (root / "c").string() + ")");
   const HostOptions& opt = request.opt;
   if (!opt.machine_next_word || !harness::is_program_word(opt.machine)) return;
-  std::vector<std::string> meant{"vtu", opt.machine};
+  // The same command line with the word as the program's first.
+  std::vector<std::string> meant{"vtu"};
+  const std::vector<std::string>& host = request.host_words;
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] != "--" && host[i].find('=') == std::string::npos && host_option_named(host[i]) == "machine") {
+      ++i;  // and its value
+      continue;
+    }
+    if (host[i] != "--") meant.push_back(host[i]);
+  }
+  meant.push_back(opt.machine);
   meant.insert(meant.end(), opt.program_args.begin(), opt.program_args.end());
   complain("--machine took " + quoted_text(opt.machine) + " for its directory, so it made a machine called " +
            quoted_text(opt.machine) + "; did you mean " + quoted_text(command_line_text(meant)) + "?");
