@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/outputs/report.h"
+#include "reference.h"
 #include "test_support/helpers.h"
 
 namespace {
@@ -69,12 +70,14 @@ void BM_RunIntoAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
   }
   std::string error;
   host::rebuild_report(full, &error);
+  const std::string page = test_support::read_file(full / "index.html");
 
   double best_full = 1e300, best_fresh = 1e300;
   for (auto _ : state) {
     // Pairs taken in turn, so that a busy moment of the machine falls on both.
     state.PauseTiming();
-    remove_after(full, kThere);
+    remove_after(full, kThere);  // the folder as it was, its page too
+    test_support::write_file(full / "index.html", page);
     state.ResumeTiming();
     best_full = std::min(best_full, run_ms(autotest_into(machine, full)));
     state.PauseTiming();
@@ -88,5 +91,48 @@ void BM_RunIntoAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
   if (best_fresh > 0) state.counters["x_ref"] = best_full / best_fresh;
 }
 BENCHMARK(BM_RunIntoAFolderOf1000PicturesVsAFreshOne)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The page's share alone, in this process: opening a folder of 1,000
+// pictures and adding a run's 33 cards, beside the same on a fresh folder.
+void BM_PageOfAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
+  const test_support::TempDir temp;
+  const fs::path machine = temp / "m", seed = temp / "seed", full = temp / "full", fresh = temp / "fresh";
+  run_ms(autotest_into(machine, seed));
+  std::vector<host::ReportPicture> run;
+  for (const fs::path& p : host::numbered_pictures(seed)) {
+    host::ReportPicture picture;
+    std::string error;
+    host::read_report_picture(p, &picture, &error);
+    run.push_back(picture);
+  }
+  fs::create_directories(full);
+  const std::vector<fs::path> files = host::numbered_pictures(seed);
+  for (int n = 1; n <= 1000 && !files.empty(); ++n) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", n);
+    const fs::path& from = files[static_cast<size_t>(n - 1) % files.size()];
+    fs::copy_file(from, full / (number + from.filename().string().substr(4)));
+  }
+  std::string error;
+  host::rebuild_report(full, &error);
+  const std::string page = test_support::read_file(full / "index.html");
+  auto one_run = [&](const fs::path& folder) {
+    host::ReportWriter writer;
+    int status = 0;
+    writer.open(folder, &status, &error);
+    for (const host::ReportPicture& p : run) writer.add(p.file, p.width, p.height, p.texts, &status, &error, p.text_file);
+  };
+  const double fresh_ms = bench::best_ms([&] {
+    fs::remove_all(fresh);
+    fs::create_directories(fresh);
+    one_run(fresh);
+  });
+  bench::run_against(state, fresh_ms, [&] {
+    test_support::write_file(full / "index.html", page);
+    one_run(full);
+  });
+  state.counters["run_ms"] = bench::best_ms([&] { run_ms(autotest_into(machine, fresh)); }, 3);
+}
+BENCHMARK(BM_PageOfAFolderOf1000PicturesVsAFreshOne)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,6 +47,14 @@ TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
   r = run(t, "vtu", "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
+  // A few examples, and the program's own words with a line each.
+  EXPECT_NE(r.out.find("\nExamples:\n  vtu "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  vtu --modes=12h,101h M5 log pause\n"), std::string::npos) << r.out;
+  for (const char* word : {"Mn", "M7,x1,x2,x3,x4", "ModeXXX", "autotest", "chartest", "log", "delay", "pause", "/?", "/na"})
+    EXPECT_NE(r.out.find(std::string("\n  ") + word + "  "), std::string::npos) << word;
+  for (const std::string& line : {std::string("-h"), std::string("--display=none -h")})
+    EXPECT_EQ(run(t, "vtu", line).out, r.out) << line;
+  EXPECT_TRUE(run(t, "vtu", "-V").out.starts_with("vtu (vtu) 1.22\n"));
   r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
   EXPECT_EQ(r.status, EX_USAGE);
   EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;

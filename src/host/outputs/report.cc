@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +72,11 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 
 }  // namespace
 
-std::string ReportPicture::text(std::string_view key) const {
+const std::string& ReportPicture::text(std::string_view key) const {
+  static const std::string none;
   for (const auto& [k, v] : texts)
     if (k == key) return v;
-  return {};
+  return none;
 }
 
 std::string monitor_type_name(int type) { return type >= 0 && type <= 7 ? kTypeNames[type] : "not defined"; }
@@ -294,20 +296,25 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
 }
 
 std::vector<fs::path> numbered_pictures(const fs::path& dir) {
-  std::vector<std::pair<long, fs::path>> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  // readdir itself: a folder of thousands of pictures is listed at every run.
+  std::vector<std::pair<long, std::string>> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
     size_t digits = 0;
     while (digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9') ++digits;
     if (digits == 0 || digits >= name.size() || name[digits] != '-' || !name.ends_with(".png")) continue;
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;
-    found.emplace_back(std::stol(name.substr(0, digits)), it->path());
+    // A regular file, or a link to one.
+    struct stat st{};
+    if (e->d_type != DT_REG && (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
+    found.emplace_back(std::stol(std::string(name.substr(0, digits))), std::string(name));
   }
+  ::closedir(d);
   std::sort(found.begin(), found.end());
   std::vector<fs::path> out;
-  for (auto& f : found) out.push_back(std::move(f.second));
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(dir / f.second);
   return out;
 }
 
@@ -351,14 +358,49 @@ ReportWriter::~ReportWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The beginning of the page (`start` bytes) and its last part, from where
+// its cards end, as one text as if the cards between were not there: that
+// is all a run needs of a page it goes on with. `offset` is how many bytes
+// were left out, `size` the page's length.
+bool read_page_ends(const fs::path& page, size_t start, std::string* ends, size_t* offset, size_t* size) {
+  const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  *size = static_cast<size_t>(st.st_size);
+  // The header is short; a longer one is read from the page's start.
+  for (size_t tail = 64 * 1024;; tail *= 4) {
+    const bool whole = start + tail >= *size;
+    std::string head, last;
+    if (!read_at(fd, 0, whole ? *size : start, &head) || (!whole && !read_at(fd, *size - tail, tail, &last))) break;
+    const size_t at = last.find(kEndOfCards);
+    if (whole || at != std::string::npos) {
+      ::close(fd);
+      *offset = whole ? 0 : *size - tail + at - start;
+      *ends = whole ? std::move(head) : head + last.substr(at);
+      return true;
+    }
+  }
+  ::close(fd);
+  return false;
+}
+
+}  // namespace
+
 // The page written whole, in one step, and opened for the cards to come.
-bool ReportWriter::write_whole(int* status, std::string* error) {
+bool ReportWriter::write_whole(const std::vector<ReportPicture>& pictures, int* status, std::string* error) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   const fs::path page = dir_ / "index.html";
-  const std::string end = report_page_end(pictures_);
+  summary_ = ReportSummary{};
+  for (const ReportPicture& p : pictures) summary_.add(p);
+  const std::string end = report_page_end(summary_);
   std::string html = report_page_start(dir_);
-  for (size_t i = 0; i < pictures_.size(); ++i) html += report_card(pictures_[i], i);
+  for (size_t i = 0; i < pictures.size(); ++i) html += report_card(pictures[i], i);
   cards_end_ = html.size();
   html += end;
   size_ = html.size();
@@ -375,8 +417,26 @@ bool ReportWriter::write_whole(int* status, std::string* error) {
 
 bool ReportWriter::open(const fs::path& dir, int* status, std::string* error) {
   dir_ = dir;
-  pictures_ = read_folder(dir);
-  return write_whole(status, error);
+  // The page a run left takes the place of reading every picture again,
+  // when it is whole and has a card for each picture there.
+  const fs::path page = dir / "index.html";
+  const std::vector<fs::path> there = numbered_pictures(dir);
+  ReportSummary summary;
+  std::string html;
+  size_t size = 0, offset = 0;
+  if (read_page_ends(page, report_page_start(dir).size(), &html, &offset, &size) &&
+      read_report_end(html, dir, &summary, &cards_end_) && summary.pictures == there.size() &&
+      (there.empty() || there.back().filename() == summary.last_file)) {
+    fd_ = ::open(page.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ >= 0) {
+      summary_ = std::move(summary);
+      end_ = html.substr(cards_end_);
+      cards_end_ += offset;
+      size_ = size;
+      return true;
+    }
+  }
+  return write_whole(read_folder(dir), status, error);
 }
 
 bool ReportWriter::add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
@@ -387,13 +447,15 @@ bool ReportWriter::add(const std::string& file, int width, int height, const Tex
   p.width = width;
   p.height = height;
   p.texts = texts;
-  pictures_.push_back(std::move(p));
-  const std::string card = report_card(pictures_.back(), pictures_.size() - 1);
-  const std::string end = report_page_end(pictures_);
+  const ReportSummary before = summary_;
+  const size_t index = summary_.pictures;
+  summary_.add(p);
+  const std::string card = report_card(p, index);
+  const std::string end = report_page_end(summary_);
   // The card and the new header over the old header: a page that only
   // grows, so nothing of the old one is left behind it. (One that would
-  // shrink is written whole.)
-  if (fd_ < 0 || cards_end_ + card.size() + end.size() < size_) return write_whole(status, error);
+  // shrink is written whole, from the pictures' files.)
+  if (fd_ < 0 || cards_end_ + card.size() + end.size() < size_) return write_whole(read_folder(dir_), status, error);
   int why = 0;
   if (!write_at(fd_, cards_end_, card + end, &why)) {
     // The old header goes back where it was (its room is the file's
@@ -404,7 +466,7 @@ bool ReportWriter::add(const std::string& file, int width, int height, const Tex
     }
     *error = (dir_ / "index.html").string() + ": cannot write the report page (" + std::strerror(why) + ")";
     *status = EX_IOERR;
-    pictures_.pop_back();
+    summary_ = before;
     return false;
   }
   cards_end_ += card.size();

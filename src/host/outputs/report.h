@@ -13,6 +13,7 @@
 // however many the folder holds.
 #pragma once
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,28 @@ struct ReportPicture {
   int width = 0, height = 0;
   TextChunks texts;  // every tEXt chunk, in file order
   /// The value of the chunk `key`, empty when the picture has none.
-  std::string text(std::string_view key) const;
+  const std::string& text(std::string_view key) const;
+};
+
+/// What the page's header tells of its pictures, kept up as they come.
+struct ReportSummary {
+  struct Run {  // pictures in a row with the same date and command line
+    std::string date, command;
+    int pictures = 0;
+  };
+  struct Failing {  // a mode out of range: its first card and those after
+    std::string mode;
+    std::vector<size_t> cards;
+    std::string line;  // the summary's line of its first card, to its end
+  };
+  size_t pictures = 0;
+  int out_of_range = 0;
+  std::set<std::string> modes;
+  std::vector<Run> runs;
+  std::vector<Failing> failing;
+  ReportPicture last;  // the facts of the last picture (the machine as it found it)
+  std::string last_file;  // its file
+  void add(const ReportPicture& picture);
 };
 
 /// The run's own chunks, the same on every picture of a run: "Controller"
@@ -90,6 +112,17 @@ std::string report_page_start(const std::filesystem::path& dir);
 std::string report_card(const ReportPicture& picture, size_t index);
 /// After the last card: the header, which reads every picture.
 std::string report_page_end(const std::vector<ReportPicture>& pictures);
+std::string report_page_end(const ReportSummary& summary);
+/// What the header keeps of its summary (it rides on the page), and that
+/// read back.
+std::string summary_record(const ReportSummary& summary);
+bool parse_summary_record(std::string_view record, ReportSummary* out);
+/// What a page holds where its cards end and its header begins.
+extern const char* const kEndOfCards;
+/// The summary of a page that report_html wrote for `dir`, and where its
+/// header begins; false when `html` is not such a page, whole.
+bool read_report_end(const std::string& html, const std::filesystem::path& dir, ReportSummary* summary,
+                     size_t* cards_end);
 
 /// Writes `bytes` to `path` through a temporary file and a rename. On
 /// failure *status is 73 (cannot create) or 74 (cannot write).
@@ -104,8 +137,10 @@ std::vector<std::filesystem::path> numbered_pictures(const std::filesystem::path
 int rebuild_report(const std::filesystem::path& dir, std::string* error);
 
 /// The page of a run: opened on the snapshot folder (taking in the pictures
-/// already there), then told of every picture written. Each picture writes
-/// its card and the header in place of the old header, in one write.
+/// already there: from the page's own summary when it is whole and has a
+/// card for each of them, else from their files), then told of every
+/// picture written. Each picture writes its card and the header in place of
+/// the old header, in one write.
 class ReportWriter {
  public:
   ReportWriter() = default;
@@ -120,9 +155,10 @@ class ReportWriter {
            std::string* error, const std::string& text_file = "");
 
  private:
-  bool write_whole(int* status, std::string* error);
+  // The page written whole from `pictures`, in one step.
+  bool write_whole(const std::vector<ReportPicture>& pictures, int* status, std::string* error);
   std::filesystem::path dir_;
-  std::vector<ReportPicture> pictures_;
+  ReportSummary summary_;  // of the pictures on the page
   int fd_ = -1;           // the page, open for the cards to come
   size_t cards_end_ = 0;  // where the header begins
   size_t size_ = 0;       // the page's length

@@ -2,7 +2,9 @@
 // style shows first: the pictures out of range, each leading to its card,
 // and the facts about the machine, its monitor and the runs.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "base/text.h"
@@ -77,12 +79,14 @@ constexpr Entity entities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"
 
 std::string escape_html(std::string_view s) {
   std::string out;
+  out.reserve(s.size());
   for (char c : s) {
-    const Entity* e = std::find_if(std::begin(entities), std::end(entities), [c](const Entity& e) { return e.c == c; });
-    if (e != std::end(entities))
-      out += e->text;
-    else
+    if (c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') {
       out += c;
+      continue;
+    }
+    const Entity* e = std::find_if(std::begin(entities), std::end(entities), [c](const Entity& e) { return e.c == c; });
+    out += e->text;
   }
   return out;
 }
@@ -236,32 +240,14 @@ std::string why_out(const std::string& monitor, const Timing& timing) {
   return s;
 }
 
-// The pictures in a row that one run took: the same date and command line.
-struct Run {
-  std::string date, command;
-  int pictures = 0;
-};
-
-std::vector<Run> runs_of(const std::vector<ReportPicture>& pictures) {
-  std::vector<Run> runs;
-  for (const ReportPicture& p : pictures) {
-    Run r{p.text("Date"), p.text("Command line"), 1};
-    if (!runs.empty() && runs.back().date == r.date && runs.back().command == r.command)
-      ++runs.back().pictures;
-    else
-      runs.push_back(r);
-  }
-  return runs;
-}
-
 // The "Run" or "Runs" fact: a list of the runs, or that there are none yet.
-std::string runs_fact(const std::vector<Run>& runs) {
+std::string runs_fact(const std::vector<ReportSummary::Run>& runs) {
   std::string h = std::string("<dt>") + (runs.size() > 1 ? "Runs" : "Run") + "</dt><dd>";
   if (runs.empty()) {
     h += "no pictures yet";
   } else {
     h += "<ul>\n";
-    for (const Run& r : runs) {
+    for (const ReportSummary::Run& r : runs) {
       h += "<li>" + escape_html(r.date.empty() ? "date not recorded" : r.date) + ": <code>" +
            escape_html(r.command.empty() ? "command line not recorded" : r.command) + "</code> (" +
            std::to_string(r.pictures) + (r.pictures == 1 ? " picture" : " pictures") + ")</li>\n";
@@ -273,55 +259,83 @@ std::string runs_fact(const std::vector<Run>& runs) {
 
 std::string card_id(size_t index) { return "c" + std::to_string(index + 1); }
 
+// A field of a picture's record: a backslash and a line end escaped, so
+// that a line end separates fields.
+void put_field(std::string* out, std::string_view v) {
+  for (char c : v) {
+    if (c == '\\') *out += "\\\\";
+    else if (c == '\n') *out += "\\n";
+    else *out += c;
+  }
+  *out += '\n';
+}
+
+// The fields of a record, each unescaped; empty when it is malformed.
+std::vector<std::string> fields_of(std::string_view record) {
+  std::vector<std::string> fields;
+  std::string f;
+  for (size_t i = 0; i < record.size(); ++i) {
+    const char c = record[i];
+    if (c == '\n') {
+      fields.push_back(std::move(f));
+      f.clear();
+    } else if (c == '\\') {
+      if (++i == record.size()) return {};
+      if (record[i] == 'n') f += '\n';
+      else if (record[i] == '\\') f += '\\';
+      else return {};
+    } else {
+      f += c;
+    }
+  }
+  if (!f.empty()) return {};  // the last field has its line end
+  return fields;
+}
+
+// The text that the entities of escape_html stand for.
+bool unescape_html(std::string_view s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      *out += s[i];
+      continue;
+    }
+    const Entity* e = std::find_if(std::begin(entities), std::end(entities),
+                                   [&](const Entity& e) { return s.substr(i).starts_with(e.text); });
+    if (e == std::end(entities)) return false;
+    *out += e->c;
+    i += std::strlen(e->text) - 1;
+  }
+  return true;
+}
+
 // How many pictures, how many modes among them, how many out of range.
-std::string counts_fact(const std::vector<ReportPicture>& pictures, int out_of_range) {
-  std::set<std::string> modes;
-  for (const ReportPicture& p : pictures)
-    if (!p.text("Mode").empty()) modes.insert(p.text("Mode"));
-  return "<dt>Counts</dt><dd class=\"counts\">" + std::to_string(pictures.size()) +
-         (pictures.size() == 1 ? " picture, " : " pictures, ") + std::to_string(modes.size()) +
-         (modes.size() == 1 ? " mode" : " modes") + " tested, <span" +
-         (out_of_range ? " class=\"out-count\"" : "") + ">" + std::to_string(out_of_range) +
+std::string counts_fact(const ReportSummary& s) {
+  return "<dt>Counts</dt><dd class=\"counts\">" + std::to_string(s.pictures) +
+         (s.pictures == 1 ? " picture, " : " pictures, ") + std::to_string(s.modes.size()) +
+         (s.modes.size() == 1 ? " mode" : " modes") + " tested, <span" +
+         (s.out_of_range ? " class=\"out-count\"" : "") + ">" + std::to_string(s.out_of_range) +
          " out of range</span></dd>\n";
 }
 
 // First on the page: each mode out of range, with why, leading to its cards.
-std::string failing_summary(const std::vector<ReportPicture>& pictures, int out_of_range) {
-  if (pictures.empty()) return {};
-  if (out_of_range == 0)
-    return "<p class=\"all-in\">" + std::string(pictures.size() == 1 ? "The picture is" : "All " +
-           std::to_string(pictures.size()) + " pictures are") + " in range.</p>\n";
-  // One line a mode, in the order first seen; the later cards of the same
-  // mode are linked after the first.
-  struct Failing {
-    std::string mode;
-    std::vector<size_t> cards;
-  };
-  std::vector<Failing> failing;
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    if (is_in_range(pictures[i].text("Monitor"))) continue;
-    const std::string mode = pictures[i].text("Mode");
-    auto same = std::find_if(failing.begin(), failing.end(), [&](const Failing& f) { return f.mode == mode; });
-    if (same == failing.end())
-      failing.push_back({mode, {i}});
-    else
-      same->cards.push_back(i);
-  }
-  std::string h = "<section class=\"failing\">\n<h2>" + std::to_string(out_of_range) + " of " +
-                  std::to_string(pictures.size()) + (pictures.size() == 1 ? " picture" : " pictures") +
+std::string failing_summary(const ReportSummary& s) {
+  if (s.pictures == 0) return {};
+  if (s.out_of_range == 0)
+    return "<p class=\"all-in\">" + std::string(s.pictures == 1 ? "The picture is" : "All " +
+           std::to_string(s.pictures) + " pictures are") + " in range.</p>\n";
+  std::string h = "<section class=\"failing\">\n<h2>" + std::to_string(s.out_of_range) + " of " +
+                  std::to_string(s.pictures) + (s.pictures == 1 ? " picture" : " pictures") +
                   " out of range</h2>\n<ul>\n";
-  for (const Failing& f : failing) {
-    const ReportPicture& p = pictures[f.cards.front()];
-    const Timing timing = timing_of(p.text("Timing"));
-    const auto [monitor, verdict] = split_verdict(p.text("Monitor"));
-    const std::string why = why_out(monitor, timing);
-    h += "<li><a href=\"#" + card_id(f.cards.front()) + "\">Mode " +
-         escape_html(f.mode.empty() ? "not recorded" : f.mode) + "</a>" +
-         (timing.known ? " " + escape_html(timing.resolution) : "") + ": " +
-         escape_html(why.empty() ? verdict : why);
-    for (size_t k = 1; k < f.cards.size(); ++k)
+  // The later cards of a mode: the first few, then how many more, so that
+  // the summary stays short however many runs the folder holds.
+  constexpr size_t kAgain = 3;
+  for (const ReportSummary::Failing& f : s.failing) {
+    h += f.line;
+    for (size_t k = 1; k < f.cards.size() && k <= kAgain; ++k)
       h += std::string(k == 1 ? "; again in " : ", ") + "<a href=\"#" + card_id(f.cards[k]) + "\">picture " +
            std::to_string(f.cards[k] + 1) + "</a>";
+    if (f.cards.size() > kAgain + 1) h += " and " + std::to_string(f.cards.size() - kAgain - 1) + " more";
     h += "</li>\n";
   }
   return h + "</ul>\n</section>\n";
@@ -329,30 +343,30 @@ std::string failing_summary(const std::vector<ReportPicture>& pictures, int out_
 
 // The header: what is out of range, then the machine as the last picture
 // found it, and every run.
-std::string page_header(const std::vector<ReportPicture>& pictures) {
-  const ReportPicture* last = pictures.empty() ? nullptr : &pictures.back();
+std::string page_header(const ReportSummary& s) {
   auto fact = [&](std::string_view key) {
-    std::string v = last ? last->text(key) : std::string();
+    const std::string& v = s.last.text(key);
     return v.empty() ? std::string("not recorded") : v;
   };
-  int out_of_range = 0;
-  for (const ReportPicture& p : pictures) out_of_range += !is_in_range(p.text("Monitor"));
-  std::string monitor = last ? split_verdict(last->text("Monitor")).first : std::string();
+  std::string monitor = split_verdict(s.last.text("Monitor")).first;
   if (monitor.empty()) monitor = "not recorded";
   // The ranges as the run recorded them; pictures from before, by the name.
-  const std::string ranges = last ? last->text("Monitor ranges") : std::string();
+  const std::string& ranges = s.last.text("Monitor ranges");
   if (!ranges.empty())
     monitor += " (" + ranges + ")";
   else if (const std::optional<emu::MonitorKind> kind = emu::monitor_kind_named(monitor))
     monitor += " (" + emu::describe_ranges(emu::monitor_model(*kind)) + ")";
-  std::string h = "<header>\n<h1>Q5820 test report</h1>\n" + failing_summary(pictures, out_of_range);
+  // What the header tells rides on it, so that the next run into the folder
+  // need not read the pictures again.
+  std::string h = "<header data-summary=\"" + escape_html(summary_record(s)) + "\">\n<h1>Q5820 test report</h1>\n" +
+                  failing_summary(s);
   h += "<dl class=\"facts\">\n";
   h += "<dt>Controller</dt><dd>Q5820, " + escape_html(fact("Controller")) + "</dd>\n";
   h += "<dt>Monitor on the cable</dt><dd>" + escape_html(monitor) + "</dd>\n";
   h += "<dt>Monitor Type</dt><dd>" + escape_html(fact("Monitor Type")) + "</dd>\n";
   h += "<dt>Refresh</dt><dd>" + escape_html(fact("Refresh")) + "</dd>\n";
-  h += runs_fact(runs_of(pictures));
-  h += counts_fact(pictures, out_of_range);
+  h += runs_fact(s.runs);
+  h += counts_fact(s);
   return h + "</dl>\n</header>\n";
 }
 
@@ -411,8 +425,143 @@ std::string report_card(const ReportPicture& p, size_t index) {
   return h + "</div>\n</li>\n";
 }
 
+std::string summary_record(const ReportSummary& s) {
+  std::string r;
+  put_field(&r, "1");  // the form of the record
+  put_field(&r, std::to_string(s.pictures));
+  put_field(&r, std::to_string(s.out_of_range));
+  put_field(&r, s.last_file);
+  put_field(&r, std::to_string(s.last.texts.size()));
+  for (const auto& [key, value] : s.last.texts) {
+    put_field(&r, key);
+    put_field(&r, value);
+  }
+  put_field(&r, std::to_string(s.modes.size()));
+  for (const std::string& m : s.modes) put_field(&r, m);
+  put_field(&r, std::to_string(s.runs.size()));
+  for (const ReportSummary::Run& run : s.runs) {
+    put_field(&r, run.date);
+    put_field(&r, run.command);
+    put_field(&r, std::to_string(run.pictures));
+  }
+  put_field(&r, std::to_string(s.failing.size()));
+  for (const ReportSummary::Failing& f : s.failing) {
+    put_field(&r, f.mode);
+    put_field(&r, f.line);
+    put_field(&r, std::to_string(f.cards.size()));
+    for (size_t c : f.cards) put_field(&r, std::to_string(c));
+  }
+  return r;
+}
+
+bool parse_summary_record(std::string_view record, ReportSummary* out) {
+  const std::vector<std::string> f = fields_of(record);
+  size_t at = 0;
+  bool ok = true;
+  auto next = [&]() -> const std::string& {
+    static const std::string none;
+    if (at < f.size()) return f[at++];
+    ok = false;
+    return none;
+  };
+  // A count, or a number of things to follow that the record can hold.
+  auto number = [&]() {
+    const std::string& v = next();
+    size_t n = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n > (size_t{1} << 40)) ok = false;
+    return n;
+  };
+  auto fits = [&](size_t count, size_t each) { return ok && count <= (f.size() - at) / each; };
+  ReportSummary s;
+  if (next() != "1") return false;
+  s.pictures = number();
+  s.out_of_range = static_cast<int>(number());
+  s.last_file = next();
+  for (size_t n = number(); fits(n, 2) && n > 0; --n) {
+    std::string key = next();
+    s.last.texts.emplace_back(std::move(key), next());
+  }
+  for (size_t n = number(); fits(n, 1) && n > 0; --n) s.modes.insert(next());
+  for (size_t n = number(); fits(n, 3) && n > 0; --n) {
+    ReportSummary::Run run;
+    run.date = next();
+    run.command = next();
+    run.pictures = static_cast<int>(number());
+    s.runs.push_back(std::move(run));
+  }
+  for (size_t n = number(); fits(n, 3) && n > 0; --n) {
+    ReportSummary::Failing failing;
+    failing.mode = next();
+    failing.line = next();
+    for (size_t c = number(); fits(c, 1) && c > 0; --c) failing.cards.push_back(number());
+    s.failing.push_back(std::move(failing));
+  }
+  if (!ok || at != f.size()) return false;
+  *out = std::move(s);
+  return true;
+}
+
+bool read_report_end(const std::string& html, const fs::path& dir, ReportSummary* summary, size_t* cards_end) {
+  if (!html.starts_with(report_page_start(dir))) return false;  // another folder's, or another version's page
+  const size_t at = html.rfind(kEndOfCards);
+  if (at == std::string::npos) return false;
+  const size_t value = at + std::strlen(kEndOfCards), quote = html.find('"', value);
+  std::string record;
+  ReportSummary s;
+  if (quote == std::string::npos || !unescape_html(std::string_view(html).substr(value, quote - value), &record) ||
+      !parse_summary_record(record, &s))
+    return false;
+  // Whole, and written from this summary.
+  if (html.compare(at, std::string::npos, report_page_end(s)) != 0) return false;
+  *summary = std::move(s);
+  *cards_end = at;
+  return true;
+}
+
+void ReportSummary::add(const ReportPicture& p) {
+  const size_t index = pictures++;
+  const std::string& mode = p.text("Mode");
+  if (!mode.empty()) modes.insert(mode);
+  const std::string& date = p.text("Date");
+  const std::string& command = p.text("Command line");
+  if (!runs.empty() && runs.back().date == date && runs.back().command == command)
+    ++runs.back().pictures;
+  else
+    runs.push_back({date, command, 1});
+  last = ReportPicture{};
+  last_file = p.file;
+  for (const char* key : {"Controller", "Monitor", "Monitor Type", "Refresh", "Monitor ranges"})
+    if (const std::string& v = p.text(key); !v.empty()) last.texts.emplace_back(key, v);
+  const std::string& monitor_chunk = p.text("Monitor");
+  if (is_in_range(monitor_chunk)) return;
+  ++out_of_range;
+  // One line a mode, in the order first seen; the later cards of the same
+  // mode are linked after the first.
+  auto same = std::find_if(failing.begin(), failing.end(), [&](const Failing& f) { return f.mode == mode; });
+  if (same != failing.end()) {
+    same->cards.push_back(index);
+    return;
+  }
+  const Timing timing = timing_of(p.text("Timing"));
+  const auto [monitor, verdict] = split_verdict(monitor_chunk);
+  const std::string why = why_out(monitor, timing);
+  failing.push_back({mode, {index},
+                     "<li><a href=\"#" + card_id(index) + "\">Mode " + escape_html(mode.empty() ? "not recorded" : mode) +
+                         "</a>" + (timing.known ? " " + escape_html(timing.resolution) : "") + ": " +
+                         escape_html(why.empty() ? verdict : why)});
+}
+
+std::string report_page_end(const ReportSummary& summary) {
+  return "</ol>\n</main>\n" + page_header(summary) + "</body>\n</html>\n";
+}
+
+const char* const kEndOfCards = "</ol>\n</main>\n<header data-summary=\"";
+
 std::string report_page_end(const std::vector<ReportPicture>& pictures) {
-  return "</ol>\n</main>\n" + page_header(pictures) + "</body>\n</html>\n";
+  ReportSummary summary;
+  for (const ReportPicture& p : pictures) summary.add(p);
+  return report_page_end(summary);
 }
 
 std::string report_html(const fs::path& dir, const std::vector<ReportPicture>& pictures) {

@@ -232,62 +232,113 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
 }
 
 // The page a run writes as it goes: after every picture it is whole and is
-// the page of the pictures so far, also when its header shrinks (then it
-// is written whole) and when the folder held pictures before.
+// the page of the pictures so far, also when its header would shrink (then
+// it is written whole) and when the folder held pictures before.
 TEST(ReportPage, WholeAfterEveryPicture) {
   TempDir t;
   const fs::path dir = t / "shots";
   fs::create_directories(dir);
-  auto picture = [](int i, const std::string& refresh) {
-    ReportPicture p;
+  // Each picture as a run leaves it: its file in place, then its card.
+  auto picture = [&](int i, const std::string& refresh) {
+    emu::Frame f;
+    f.mode = i % 2 ? 0x12 : 0x105;
+    f.text = false;
+    f.width = 2, f.height = 1;
+    f.indexed = true;
+    f.index = {0, 1};
+    f.palette = {{0, 0, 0}, {255, 255, 255}};
+    f.rgb = {0, 0, 0, 255, 255, 255};
+    f.monitor = "VGA";
+    f.in_range = i % 3 != 0;
+    f.timing = {25.175, 31.47, 59.94, false};
     char name[40];
     std::snprintf(name, sizeof name, "%04d-mode-%s.png", i, i % 2 ? "12h" : "105h");
-    p.file = name;
-    p.width = 640, p.height = 480;
-    p.texts = {{"Mode", i % 2 ? "12h" : "105h"},
-               {"Timing", "640x480, 31.47 kHz, 59.94 Hz, 25.175 MHz"},
-               {"Monitor", i % 3 ? "VGA: in range" : "VGA: Out of range  H 56.8 kHz  V 70 Hz"},
-               {"Hold", "1 s"},
-               {"Refresh", refresh},
-               {"Command line", "vtu M5 autotest 1"},
-               {"Date", "2026-12-20 10:01:15 UTC"}};
+    std::string error;
+    EXPECT_TRUE(write_png_file(dir / name, f, &error,
+                               {{"Hold", "1 s"}, {"Refresh", refresh}, {"Command line", "vtu M5 autotest 1"},
+                                {"Date", "2026-12-20 10:01:15 UTC"}}))
+        << error;
+    ReportPicture p;
+    EXPECT_TRUE(read_report_picture(dir / name, &p, &error)) << error;
     return p;
   };
-  // Two pictures there before the run, as a run leaves them.
-  emu::Frame f;
-  f.mode = 0x13;
-  f.text = false;
-  f.width = 2, f.height = 1;
-  f.indexed = true;
-  f.index = {0, 1};
-  f.palette = {{0, 0, 0}, {255, 255, 255}};
-  f.rgb = {0, 0, 0, 255, 255, 255};
-  std::vector<ReportPicture> expected;
-  for (int i = 1; i <= 2; ++i) {
-    const ReportPicture made = picture(i, "GC 13h = 02h");
-    std::string error;
-    ASSERT_TRUE(write_png_file(dir / made.file, f, &error, {{"Hold", "key"}})) << error;
-    ReportPicture there;
-    ASSERT_TRUE(read_report_picture(dir / made.file, &there, &error)) << error;
-    expected.push_back(there);
-  }
+  std::vector<ReportPicture> expected{picture(1, "GC 13h = 02h"), picture(2, "GC 13h = 02h")};
   ReportWriter writer;
   int status = 0;
   std::string error;
   ASSERT_TRUE(writer.open(dir, &status, &error)) << error;
+  EXPECT_EQ(read_file(dir / "index.html"), report_html(dir, expected));
   for (int i = 3; i <= 8; ++i) {
     // The fifth's header is long, the sixth's short again: a page that
     // would shrink.
     expected.push_back(picture(i, i == 5 ? "GC 13h = 02h" + std::string(4000, '.') : "GC 13h = 02h"));
+    if (i == 4) {
+      write_file(dir / "0004-mode-105h.txt", "text");
+      expected.back().text_file = "0004-mode-105h.txt";
+    }
     const ReportPicture& p = expected.back();
-    ASSERT_TRUE(writer.add(p.file, p.width, p.height, p.texts, &status, &error, i == 4 ? "0004-mode-105h.txt" : ""))
-        << error;
-    if (i == 4) expected.back().text_file = "0004-mode-105h.txt";
+    ASSERT_TRUE(writer.add(p.file, p.width, p.height, p.texts, &status, &error, p.text_file)) << error;
     const std::string html = read_file(dir / "index.html");
     EXPECT_EQ(html, report_html(dir, expected)) << "after picture " << i;
     EXPECT_EQ(count_of(html, "<li class=\"card"), i);
     EXPECT_EQ(html5_errors(t, dir / "index.html"), "") << "after picture " << i;
   }
+  // The next run goes on from the page, whose summary tells of every
+  // picture: their files are not read again (one changed behind its back
+  // keeps its card, and the header does not see it).
+  ReportPicture changed = picture(1, "GC 13h = 5Ah");
+  ReportWriter next;
+  ASSERT_TRUE(next.open(dir, &status, &error)) << error;
+  expected.push_back(picture(9, "GC 13h = 02h"));
+  ASSERT_TRUE(next.add(expected.back().file, 2, 1, expected.back().texts, &status, &error)) << error;
+  EXPECT_EQ(read_file(dir / "index.html"), report_html(dir, expected));
+  // A page with a card too few, or one that is not whole, is built again
+  // from the files.
+  expected[0] = changed;
+  expected.push_back(picture(10, "GC 13h = 02h"));
+  ReportWriter after_a_lost_card;
+  ASSERT_TRUE(after_a_lost_card.open(dir, &status, &error)) << error;
+  EXPECT_EQ(read_file(dir / "index.html"), report_html(dir, expected));
+  write_file(dir / "index.html", report_html(dir, expected).substr(0, 5000));
+  ReportWriter after_a_cut;
+  ASSERT_TRUE(after_a_cut.open(dir, &status, &error)) << error;
+  EXPECT_EQ(read_file(dir / "index.html"), report_html(dir, expected));
+}
+
+// What the header keeps of its summary reads back whole, whatever the
+// pictures' chunks hold; a page that is not whole, or another folder's,
+// gives none.
+TEST(ReportPage, TheSummaryOnThePageReadsBack) {
+  ReportPicture p;
+  p.file = "0007-a\\b\nc&\"d'.png";
+  p.texts = {{"Mode", "105h"},
+             {"Monitor", "VGA: Out of range  H 56.8 kHz  V 70 Hz"},
+             {"Timing", "1024x768, 56.82 kHz, 70.23 Hz, 80.000 MHz"},
+             {"Refresh", "line\nend \\n <b>&amp;</b> \"q\" 'a'"},
+             {"Date", "2026"}};
+  ReportPicture q = p;
+  q.texts[0].second = "12h";
+  ReportSummary s;
+  for (const ReportPicture& each : {p, q, p, p, q}) s.add(each);
+  ReportSummary back;
+  ASSERT_TRUE(parse_summary_record(summary_record(s), &back));
+  EXPECT_EQ(summary_record(back), summary_record(s));
+  EXPECT_EQ(back.pictures, 5u);
+  EXPECT_EQ(back.out_of_range, 5);
+  EXPECT_EQ(back.last_file, p.file);
+  ASSERT_EQ(back.failing.size(), 2u);
+  EXPECT_EQ(back.failing[0].cards, (std::vector<size_t>{0, 2, 3}));
+  EXPECT_EQ(back.last.text("Refresh"), p.texts[3].second);
+  const std::string html = report_html("shots", {p, q, p, p, q});
+  size_t cards_end = 0;
+  ASSERT_TRUE(read_report_end(html, "shots", &back, &cards_end));
+  EXPECT_EQ(summary_record(back), summary_record(s));
+  EXPECT_EQ(html.substr(cards_end), report_page_end(s));
+  for (const std::string& broken : {html.substr(0, html.size() - 10), html.substr(0, cards_end), std::string("<html>")})
+    EXPECT_FALSE(read_report_end(broken, "shots", &back, &cards_end));
+  EXPECT_FALSE(read_report_end(html, "other", &back, &cards_end)) << "the title names the folder";
+  for (const char* bad : {"", "2\n", "1\n5\n", "1\n5\n5\nf\n9\n", "1\n5\n5\nf\n0\n0\n0\n0\nx\n", "1\\x\n"})
+    EXPECT_FALSE(parse_summary_record(bad, &back)) << bad;
 }
 
 // A folder from before the page existed, with names a URL must not take
