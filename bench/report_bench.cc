@@ -4,6 +4,7 @@
 // folder. Each picture adds its card to the page; the pictures already
 // there cost their reading once, at the start.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,14 +24,21 @@ namespace fs = std::filesystem;
 // The vtu built next to this benchmark.
 fs::path built_vtu() { return fs::read_symlink("/proc/self/exe").parent_path() / "vtu"; }
 
-// Wall time of one whole run of vtu, in ms.
-double run_ms(const std::vector<std::string>& args) {
+// Wall time of one whole run of vtu, in ms; *cpu_ms the CPU time it took
+// (user and system, the picture writer's thread included).
+double run_ms(const std::vector<std::string>& args, double* cpu_ms = nullptr) {
   std::vector<std::string> words = {built_vtu().string()};
   words.insert(words.end(), args.begin(), args.end());
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = test_support::spawn(words);
   if (pid > 0) test_support::wait_for(pid);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto ms = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3; };
+  if (cpu_ms) *cpu_ms = ms(before.ru_utime, after.ru_utime) + ms(before.ru_stime, after.ru_stime);
+  return wall;
 }
 
 std::vector<std::string> autotest_into(const fs::path& machine, const fs::path& folder) {
@@ -72,23 +80,28 @@ void BM_RunIntoAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
   host::rebuild_report(full, &error);
   const std::string page = test_support::read_file(full / "index.html");
 
-  double best_full = 1e300, best_fresh = 1e300;
+  double best_full = 1e300, best_fresh = 1e300, cpu_full = 1e300, cpu_fresh = 1e300, cpu = 0;
   for (auto _ : state) {
     // Pairs taken in turn, so that a busy moment of the machine falls on both.
     state.PauseTiming();
     remove_after(full, kThere);  // the folder as it was, its page too
     test_support::write_file(full / "index.html", page);
     state.ResumeTiming();
-    best_full = std::min(best_full, run_ms(autotest_into(machine, full)));
+    best_full = std::min(best_full, run_ms(autotest_into(machine, full), &cpu));
+    cpu_full = std::min(cpu_full, cpu);
     state.PauseTiming();
     fs::remove_all(fresh);
     state.ResumeTiming();
-    best_fresh = std::min(best_fresh, run_ms(autotest_into(machine, fresh)));
+    best_fresh = std::min(best_fresh, run_ms(autotest_into(machine, fresh), &cpu));
+    cpu_fresh = std::min(cpu_fresh, cpu);
   }
   state.counters["pictures"] = static_cast<double>(host::numbered_pictures(full).size());
   state.counters["full_ms"] = best_full;
   state.counters["ref_ms"] = best_fresh;  // the same run into a fresh folder
   if (best_fresh > 0) state.counters["x_ref"] = best_full / best_fresh;
+  // The CPU both took (the kernel's accounting ticks, so coarser but less
+  // moved by other work on the machine).
+  if (cpu_fresh > 0) state.counters["x_ref_cpu"] = cpu_full / cpu_fresh;
 }
 BENCHMARK(BM_RunIntoAFolderOf1000PicturesVsAFreshOne)->Unit(benchmark::kMillisecond)->Iterations(7);
 
