@@ -74,6 +74,14 @@ class Dos {
   /// no drive or path) reads as `text`, whatever the host folder holds; it
   /// is never written, renamed or deleted, and the host file is not touched.
   void serve(std::string_view name, std::string text);
+  /// The first write to a host file that the host refused (a full disk, an
+  /// I/O error), whatever the program made of it: the file and the error
+  /// (errno; 0 while none was refused), for the run to name at its end.
+  struct HostFailure {
+    std::filesystem::path path;
+    int error = 0;
+  };
+  const HostFailure& host_failure() const { return host_failure_; }
 
   /// Closes every open file (at power-on and when the machine goes).
   void close_all();
@@ -92,6 +100,7 @@ class Dos {
     enum class Kind { kFile, kNul, kCon } kind = Kind::kFile;
     bool writing = false;
     int fd = -1;               // the host file read or written
+    std::filesystem::path path;  // its name on the host
     // A file read comes in chunks, so a file of any size takes the same
     // memory; CR LF turns into "\n" and Ctrl-Z ends the text as it arrives.
     std::string chunk;
@@ -119,6 +128,8 @@ class Dos {
   std::map<int, File> files_;
   std::optional<uint64_t> free_bytes_;
   std::string served_name_, served_text_;
+  HostFailure host_failure_;
+  void note_host_failure(const std::filesystem::path& path, int error);
 };
 
 }  // namespace emu

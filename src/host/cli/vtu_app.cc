@@ -51,7 +51,7 @@ void tell_a_new_machine(const RunRequest& request, const HeldMachine& held) {
   std::error_code ec;
   fs::path root = fs::absolute(held.dir.root, ec).lexically_normal();
   if (root.empty()) root = held.dir.root;
-  complain("new machine in " + root.string() + " (drive C: is " + (root / "c").string() + ")");
+  complain("new machine in " + shown_text(root.string()) + " (drive C: is " + shown_text((root / "c").string()) + ")");
   const HostOptions& opt = request.opt;
   if (!opt.machine_next_word || !harness::is_program_word(opt.machine)) return;
   // The same command line with the word as the program's first.
@@ -94,7 +94,7 @@ void tell_the_end(const RunRequest& request, HeldMachine& held, const RunOutputs
   }
   for (const std::string& hint : command_line_hints(seen)) complain(hint);
   if (status == harness::kExitLogMissing)
-    complain((held.config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
+    complain(shown_text((held.config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
     if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");
@@ -149,12 +149,13 @@ int hold_machine(const RunRequest& request, const std::vector<std::string>& word
     complain(error);
     return EX_DATAERR;
   }
-  if (!prepare_machine_dir(held->dir, &error)) {
+  int status = EX_DATAERR;
+  if (!prepare_machine_dir(held->dir, &error, &status)) {
     complain(error);
-    return EX_DATAERR;
-  }
-  if (int status = take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
     return status;
+  }
+  if (int held_elsewhere = take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
+    return held_elsewhere;
 
   emu::MachineConfig& config = held->config;
   std::error_code ec;
@@ -163,10 +164,10 @@ int hold_machine(const RunRequest& request, const std::vector<std::string>& word
   config.clock_start_second = opt.clock_start;
   config.clock_step_ms = opt.clock_step_ms;
   held->committer.emplace(held->dir);
-  held->machine = load_machine(held->dir, config, &held->fresh, &error, &*held->committer);
+  held->machine = load_machine(held->dir, config, &held->fresh, &error, &*held->committer, Access::kWrite, &status);
   if (!held->machine) {
     complain(error);
-    return EX_DATAERR;
+    return status;
   }
   held->before = machine_facts(*held->machine);
   // --modes: the program reads its list as vtu.log, which stays as it is.

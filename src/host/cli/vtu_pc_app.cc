@@ -135,7 +135,7 @@ struct PcRun {
     std::string error;
     if (commit_machine(committer, machine, true, &error)) return 0;
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return committer.failure_status();
   }
 };
 
@@ -149,9 +149,10 @@ int run_status(PcRun& r) {
 
 int run_screenshot(PcRun& r) {
   std::string error;
-  if (!write_png_file(r.args.words[0], r.machine.render(), &error)) {
+  int status = EX_CANTCREAT;
+  if (!write_png_file(r.args.words[0], r.machine.render(), &error, {}, &status)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_CANTCREAT;
+    return status;
   }
   if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
   return 0;
@@ -178,11 +179,13 @@ int run_set(PcRun& r) {
       return EX_USAGE;
     }
   }
+  // Only the memory size can change the memory: the pages beyond the old
+  // size are new, and a new size writes the file whole.
   std::vector<uint8_t> vram = std::as_const(r.machine.vga()).vram();
   vram.resize(installed_vram(state.straps.memory), 0);
-  if (!r.committer.commit(state, vram, true, &error)) {
+  if (!r.committer.commit(state, vram, r.machine.vga().take_written_pages(), true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return r.committer.failure_status();
   }
   return 0;
 }
@@ -250,7 +253,7 @@ const PcCommand kPcCommands[] = {
     {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
-       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
+       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
@@ -354,6 +357,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
 
   Out err{err_file};
   std::string error;
+  int status = EX_DATAERR;
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
   if (dir.root.empty()) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
@@ -361,21 +365,22 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   }
   // A reader never makes a machine: a mistyped --machine is no new one.
   auto no_machine = [&]() {
-    err("vtu-pc: no machine at %s\n", shown_text(dir.root.string(), std::string::npos).c_str());
+    err("vtu-pc: no machine at %s\n", shown_text(dir.root.string()).c_str());
     return EX_NOINPUT;
   };
   struct stat st{};
   if (command->reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     // Any other state file, damaged or not, is the load's to tell.
     if (::stat(dir.root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-      err("vtu-pc: %s is not a directory\n", shown_text(dir.root.string(), std::string::npos).c_str());
+      err("vtu-pc: %s is not a directory\n", shown_text(dir.root.string()).c_str());
       return EX_DATAERR;
     }
     return no_machine();
   }
-  if (!command->reader && !prepare_machine_dir(dir, &error)) {
+  // A writer makes its machine; a reader needs only read permission.
+  if (!command->reader && !prepare_machine_dir(dir, &error, &status)) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return status;
   }
   MachineLock lock;
   const std::string this_command = command_line("vtu-pc", words);
@@ -388,22 +393,23 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;
   Committer committer(dir);
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
+  std::unique_ptr<emu::Machine> machine =
+      load_machine(dir, config, &fresh, &error, &committer, command->reader ? Access::kRead : Access::kWrite, &status);
   if (!machine) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return status;
   }
   if (fresh && command->reader) return no_machine();  // its state file went meanwhile
   PcRun run{dir, *machine, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
             command->reader ? machine_holder(dir) : std::nullopt};
-  const int status = command->run(run);
+  const int result = command->run(run);
   // A new machine is told once it is there: saved by the command.
   if (fresh && fs::exists(dir.state_file(), ec)) {
     const fs::path root = fs::absolute(dir.root, ec).lexically_normal();
-    err("vtu-pc: new machine in %s (drive C: is %s)\n", shown_text(root.string(), std::string::npos).c_str(),
-        shown_text((root / "c").string(), std::string::npos).c_str());
+    err("vtu-pc: new machine in %s (drive C: is %s)\n", shown_text(root.string()).c_str(),
+        shown_text((root / "c").string()).c_str());
   }
-  return status;
+  return result;
 }
 
 }  // namespace host

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "host/core/quote.h"
 #include "emu/monitor.h"
 #include "host/outputs/animation.h"
 #include "host/outputs/report.h"
@@ -101,7 +103,7 @@ void CaptureRecorder::wait_begins(const emu::Frame& frame, bool key, uint64_t cl
 bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int* status, std::string* error) {
   end_hold(clock_readings);
   if (held_.empty()) {
-    *error = file.string() + ": the run showed no screen to capture";
+    *error = shown_text(file.string()) + ": the run showed no screen to capture";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -118,11 +120,10 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
     if (!encoder.add(rgb.data(), static_cast<int>(std::max<long>(h.duration_ms, kShortestFrameMs)))) break;
   }
   std::string bytes, why;
-  if (!encoder.finish(&bytes, &why)) {
-    *error = file.string() + ": the capture cannot be encoded (" + why + ")";
-    *status = EX_IOERR;
-    return false;
-  }
+  // The frames and the canvas are sizes the encoder takes: it fails only
+  // where it finds no memory, and the run ends as on any other allocation
+  // that fails.
+  if (!encoder.finish(&bytes, &why)) throw std::bad_alloc();
   return write_report_file(file, bytes, status, error, "the capture");
 }
 
@@ -130,14 +131,14 @@ bool can_create_beside(const fs::path& file, std::string* error) {
   std::string temp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = file.string() + ": cannot create the capture (" + std::strerror(errno) + ")";
+    *error = shown_text(file.string()) + ": cannot create the capture (" + std::strerror(errno) + ")";
     return false;
   }
   ::close(fd);
   ::unlink(temp.c_str());
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
-    *error = file.string() + ": cannot create the capture (a folder of that name is in the way)";
+    *error = shown_text(file.string()) + ": cannot create the capture (a folder of that name is in the way)";
     return false;
   }
   return true;

@@ -41,7 +41,8 @@ class CaptureRecorder {
   /// one before makes its hold longer, not a new frame.
   void wait_begins(const emu::Frame& frame, bool key, uint64_t clock_readings);
   /// The run has ended: the last hold ends, and the capture is written to
-  /// `file` (atomically). False with *status 73 or 74 and *error.
+  /// `file` (atomically). False with *status 73 or 74 and *error; throws
+  /// std::bad_alloc when the encoder finds no memory.
   bool finish(const std::filesystem::path& file, uint64_t clock_readings, int* status, std::string* error);
   size_t frames() const { return held_.size(); }
 

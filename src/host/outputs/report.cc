@@ -16,6 +16,7 @@
 #include <set>
 #include <ctime>
 
+#include "host/core/quote.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "emu/q5820.h"
@@ -225,7 +226,7 @@ bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* 
   const bool opened = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!opened || !read_at(fd, 0, 8, &head) || std::memcmp(head.data(), kPngSignature, 8) != 0) {
     if (fd >= 0) ::close(fd);
-    *error = file.string() + ": not a PNG picture";
+    *error = shown_text(file.string()) + ": not a PNG picture";
     return false;
   }
   // Chunk by chunk, reading only the lengths and types, and the data of the
@@ -261,7 +262,7 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = path.string() + ": cannot create " + what + " (" + std::strerror(errno) + ")";
+    *error = shown_text(path.string()) + ": cannot create " + what + " (" + std::strerror(errno) + ")";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -281,14 +282,14 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot write " + what + " (" + std::strerror(why) + ")";
+    *error = shown_text(path.string()) + ": cannot write " + what + " (" + std::strerror(why) + ")";
     *status = EX_IOERR;
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     why = errno;
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot replace " + what + " (" + std::strerror(why) + ")";
+    *error = shown_text(path.string()) + ": cannot replace " + what + " (" + std::strerror(why) + ")";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -345,7 +346,7 @@ std::vector<ReportPicture> read_folder(const fs::path& dir) {
 int rebuild_report(const fs::path& dir, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    *error = dir.string() + ": not a snapshot folder";
+    *error = shown_text(dir.string()) + ": not a snapshot folder";
     return EX_NOINPUT;
   }
   int status = 0;
@@ -408,7 +409,7 @@ bool ReportWriter::write_whole(const std::vector<ReportPicture>& pictures, int* 
   if (!write_report_file(page, html, status, error)) return false;
   fd_ = ::open(page.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) {
-    *error = page.string() + ": cannot open the report page (" + std::strerror(errno) + ")";
+    *error = shown_text(page.string()) + ": cannot open the report page (" + std::strerror(errno) + ")";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -464,7 +465,7 @@ bool ReportWriter::add(const std::string& file, int width, int height, const Tex
     if (::ftruncate(fd_, static_cast<off_t>(cards_end_ + end_.size())) != 0) {
       // the page keeps what the failed write left
     }
-    *error = (dir_ / "index.html").string() + ": cannot write the report page (" + std::strerror(why) + ")";
+    *error = shown_text((dir_ / "index.html").string()) + ": cannot write the report page (" + std::strerror(why) + ")";
     *status = EX_IOERR;
     summary_ = before;
     return false;

@@ -1,6 +1,8 @@
 #include "host/window/window_display.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 
 #include "host/core/key_record.h"
 #include "host/core/mode_name.h"
+#include "host/core/quote.h"
 #include "host/core/signals.h"
 #include "host/outputs/snapshots.h"
 #include "host/screen/pixel_screen.h"
@@ -48,6 +51,44 @@ fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
   return dir / name;
 }
 
+// "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0" or both, for a message.
+std::string desktop_named() {
+  std::string out;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) out += (out.empty() ? "" : " or ") + std::string(name) + "=" + shown_text(v);
+  }
+  return out;
+}
+
+// The drivers of the desktops the environment names, Wayland first.
+std::string desktop_drivers() {
+  std::string out;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  if (wayland && *wayland) out = "wayland";
+  if (x && *x) out += out.empty() ? "x11" : ",x11";
+  return out;
+}
+
+// Runs `call` with SDL's messages and those of the libraries beneath it
+// (Xlib, libwayland) kept off the user's terminal: they write to standard
+// error themselves. What went wrong is in SDL_GetError.
+bool quietly(bool (*call)()) {
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, 2);
+  const bool ok = call();
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return ok;
+}
+
 class WindowDisplay : public Display {
  public:
   explicit WindowDisplay(const WindowOptions& options) : options_(options), screen_(options.notice_time) {}
@@ -61,21 +102,32 @@ class WindowDisplay : public Display {
     // A desktop to open the window on; SDL_VIDEODRIVER may name another
     // target (such as a framebuffer console) on purpose.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!graphical_display_named() && !(driver && *driver)) {
+    const bool chosen = driver && *driver;
+    if (!graphical_display_named() && !chosen) {
       if (why) *why = "no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       return false;
     }
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the desktop the environment names: SDL would else go on to a
+    // driver that opens no window at all (offscreen), and the run would wait
+    // for keys that never come.
+    const std::string named = desktop_named();
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop_drivers().c_str());
     // Before SDL's X driver starts: it keeps the handler it finds and puts
     // it back when it closes its connections, which is when the error shows.
     window::forgive_late_wakeups();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (why) *why = SDL_GetError();
+    if (!quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; })) {
+      if (why) *why = "cannot open a window on " + (chosen ? "SDL_VIDEODRIVER=" + std::string(driver) : named) +
+                      " (" + std::string(SDL_GetError()) + ")";
       return false;
     }
     sdl_ = true;
+    // A driver without a keyboard (offscreen, dummy): a wait for a key is
+    // the end of the input.
+    const char* current = SDL_GetCurrentVideoDriver();
+    keyless_ = current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0);
     // The picture is drawn here, whole pixels into the window's framebuffer.
     // X has one of its own (shared memory images): no GL context behind it
     // there. Other targets (Wayland) have none and get SDL's texture.
@@ -126,7 +178,7 @@ class WindowDisplay : public Display {
   }
 
   // Keys typed before the close still go to the program first.
-  bool input_ended() const override { return closed_ && keys_.empty(); }
+  bool input_ended() const override { return (closed_ || keyless_ended_) && keys_.empty(); }
 
   void set_status(const StatusInfo& info) override {
     screen_.set_status(info);
@@ -140,6 +192,10 @@ class WindowDisplay : public Display {
   std::optional<uint16_t> next_key(int timeout_ms) {
     ensure_window();
     update_title();
+    if (keyless_ && timeout_ms < 0 && keys_.empty()) {
+      keyless_ended_ = true;
+      return std::nullopt;
+    }
     const auto deadline = timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + milliseconds(timeout_ms);
     for (bool first = true;; first = false) {
       if (!keys_.empty() || closed_) break;
@@ -364,6 +420,7 @@ class WindowDisplay : public Display {
 
   WindowOptions options_;
   bool sdl_ = false;
+  bool keyless_ = false, keyless_ended_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;
   SDL_Surface* target_ = nullptr;
