@@ -31,7 +31,7 @@ expect 'vtu --graphics=' '--graphics=auto --graphics=kitty --graphics=sixel --gr
 expect 'vtu --graphics s' 'sixel symbols'
 expect 'vtu --modes=5' '--modes=50h --modes=51h --modes=52h --modes=5h'
 expect 'vtu --modes=12h,5' '--modes=12h,50h --modes=12h,51h --modes=12h,52h --modes=12h,5h'
-expect 'vtu -' '--capture --clock --display --dos-output --graphics --help --keys --machine --modes --record --snapshots --trace --version --wait -V -h'
+expect 'vtu -' '--capture --clock --display --dos-output --exact-timing --force-timing --graphics --help --keys --machine --modes --record --snapshots --trace --version --wait -V -h'
 expect 'vtu --display=' '--display=auto --display=none --display=terminal --display=window'
 expect 'vtu --clock=v' '--clock=virtual --clock=virtual:'
 expect 'vtu --keys=E' '--keys=END --keys=ENTER --keys=ESC'
@@ -52,7 +52,7 @@ expect 'vtu-pc --machine=m' '--machine=machines/'
 expect 'vtu-pc --machine machines st' 'status'
 expect 'vtu-pc status --json ' ''
 expect 'vtu-pc screenshot ' 'machines/ shot.png'
-expect 'vtu-pc set monitor=' 'monitor=8514 monitor=Extended_VESA monitor=Multi_Scan monitor=Multifrequency monitor=VESA monitor=VGA monitor=multisync'
+expect 'vtu-pc set monitor=' 'monitor=8514 monitor=Extended_VESA monitor=Multi_Scan monitor=Multifrequency monitor=VESA monitor=VGA monitor=edid: monitor=edid:auto monitor=multisync'
 expect 'vtu-pc set memory=' 'memory=0 memory=1 memory=2 memory=3'
 # the lines every shell completes alike
 for row in (string match -v -r '^#' < $here/common.txt)

@@ -39,6 +39,8 @@ struct HostOptions {
   bool modes_given = false;
   std::vector<uint16_t> modes;  // --modes=LIST: the log keyword's modes, in place of vtu.log
   bool machine_next_word = false;  // --machine took its value from the word after it
+  bool exact_timing = false;  // --exact-timing: the window's output takes the card's signals
+  bool force_timing = false;  // --force-timing: also those its monitor cannot take
   bool help = false;          // --help or -h
   bool version = false;       // --version or -V
   std::vector<std::string> program_args;  // the program's command line, untouched

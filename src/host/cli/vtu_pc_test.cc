@@ -209,8 +209,9 @@ TEST(VtuPc, UsageErrors) {
     std::string first_line;
   };
   const Case cases[] = {
-      {{}, "no command; the commands are status, set, reset, boot, screenshot, advise, report"},
-      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, advise, report"},
+      {{}, "no command; the commands are status, set, reset, boot, screenshot, advise, report, modeline, monitors"},
+      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, advise, report, modeline, "
+       "monitors"},
       {{"stauts"}, "unknown command \"stauts\"; did you mean \"status\"?"},
       {{"scr"}, "unknown command \"scr\"; did you mean \"screenshot\"?"},
       {{"adv", "--json"}, "unknown command \"adv\"; did you mean \"advise\"?"},
