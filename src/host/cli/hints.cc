@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -126,7 +127,11 @@ std::string restoring_command(const RunSeen& seen, uint8_t gc12, uint8_t gc13) {
 
 std::vector<std::string> command_line_hints(const RunSeen& seen) {
   std::vector<std::string> hints = program_word_hints(seen);
-  if (seen.modes_given && seen.run.test != harness::TestKind::kLog && seen.status < EX__BASE) {
+  // --modes unused, when nothing told already is the reason.
+  const bool told = seen.args.size() >= 4 || std::any_of(hints.begin(), hints.end(), [](const std::string& h) {
+                      return h.starts_with("host options go before") || h.starts_with("did you mean");
+                    });
+  if (seen.modes_given && seen.run.test != harness::TestKind::kLog && seen.status < EX__BASE && !told) {
     std::vector<std::string> fixed{"vtu"};
     for (const std::string& w : host_part(seen)) fixed.push_back(w);
     fixed.push_back(seen.args.empty() ? "M5" : seen.args[0]);

@@ -130,6 +130,13 @@ TEST(Hints, ModesWithoutTheLogKeyword) {
   seen = seen_after({}, {"M5", "log", "0"}, &status, {"--modes=12h"});
   seen.modes_given = true;
   EXPECT_EQ(command_line_hints(seen), std::vector<std::string>{});
+  // Where the log keyword was given but something else went wrong, that is said instead.
+  seen = seen_after({}, {"M5", "log", "0", "--snapshots=d"}, &status, {"--modes=12h"});
+  seen.modes_given = true;
+  EXPECT_EQ(command_line_hints(seen),
+            (std::vector<std::string>{
+                "host options go before the program's words: \"vtu --modes=12h --snapshots=d M5 log 0\"",
+                "the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words"}));
 }
 
 TEST(Hints, NoneWhenTheProgramReadNothing) {
