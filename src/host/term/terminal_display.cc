@@ -73,7 +73,11 @@ class TerminalDisplay : public Display {
         wait = wait < 0 ? left_ms : std::min(wait, left_ms);
       }
       bool ended = false;
-      auto key = term::read_key(tty_, wait, &ended);
+      term::Pan pan = term::Pan::kNone;
+      auto key = term::read_key(tty_, wait, &ended, &pan);
+      // Shift and an arrow pans a screen larger than the terminal; where
+      // there is nothing to pan it is the arrow.
+      if (key && pan != term::Pan::kNone && renderer_ && pan_view(pan)) continue;
       if (key) {
         if (!record_.note(*key)) continue;  // not in a script: dropped, so a replay stays exact
         return key;
@@ -136,6 +140,15 @@ class TerminalDisplay : public Display {
       if (have_status_) renderer_->set_status(status_text(status_, Clock::now()));
     }
     resize();
+  }
+
+  bool pan_view(term::Pan pan) {
+    const int dc = pan == term::Pan::kLeft ? -1 : pan == term::Pan::kRight ? 1 : 0;
+    const int dr = pan == term::Pan::kUp ? -1 : pan == term::Pan::kDown ? 1 : 0;
+    if (!renderer_->pan(dc, dr)) return false;
+    pending_ = true;
+    flush(true);
+    return true;
   }
 
   // Kitty answers its query before the device attributes; others answer the
