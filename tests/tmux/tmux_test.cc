@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain
+//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -741,20 +741,41 @@ void test_monitor(const std::string& vtu) {
 }
 
 
-// The row of the pane that holds `s` (-1: none), read as is or, for a
-// 40-column screen shown two terminal columns a character, every other
-// column.
-int row_with(const Grid& g, const std::string& s) {
-  for (size_t r = 0; r < g.size(); ++r) {
-    std::string t = row_text(g, r);
-    if (t.find(s) != std::string::npos) return static_cast<int>(r);
-    for (size_t from = 0; from < 2 && from < g[r].size(); ++from) {
-      std::string h;
-      for (size_t c = from; c < g[r].size(); c += 2) h += g[r][c].ch;
-      if (h.find(s) != std::string::npos) return static_cast<int>(r);
+// A row of the pane as words: the full-width forms a 40-column screen is
+// shown in as the characters they stand for, every run of blanks as one.
+std::string words_of(const Grid& g, size_t r) {
+  std::string out;
+  if (r >= g.size()) return out;
+  for (const PaneCell& c : g[r]) {
+    std::string ch = c.ch;
+    // U+FF01-FF5E: EF BC 81 - EF BD 9E, the printable ASCII characters.
+    if (ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xEF &&
+        (static_cast<unsigned char>(ch[1]) == 0xBC || static_cast<unsigned char>(ch[1]) == 0xBD)) {
+      const int cp = 0xFF00 + ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) + (static_cast<unsigned char>(ch[2]) & 0x3F);
+      ch = std::string(1, static_cast<char>(cp - 0xFEE0));
     }
+    if (ch == " " && (out.empty() || out.back() == ' ')) continue;
+    out += ch;
   }
+  return out;
+}
+
+// The row of the pane that holds the words `s` (-1: none).
+int row_with(const Grid& g, const std::string& s) {
+  std::string want;
+  for (char c : s)
+    if (!(c == ' ' && !want.empty() && want.back() == ' ')) want += c;
+  for (size_t r = 0; r < g.size(); ++r)
+    if (words_of(g, r).find(want) != std::string::npos) return static_cast<int>(r);
   return -1;
+}
+
+// Whether the row shows text in full-width forms (two columns a letter).
+bool full_width_row(const Grid& g, size_t r) {
+  if (r >= g.size()) return false;
+  for (const PaneCell& c : g[r])
+    if (c.ch == "\xef\xbc\xad") return true;  // Ｍ
+  return false;
 }
 
 // The size xterm, GNOME Terminal and PuTTY open at: one row short of the
@@ -769,7 +790,8 @@ void test_small(const std::string& vtu) {
   // One hidden row below: the marker in the bottom right corner.
   check(row_text(p.cells(), 23).ends_with("▼"), "no marker of the hidden row: " + row_text(p.cells(), 23));
   // No spare row: the status is the pane's title.
-  const std::string status = "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
+  const std::string status =
+      "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key — Shift+arrows pan";
   check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000), "the title is " + p.format("#{pane_title}"));
 
   current_case = "80x24 Monitor Type list";
@@ -847,10 +869,99 @@ void test_text(const std::string& vtu) {
     if (mode != char_modes[0]) c.keys("Space");
     if (!wait_until([&] { return snapshot_of(c, mode); }, 5000)) return fail(std::string("mode ") + mode + " did not come");
   }
-  check(wait_until([&] { return row_with(c.cells(), "D E F G H I J K L M N O P Q R S T") >= 0; }, 3000),
+  check(wait_until([&] { return row_with(c.cells(), "DEFGHIJKLMNOPQRST") >= 0; }, 3000),
         "04h's character screen does not read:\n" + c.text());
-  check(row_with(c.cells(), "P r e s s   a n y   k e y   t o   c o n t i n u e") >= 0, "no prompt:\n" + c.text());
+  check(row_with(c.cells(), "Press any key to continue") >= 0, "no prompt:\n" + c.text());
   stop(c);
+}
+
+// Every screen of the Mode Test list, in the order an automatic run shows
+// them, with the title the program writes on it (none on the direct-colour
+// screens, which are the pattern alone).
+struct ModeTitle {
+  const char* mode;
+  const char* title;
+  bool grid_of_25;  // a graphics screen whose text grid has 25 rows
+};
+const ModeTitle kModeTitles[] = {
+    {"00h", "Mode 0h Text 16 colors", false},         {"01h", "Mode 01h Text 16 colors", false},
+    {"02h", "Mode 02h Text 16 colors.", false},       {"03h", "Mode 03h Text 16 colors.", false},
+    {"04h", "Mode 04h Graphic 4 colors", true},       {"05h", "Mode 05h Graphic 4 colors", true},
+    {"06h", "Mode 06h Graphic 2 colors.", true},      {"07h", "Mode 07h Text 2(B&W) colors.", false},
+    {"0Dh", "Mode 0dh Graphic 16 colors", true},      {"0Eh", "Mode 0eh Graphic 16 colors.", true},
+    {"0Fh", "Mode 0fh Graphic 2(B&W) colors.", true}, {"10h", "Mode 10h Graphic 16 colors.", true},
+    {"11h", "Mode 11h Graphic 2(B&W) colors.", false}, {"12h", "Mode 12h Graphic 16 colors.", false},
+    {"13h", "Mode 13h Graphic 256 colors", true},     {"50h", "Mode 50h Text 16 colors.", false},
+    {"51h", "Mode 51h Text 16 colors.", false},       {"52h", "Mode 52h Text 16 colors.", false},
+    {"101h", "Mode 101h Graphic 640x480 256 colors.", false},
+    {"102h", "Mode 102h Graphic 800x600 16 colors.", false},
+    {"103h", "Mode 103h Graphic 800x600 256 colors.", false},
+    {"104h", "Mode 104h Graphic 1024x768 16 colors.", false},
+    {"105h", "Mode 105h Graphic 1024x768 256 colors.", false},
+    {"106h", "Mode 106h Graphic 1280x1024 16 colors.", false},
+    {"107h", "Mode 107h Graphic 1280x1024 256 colors.", false},
+    {"110h", nullptr, false}, {"111h", nullptr, false}, {"112h", nullptr, false}, {"113h", nullptr, false},
+    {"114h", nullptr, false}, {"115h", nullptr, false}, {"116h", nullptr, false}, {"117h", nullptr, false},
+};
+
+// The two sizes terminals open at most, 80x24 and 80x25, one pane each,
+// stepped through every mode of an automatic run together: each screen's
+// title reads as text; at 80x25 the status line gives way to the pane's
+// title on the screens whose text needs all 25 rows. At 80x24 the
+// 132-column screens show their words, and Shift+Right pans them.
+void test_titles(const std::string& vtu) {
+  const std::string autotest = "--snapshots=@DIR@/shots M7,1,2,2,1 autotest pause";
+  Pane p24(vtu, 80, 24, autotest), p25(vtu, 80, 25, autotest);
+  const Pane* panes[] = {&p24, &p25};
+  int index = 0;
+  for (const ModeTitle& m : kModeTitles) {
+    ++index;
+    for (const Pane* p : panes) {
+      const std::string size = p == &p24 ? "80x24" : "80x25";
+      current_case = std::string("mode ") + m.mode + " at " + size;
+      if (index > 1) p->keys("Space");
+      if (!wait_until([&] { return snapshot_of(*p, m.mode); }, 10000))
+        return fail(std::string("mode ") + m.mode + " did not come:\n" + p->text());
+      const std::string progress = "autotest " + std::to_string(index) + "/33 — " + m.mode;
+      check(wait_until([&] { return p->format("#{pane_title}").find(progress) != std::string::npos || p->shows(progress); }, 3000),
+            "no progress " + progress + "; title " + p->format("#{pane_title}"));
+      if (m.title) {
+        check(wait_until([&] { return row_with(p->cells(), m.title) >= 0; }, 3000),
+              std::string("the title does not read \"") + m.title + "\":\n" + p->text());
+      } else {
+        // The pattern fills the screen: most of the pane is drawn.
+        Grid g = p->cells();
+        int drawn = 0;
+        for (const auto& row : g)
+          for (const PaneCell& c : row) drawn += c.ch != " " || !(c.bg == kEga[0] || c.bg == Rgb{});
+        check(drawn > 80 * 18, "the pattern does not show:\n" + p->text());
+      }
+      if (std::string(m.mode) == "00h" || std::string(m.mode) == "01h")
+        check(full_width_row(p->cells(), static_cast<size_t>(std::max(row_with(p->cells(), m.title), 0))),
+              "40 columns are not in full-width forms:\n" + p->text());
+      if (p == &p25 && m.grid_of_25) {
+        Grid g = p->cells();
+        check(row_text(g, 24).find("autotest") == std::string::npos, "the status line takes row 25:\n" + p->text());
+        check(p->format("#{pane_title}").find(progress) != std::string::npos, "the title is " + p->format("#{pane_title}"));
+      }
+    }
+    if (std::string(m.mode) == "50h") {
+      current_case = "mode 50h at 80x24, panned";
+      check(p24.format("#{pane_title}").find(" — Shift+arrows pan") != std::string::npos,
+            "the title does not tell the pan key: " + p24.format("#{pane_title}"));
+      const int before = static_cast<int>(row_text(p24.cells(), static_cast<size_t>(row_with(p24.cells(), m.title))).find("Mode"));
+      p24.keys("S-Right");
+      check(wait_until([&] {
+              Grid g = p24.cells();
+              const int r = row_with(g, "Text 16 colors.");
+              return r >= 0 && static_cast<int>(row_text(g, static_cast<size_t>(r)).find("Text")) < before;
+            }, 3000),
+            "Shift+Right did not pan:\n" + p24.text());
+      check(!snapshot_of(p24, "51h"), "Shift+Right reached the program");
+    }
+  }
+  stop(p24);
+  stop(p25);
 }
 
 // Terminals that cannot show the screen, and a terminal with standard
@@ -893,7 +1004,7 @@ void test_plain(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -913,6 +1024,7 @@ int main(int argc, char** argv) {
   else if (which == "small") test_small(vtu);
   else if (which == "text") test_text(vtu);
   else if (which == "plain") test_plain(vtu);
+  else if (which == "titles") test_titles(vtu);
   else return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

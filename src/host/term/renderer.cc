@@ -123,6 +123,8 @@ bool Renderer::show(const emu::Frame& frame, Clock::time_point now) {
   const bool new_signal = timing_.note(frame, now);
   if (same && !range_changed && !new_signal) return false;
   const bool was_shown = have_frame_;
+  // A new screen is followed again, wherever the user panned the last.
+  if (!same) panned_ = false;
   frame_ = frame;
   have_frame_ = true;
   // Out of range, what the signal carries does not show.
@@ -216,7 +218,6 @@ bool Renderer::pan(int dcols, int drows) {
     view_col_ = col;
     view_row_ = row;
     panned_ = true;
-    panned_focus_ = text_focus(frame_);
     compose();
   }
   return true;
@@ -309,8 +310,6 @@ void Renderer::compose_text() {
   shown_cols_ = vis_cols;
   shown_rows_ = vis_rows;
   const Focus focus = text_focus(f);
-  // A view the user panned stays until what they act on moves.
-  if (panned_ && !(focus == panned_focus_)) panned_ = false;
   if (panned_) {
     view_col_ = std::clamp(view_col_, 0, f.cols - vis_cols);
     view_row_ = std::clamp(view_row_, 0, f.rows - vis_rows);

@@ -56,7 +56,7 @@ class Renderer {
   void set_status(const std::string& text);
   /// Moves the part of a text screen larger than the terminal that shows a
   /// quarter of the terminal that way (-1, 0 or 1 each); the view stays
-  /// there until what the user acts on moves. False when the screen shows
+  /// there until the screen changes. False when the screen shows
   /// whole that way: there is nothing to pan.
   bool pan(int dcols, int drows);
   /// True while only part of a text screen shows.
@@ -145,8 +145,7 @@ class Renderer {
   // first column and row, for screens of this size.
   int view_col_ = 0, view_row_ = 0, view_cols_ = 0, view_rows_ = 0;
   int shown_cols_ = 0, shown_rows_ = 0;  // how much of it shows (0: no text screen)
-  bool panned_ = false;                  // the user moved the view ...
-  Focus panned_focus_;                   // ... while this was what they act on
+  bool panned_ = false;                  // the user moved the view on this screen
 };
 
 }  // namespace host::term

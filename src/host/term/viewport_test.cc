@@ -162,7 +162,7 @@ TEST(Viewport, TheCursorStaysInViewOfAWideScreen) {
 
 // A 132-column screen in 80 columns shows its words; Shift and the arrows
 // pan it, the status line says so, and the view stays where it was put
-// until what the user acts on moves.
+// until the screen changes.
 TEST(Viewport, AWideScreenShowsItsWordsAndPans) {
   Screen s(80, 24);
   s.renderer.set_notice_time({});
@@ -190,7 +190,7 @@ TEST(Viewport, AWideScreenShowsItsWordsAndPans) {
   // The same screen again (a blink, a new wait): the view stays.
   s.show(f);
   EXPECT_EQ(s.term.row_text(1).find("Mode"), std::string::npos);
-  // A screen whose words moved: the view follows them again.
+  // A new screen: the view follows its words again.
   put_text(f, 26, 1, "                                                        ", 0x07);
   put_text(f, 2, 1, "Next", 0x07);
   s.show(f);
