@@ -212,7 +212,10 @@ int highlighted_row(const Grid& g, const std::string& must_contain) {
     std::string t = row_text(g, r);
     if (t.find(must_contain) == std::string::npos) continue;
     for (const PaneCell& c : g[r])
-      if (c.ch != " " && c.ch != "\xe2\x96\x93" && c.bg == kEga[7] && c.fg == kEga[0]) return static_cast<int>(r);
+      // Light grey and black, exactly or as the 256 colours have them (248, 16).
+      if (c.ch != " " && c.ch != "\xe2\x96\x93" && (c.bg == kEga[7] || c.bg == Rgb{1248, 0, 0}) &&
+          (c.fg == kEga[0] || c.fg == Rgb{1016, 0, 0}))
+        return static_cast<int>(r);
   }
   return -1;
 }
@@ -348,6 +351,47 @@ void test_menu_256(const std::string& vtu) {
         indices.insert(col.r - 1000);
       }
   check(indices.count(16) && indices.count(34) && indices.count(248), "black (16), green (34) or light grey (248) is missing");
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
+// The colour of a 256-colour index of the cube or the grey ramp.
+Rgb colour_of_index(int n) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (n >= 232) return Rgb{8 + 10 * (n - 232), 8 + 10 * (n - 232), 8 + 10 * (n - 232)};
+  n -= 16;
+  return Rgb{kLevels[n / 36], kLevels[n / 6 % 6], kLevels[n % 6]};
+}
+
+bool open_colour_test(const Pane& p, const std::string& mode_row);
+
+// Mode 13h's 256 colours in a plain 256-colour tmux, no COLORTERM: the
+// colours come from the cube and the grey ramp, and the grid's hues stay
+// hues (before, the dark greyish rings turned grey: 73 colours of hue
+// showed; now 110).
+void test_grid_256(const std::string& vtu) {
+  current_case = "mode 13h in 256 colours";
+  Pane p(vtu, 160, 50, "", false, false);
+  check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
+  p.keys("Down");
+  p.keys("Enter");
+  check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
+  if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the timing notice has gone
+  std::set<int> hues, greys;
+  for (const auto& row : p.cells())
+    for (const PaneCell& c : row)
+      for (const Rgb& col : c.ch == " " ? std::vector<Rgb>{c.bg} : std::vector<Rgb>{c.fg, c.bg}) {
+        if (col == Rgb{}) continue;
+        check(col.r >= 1016 && col.r < 1256, "a colour not from 16-255: " + col.str());
+        const Rgb rgb = colour_of_index(col.r - 1000);
+        (rgb.r == rgb.g && rgb.g == rgb.b ? greys : hues).insert(col.r - 1000);
+      }
+  std::printf("mode 13h in 256 colours: %zu colours of hue, %zu greys\n", hues.size(), greys.size());
+  check(hues.size() >= 95, std::to_string(hues.size()) + " colours of hue show");
+  check(greys.size() <= 24, std::to_string(greys.size()) + " greys show");  // the grid's 16, black, white, blends
+  p.keys("Escape");
+  check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
   leave_with_esc(p);
   check_terminal_restored(p, 0);
 }
@@ -1015,6 +1059,7 @@ int main(int argc, char** argv) {
   if (which == "menu") {
     test_menu(vtu);
     test_menu_256(vtu);
+    test_grid_256(vtu);
   }
   else if (which == "signals") test_signals(vtu);
   else if (which == "signal_table") test_signal_table(vtu);

@@ -152,9 +152,15 @@ class TerminalDisplay : public Display {
   }
 
   // Kitty answers its query before the device attributes; others answer the
-  // attributes only, listing 4 when they draw sixel.
+  // attributes only, listing 4 when they draw sixel. The true-colour
+  // questions come before the attributes too; a terminal that does not
+  // know them says nothing.
   void ask_terminal() {
-    tty_.write_all("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
+    const bool graphics = !caps_.graphics_known, colour = !caps_.truecolour_known;
+    std::string questions;
+    if (graphics) questions += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (colour) questions += term::kTruecolourQuestions;
+    tty_.write_all(questions + "\x1b[c");
     std::string reply;
     auto deadline = Clock::now() + milliseconds(200);
     while (Clock::now() < deadline) {
@@ -165,6 +171,8 @@ class TerminalDisplay : public Display {
       size_t da = reply.find("\x1b[?");
       if (da != std::string::npos && reply.find('c', da) != std::string::npos) break;
     }
+    if (colour) caps_.truecolour = term::replies_say_truecolour(reply);
+    if (!graphics) return;
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) {
       caps_.graphics = term::Graphics::kKitty;
     } else if (term::device_attributes_have_sixel(reply)) {
@@ -253,6 +261,23 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
+bool term::tmux_truecolour() {
+  std::FILE* p = ::popen("tmux display-message -p '#{client_termfeatures}' 2>/dev/null", "r");
+  if (!p) return false;
+  char line[512];
+  std::string features;
+  while (std::fgets(line, sizeof line, p)) features += line;
+  ::pclose(p);
+  // A comma-separated list: "256,RGB,title,..."
+  for (size_t start = 0; start < features.size();) {
+    size_t end = features.find_first_of(",\n", start);
+    if (end == std::string::npos) end = features.size();
+    if (features.compare(start, end - start, "RGB") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 term::Passthrough term::tmux_passthrough() {
   // The pane's own value, else the global one.
   std::FILE* p = ::popen(
@@ -278,7 +303,14 @@ std::unique_ptr<Display> term::make_terminal_display_on(const std::string& devic
     return nullptr;
   }
   term::Caps caps = term::caps_from_environment(getenv);
-  bool ask = options.graphics == "auto" && !caps.graphics_known;
+  // Without COLORTERM: the terminfo entry, tmux, or else the terminal itself.
+  if (!caps.truecolour_known && term::terminfo_entry_has_truecolour(term::terminfo_entry(term_name, getenv)))
+    caps.truecolour = caps.truecolour_known = true;
+  if (!caps.truecolour_known && caps.in_tmux) {
+    caps.truecolour = options.tmux_truecolour ? options.tmux_truecolour() : term::tmux_truecolour();
+    caps.truecolour_known = true;
+  }
+  bool ask = (options.graphics == "auto" && !caps.graphics_known) || !caps.truecolour_known;
   if (!term::apply_graphics_option(options.graphics, &caps)) {
     if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
     return nullptr;

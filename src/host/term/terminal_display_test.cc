@@ -321,6 +321,7 @@ TEST_F(TerminalDisplayTest, AForcedPictureProtocolInsideTmuxWithoutPassthroughFa
     TerminalOptions options;
     options.graphics = c.graphics;
     options.tmux_passthrough = [&] { return c.pass; };
+    options.tmux_truecolour = [] { return false; };
     std::string why;
     auto d = make_terminal_display_on(pty.slave(), options,
                                       environment({{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x,1,0"}}), &why);
@@ -335,6 +336,48 @@ TEST_F(TerminalDisplayTest, AForcedPictureProtocolInsideTmuxWithoutPassthroughFa
     pty.drain();
     EXPECT_EQ(shown.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, c.kitty_sent) << c.graphics;
     EXPECT_EQ(err.find("set -g allow-passthrough on") != std::string::npos, c.hint) << c.graphics << " " << err;
+  }
+}
+
+// No COLORTERM and no word in terminfo: the terminal is asked before the
+// first screen, and what it answers (or that it says nothing but its
+// device attributes) chooses direct colours or the 256.
+TEST_F(TerminalDisplayTest, WithoutColortermTheTerminalIsAskedForTrueColour) {
+  struct Case {
+    const char* terminal;
+    std::string reply;
+    bool truecolour;
+  };
+  const Case cases[] = {
+      {"xterm (DECRQSS)", "\x1bP0+r5463\x1b\\\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?64;1;2;6;22c", true},
+      {"kitty (XTGETTCAP)", "\x1bP1+r5463=\x1b\\\x1bP0+r524742\x1b\\\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c", true},
+      {"a 256-colour terminal", "\x1bP0+r5463\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c", false},
+      {"a terminal that knows none of it", "\x1b[?1;2c", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    TerminalOptions options;
+    options.graphics = "symbols";
+    auto d = make_terminal_display_on(pty.slave(), options, environment({{"TERM", "xterm-256color"}}), &why);
+    ASSERT_TRUE(d) << why;
+    // The terminal: it answers once the questions are all there.
+    std::string asked;
+    std::thread terminal([&] {
+      for (int i = 0; i < 100 && asked.find("\x1b[c") == std::string::npos; ++i) asked += pty.drain(20);
+      pty.type(c.reply);
+    });
+    d->present(screen("HELLO"));
+    terminal.join();
+    const std::string shown = asked + pty.drain();
+    d->close();
+    pty.drain();
+    EXPECT_NE(asked.find("\x1bP+q5463;524742\x1b\\"), std::string::npos) << c.terminal;
+    EXPECT_EQ(asked.find("\x1b_G"), std::string::npos) << c.terminal << ": the picture protocol was given";
+    const size_t frame = shown.find("\x1b[c");
+    ASSERT_NE(frame, std::string::npos) << c.terminal;
+    const std::string after = shown.substr(frame);
+    EXPECT_EQ(after.find("48;2;") != std::string::npos, c.truecolour) << c.terminal;
+    EXPECT_EQ(after.find("48;5;") != std::string::npos, !c.truecolour) << c.terminal;
   }
 }
 
