@@ -757,7 +757,7 @@ void test_monitor(const std::string& vtu) {
         // on the status line, which says that a key is awaited.
         const std::string status = row_text(g, 24);
         check(status.find("autotest 19/") != std::string::npos &&
-                  status.find(" — 101h — waiting for a key — VGA monitor: out of range") != std::string::npos,
+                  status.find(" — 101h 640x480 — VGA: out of range — waiting for a key") != std::string::npos,
               "the status line is " + status);
         for (size_t r = 0; r < 24 && r < g.size(); ++r)
           for (const PaneCell& c : g[r]) {
@@ -888,7 +888,8 @@ void test_text(const std::string& vtu) {
     check(wait_until([&] { return row_with(p.cells(), s.title) >= 0; }, 3000),
           std::string("the title does not read \"") + s.title + "\":\n" + p.text());
     const std::string status = row_text(p.cells(), 31);
-    check(status.find("autotest ") == 1 && status.find(std::string(" — ") + s.mode + " — waiting for a key") != std::string::npos,
+    check(status.find("autotest ") == 1 && status.find(std::string(" — ") + s.mode + " ") != std::string::npos &&
+              status.find(" — in range — waiting for a key") != std::string::npos,
           "the status line is " + status);
   });
   check(next == std::size(screens), "not every screen was seen");

@@ -3,7 +3,7 @@
 // title all show it.
 //
 //   vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key
-//   autotest 7/33 — 104h — next in 3 s
+//   vtu — autotest 7/33 — 104h 1024x768 — 48.4 kHz / 60 Hz — in range — next in 3 s
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -56,7 +56,8 @@ StatusInfo::Clock::time_point status_changes_at(const StatusInfo& info, StatusIn
 namespace host {
 
 /// The line in at most `width` characters: without its leading "vtu — ",
-/// then without the word "monitor", then cut with "…".
+/// then without the word "monitor", then without the scan rates, then cut
+/// with "…".
 std::string fit_status(const std::string& text, int width);
 
 }  // namespace host
