@@ -71,7 +71,7 @@ class Pane {
     dir_ = mkdtemp(tmpl);
     sock_ = "vtu-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n"
-                                          "set -g escape-time 0\n";
+                                          "set -g escape-time 0\nset -g history-limit 50000\n";
     std::string before = "stty -a > " + dir_ + "/stty.before; echo $$ > " + dir_ + "/shell.pid";
     std::string opts = options, first = setup;
     for (size_t at; (at = opts.find("@DIR@")) != std::string::npos;) opts.replace(at, 5, dir_);
@@ -110,6 +110,8 @@ class Pane {
   std::string tmux(const std::string& args) const { return run("tmux -L " + sock_ + " " + args + " 2>&1"); }
   void keys(const std::string& keys) const { tmux("send-keys " + keys); }
   std::string text() const { return tmux("capture-pane -p -N"); }
+  /// Everything the pane showed, the lines scrolled off too.
+  std::string history() const { return tmux("capture-pane -p -N -S -100000"); }
   bool shows(const std::string& s) const { return text().find(s) != std::string::npos; }
   bool wait_for(const std::string& s, int timeout_ms = 10000) const {
     return wait_until([&] { return shows(s); }, timeout_ms);
@@ -1012,14 +1014,46 @@ void test_titles(const std::string& vtu) {
 // Terminals that cannot show the screen, and a terminal with standard
 // output going elsewhere.
 void test_plain(const std::string& vtu) {
-  current_case = "TERM=dumb";
+  // No screen control: each screen as lines of text, an automatic run's
+  // screens one after the other.
+  current_case = "TERM=dumb, an automatic run";
   {
     Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
     check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
     check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
-    const std::string err = read_file(p.dir() + "/err.txt");
-    check(err.rfind("vtu: no terminal display: TERM is dumb; going on as with --display=none\n", 0) == 0, "stderr: " + err);
+    check(read_file(p.dir() + "/err.txt").empty(), "stderr: " + read_file(p.dir() + "/err.txt"));
     check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
+    const std::string all = p.history();
+    check(all.find("vtu: TERM is dumb, so the screens are shown as lines of text\n") != std::string::npos,
+          "no first line:\n" + all.substr(0, 2000));
+    for (const char* line : {"  Mode 03h Text 16 colors.\n", "  Mode 12h Graphic 16 colors.\n",
+                             "  Mode 102h Graphic 800x600 16 colors.\n", "-- vtu — autotest 14/33 — 12h 640x480 — "})
+      check(all.find(line) != std::string::npos, std::string("no \"") + line + "\" in the pane's lines");
+    check(all.find("\x1b") == std::string::npos, "escape sequences in the lines");
+  }
+  // The menus worked by lines of key words: the Monitor Type list, VESA
+  // chosen, the AUTOEXEC.BAT question answered.
+  current_case = "TERM=dumb, the menus";
+  {
+    Pane p(vtu, 100, 40, "", false, true, "export TERM=dumb");
+    check(p.wait_for("an empty line is ENTER)> "), "no prompt:\n" + p.text());
+    check(p.shows("> ▓▓▓▓▓▓▓▓║ MONITOR TYPE"), "the chosen row is not marked:\n" + p.text());
+    p.type("");
+    check(p.wait_for("> ▓║  Multi_Scan"), "no Monitor Type list, Multi_Scan marked:\n" + p.text());
+    p.type("bogus");
+    check(p.wait_for("vtu: unknown key \"bogus\"; keys are words as --keys takes them: ENTER ESC"),
+          "no word on a bad key:\n" + p.text());
+    p.type("DOWN down");
+    check(p.wait_for("> ▓║      VESA "), "DOWN DOWN did not mark VESA:\n" + p.text());
+    p.type("ENTER");
+    p.type("esc");
+    check(p.wait_for("Do you want to modify AUTOEXEC.BAT ? (y/n)"), "no question:\n" + p.text());
+    p.type("y");
+    check(wait_until([&] { return p.ended(); }), "vtu did not end on y");
+    check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
+    check(read_file(p.dir() + "/machine/c/AUTOEXEC.BAT").find("VTU.EXE M5") != std::string::npos,
+          "AUTOEXEC.BAT: " + read_file(p.dir() + "/machine/c/AUTOEXEC.BAT"));
+    check(p.stty_after() == p.stty_before(), "stty -a differs after vtu");
   }
   current_case = "standard output to a file";
   {

@@ -41,9 +41,10 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
 namespace host::term {
 
 /// The terminal display on `device`, its abilities read through `getenv`
-/// (and the terminfo entry of its TERM), else asked of the terminal;
-/// nullptr with the reason in *why when TERM is dumb or unset, the device is no terminal, the
-/// record file cannot be written, or --graphics names no method.
+/// (and the terminfo entry of its TERM), else asked of the terminal; where
+/// TERM is dumb or unset, the line display (line_display.h). nullptr with
+/// the reason in *why when the device is no terminal, the record file
+/// cannot be written, or --graphics names no method.
 std::unique_ptr<Display> make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                   const Getenv& getenv, std::string* why);
 

@@ -13,6 +13,7 @@
 #include "host/screen/blink.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
+#include "host/term/line_display.h"
 #include "host/term/renderer.h"
 #include "host/term/terminal.h"
 #include "host/term/tty.h"
@@ -298,10 +299,10 @@ term::Passthrough term::tmux_passthrough() {
 std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                        const Getenv& getenv, std::string* why) {
   const char* term_name = getenv("TERM");
-  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0) {
-    if (why) *why = term_name && *term_name ? "TERM is dumb" : "TERM is not set";
-    return nullptr;
-  }
+  // No screen control: the screens as lines of text.
+  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0)
+    return term::make_line_display(device, options.record_file, term_name && *term_name ? "TERM is dumb" : "TERM is not set",
+                                   why);
   term::Caps caps = term::caps_from_environment(getenv);
   // Without COLORTERM: the terminfo entry, tmux, or else the terminal itself.
   if (!caps.truecolour_known && term::terminfo_entry_has_truecolour(term::terminfo_entry(term_name, getenv)))

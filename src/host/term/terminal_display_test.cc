@@ -290,17 +290,56 @@ TEST_F(TerminalDisplayTest, LeavingPutsBackTheCursorShapeAndTitleOnlyWhenSet) {
   }
 }
 
-TEST_F(TerminalDisplayTest, ADumbOrUnsetTermIsNoTerminalDisplay) {
+// No screen control: the screens as lines of text, the menu's chosen row
+// marked, and keys typed as lines of key words; a line that names no key
+// says so and asks again; an empty line is ENTER. A screen the keys typed
+// ahead leave behind is not written.
+TEST_F(TerminalDisplayTest, ADumbOrUnsetTermShowsTheScreensAsLinesOfText) {
   struct Case {
     std::map<std::string, std::string> env;
-    const char* why;
+    const char* first_line;
   };
-  const Case cases[] = {{{{"TERM", "dumb"}}, "TERM is dumb"}, {{}, "TERM is not set"}, {{{"TERM", ""}}, "TERM is not set"}};
+  const Case cases[] = {{{{"TERM", "dumb"}}, "vtu: TERM is dumb, so the screens are shown as lines of text\n"},
+                        {{}, "vtu: TERM is not set, so the screens are shown as lines of text\n"}};
   for (const Case& c : cases) {
     std::string why;
     auto d = make_terminal_display_on(pty.slave(), {}, environment(c.env), &why);
-    EXPECT_FALSE(d);
-    EXPECT_EQ(why, c.why);
+    ASSERT_TRUE(d) << why;
+    emu::Frame menu = screen("  MODE TEST  ", 0x70);
+    put_text(menu, 30, 11, "MONITOR TYPE", 0x1F);
+    StatusInfo status;
+    status.awaiting = Awaiting::kKey;
+    d->set_status(status);
+    d->present(menu);
+    EXPECT_FALSE(d->read_key(0).has_value());
+    // The terminal's line discipline ends each line CR LF.
+    auto lines = [](std::string s) {
+      std::erase(s, '\r');
+      return s;
+    };
+    const std::string shown = lines(pty.drain());
+    EXPECT_TRUE(shown.starts_with(c.first_line)) << shown;
+    EXPECT_NE(shown.find("\n-- vtu — waiting for a key\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n                                MONITOR TYPE\n>                                 MODE TEST\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(shown.ends_with("an empty line is ENTER)> ")) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no screen control";
+    pty.type("DOWN enter y\n");
+    EXPECT_EQ(d->read_key(1000), uint16_t{0x5000});
+    d->present(screen("GONE BY"));  // typed ahead of: never written
+    EXPECT_EQ(d->read_key(0), uint16_t{0x1C0D});
+    EXPECT_EQ(d->read_key(0), uint16_t{0x1579});
+    pty.type("FLY\n\n");
+    d->present(screen("NEXT"));
+    EXPECT_EQ(d->read_key(1000), uint16_t{0x1C0D});
+    const std::string after = lines(pty.drain());
+    EXPECT_EQ(after.find("GONE BY"), std::string::npos) << after;
+    EXPECT_NE(after.find("vtu: unknown key \"FLY\"; keys are words as --keys takes them: ENTER ESC"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("NEXT"), std::string::npos) << after;
+    d->close();
+    pty.drain();
   }
 }
 

@@ -35,17 +35,7 @@ Focus text_focus(const emu::Frame& f) {
                             (f.cursor_start & 0x1F) <= (f.cursor_end & 0x1F) && f.cursor_col >= 0 &&
                             f.cursor_col < f.cols && f.cursor_row >= 0 && f.cursor_row < f.rows;
   if (cursor_shows && at_words(f, f.cursor_col, f.cursor_row)) return Focus{true, f.cursor_col, f.cursor_row, 1, 1};
-  for (int r = 0; r < f.rows; ++r) {
-    int start = -1;
-    for (int c = 0; c <= f.cols; ++c) {
-      bool lit = c < f.cols && (cell_at(f, c, r) >> 8) == kHighlight;
-      if (lit && start < 0) start = c;
-      if (!lit && start >= 0) {
-        if (c - start >= kMinHighlight) return Focus{true, start, r, c - start, 1};
-        start = -1;
-      }
-    }
-  }
+  if (Focus lit = highlighted_row(f); lit.valid) return lit;
   for (int r = f.rows - 1; r >= 0; --r) {
     int run = 0, first = -1, last = -1;
     for (int c = 0; c < f.cols; ++c) {
@@ -66,6 +56,21 @@ Focus text_focus(const emu::Frame& f) {
     }
   }
   return focus;
+}
+
+Focus highlighted_row(const emu::Frame& f) {
+  for (int r = 0; r < f.rows; ++r) {
+    int start = -1;
+    for (int c = 0; c <= f.cols; ++c) {
+      bool lit = c < f.cols && (cell_at(f, c, r) >> 8) == kHighlight;
+      if (lit && start < 0) start = c;
+      if (!lit && start >= 0) {
+        if (c - start >= kMinHighlight) return Focus{true, start, r, c - start, 1};
+        start = -1;
+      }
+    }
+  }
+  return Focus{false, 0, -1, 1, 1};
 }
 
 int scroll_to_show(int offset, int visible, int total, int first, int count) {

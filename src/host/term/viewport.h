@@ -20,6 +20,10 @@ struct Focus {
 /// is not followed.
 Focus text_focus(const emu::Frame& frame);
 
+/// The highlighted menu row (three or more cells black on light grey) of a
+/// text screen: its first column and length, row -1 when there is none.
+Focus highlighted_row(const emu::Frame& frame);
+
 /// The first of `visible` lines out of `total` that shows, starting from
 /// `offset` and moving as little as it must so that [first, first + count)
 /// shows (its start when it is larger than the view).
