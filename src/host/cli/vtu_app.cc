@@ -96,7 +96,9 @@ void tell_the_end(const RunRequest& request, HeldMachine& held, const RunOutputs
   if (status == harness::kExitLogMissing)
     complain(shown_text((held.config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
-    if (opt.keys_given)
+    if (out.window_closed)
+      complain(out.saved ? "window closed; machine saved" : "window closed");
+    else if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");
     else
       complain("the input has ended while the program waits for a key");

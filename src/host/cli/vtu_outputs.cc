@@ -192,7 +192,8 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
     complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
-  if (!commit_machine(*held.committer, m, true, &error)) {
+  out.saved = commit_machine(*held.committer, m, true, &error);
+  if (!out.saved) {
     complain(error);
     if (status == 0) status = held.committer->failure_status();
   }

@@ -71,6 +71,8 @@ struct RunOutputs {
   bool capturing = false;
   int snapshots_written = 0;  // known once finish_outputs ran
   std::atomic<int> out_of_range{0};  // pictures the monitor could not show
+  bool window_closed = false;  // the run ended because its window was closed
+  bool saved = false;          // the last commit was written
 };
 
 /// --help, --version or a refused option or key script: the status to end
