@@ -1021,7 +1021,7 @@ void test_plain(const std::string& vtu) {
     Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
     check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
     check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
-    check(read_file(p.dir() + "/err.txt").empty(), "stderr: " + read_file(p.dir() + "/err.txt"));
+    check(test_support::without_new_machine_line(read_file(p.dir() + "/err.txt")).empty(), "stderr: " + read_file(p.dir() + "/err.txt"));
     check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
     const std::string all = p.history();
     check(all.find("vtu: TERM is dumb, so the screens are shown as lines of text\n") != std::string::npos,

@@ -73,7 +73,8 @@ TEST(WindowDisplayOption, NoReachableDisplayNeverHangs) {
                             " timeout 20 " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
                             " " + c.option + " M5 log pause </dev/null >out.txt 2>err.txt";
     const int raw = std::system(cmd.c_str());
-    const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(t / "out.txt"), read_file(t / "err.txt")};
+    const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(t / "out.txt"),
+                   without_new_machine_line(read_file(t / "err.txt"))};
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "it waited";
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -362,7 +363,7 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsAnAutomaticRun) {
   ASSERT_TRUE(wait_until([&] { return (title = desktop_->title(w)).ends_with(" — next in 28 s"); }, 10)) << title;
   desktop_->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
-  EXPECT_EQ(read_file(t / "err.txt"), "vtu: window closed; machine saved\n");
+  EXPECT_EQ(without_new_machine_line(read_file(t / "err.txt")), "vtu: window closed; machine saved\n");
   Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
   EXPECT_NE(s.out.find("Monitor Type 6 Extended VESA"), std::string::npos) << s.out;
 }
