@@ -1,5 +1,6 @@
 #include "emu/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@ std::string regs_text(const platform::Regs& r) {
 uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
 constexpr uint32_t kConventionalSize = 0x100000;  // 1 MB, the device window cut out of it
+constexpr uint32_t kWindowStart = 0xA0000, kWindowEnd = 0xC0000;  // what the controller decodes
 
 }  // namespace
 
@@ -108,18 +110,62 @@ void Machine::out16(uint16_t port, uint16_t value) {
 
 uint8_t Machine::read8(uint16_t segment, uint16_t offset) {
   uint32_t a = physical(segment, offset);
-  if (a >= 0xA0000 && a < 0xC0000) return vga_->mem_read(a);
+  if (a >= kWindowStart && a < kWindowEnd) return vga_->mem_read(a);
   return ram_[a % kConventionalSize];
 }
 
 void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
   uint32_t a = physical(segment, offset);
-  if (a >= 0xA0000 && a < 0xC0000) {
+  if (a >= kWindowStart && a < kWindowEnd) {
     full_screen_ = true;
     vga_->mem_write(a, value);
     return;
   }
   ram_[a % kConventionalSize] = value;
+}
+
+// A run of `count` bytes from segment:offset in pieces: the offset wraps
+// within the segment as a string instruction's does, and each piece is
+// split where it enters and leaves the controller's window. `store` gets
+// (in the window or not, physical address, bytes, index of the first byte).
+template <typename Store>
+void Machine::poke_run(uint16_t segment, uint16_t offset, std::size_t count, const Store& store) {
+  note_other_activity();
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = std::min<std::size_t>(count - done, 0x10000u - offset);
+    uint32_t a = physical(segment, offset);
+    const uint32_t end = a + uint32_t(piece);
+    while (a < end) {
+      const bool device = a >= kWindowStart && a < kWindowEnd;
+      const uint32_t stop = std::min(end, device ? kWindowEnd : a < kWindowStart ? kWindowStart : end);
+      if (device) full_screen_ = true;
+      store(device, a, stop - a, done + (a - physical(segment, offset)));
+      a = stop;
+    }
+    done += piece;
+    offset = 0;
+  }
+}
+
+void Machine::poke_fill(uint16_t segment, uint16_t offset, uint8_t value, std::size_t count) {
+  poke_run(segment, offset, count, [&](bool device, uint32_t a, uint32_t n, std::size_t) {
+    if (device) {
+      vga_->mem_fill(a, n, value, value);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) ram_[(a + i) % kConventionalSize] = value;
+    }
+  });
+}
+
+void Machine::poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, std::size_t count) {
+  poke_run(segment, offset, count, [&](bool device, uint32_t a, uint32_t n, std::size_t first) {
+    if (device) {
+      vga_->mem_copy(a, from + first, n);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) ram_[(a + i) % kConventionalSize] = from[first + i];
+    }
+  });
 }
 
 void Machine::int16(platform::Regs& r) {

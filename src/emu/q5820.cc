@@ -25,6 +25,9 @@ void Q5820::mem_write(uint32_t address, uint8_t value) { s_->device.mem_write(ad
 void Q5820::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
   s_->device.mem_fill(address, count, even, odd);
 }
+void Q5820::mem_copy(uint32_t address, const uint8_t* from, uint32_t count) {
+  s_->device.mem_copy(address, from, count);
+}
 const LinearWindow& Q5820::linear_write_window() const { return s_->device.linear_window(); }
 
 uint8_t Q5820::reg(Block block, uint8_t index) const { return s_->device.raw(int(block), index); }

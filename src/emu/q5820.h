@@ -48,6 +48,9 @@ class Q5820 {
   /// A string store of `count` bytes from `address` (rep stosb, or rep stosw
   /// with `even` the low byte): the same as mem_write of each byte in turn.
   void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
+  /// A string move of `count` bytes into the window from `address` (rep
+  /// movsb): the same as mem_write of from[0], from[1]... in turn.
+  void mem_copy(uint32_t address, const uint8_t* from, uint32_t count);
   /// The linear write window; the reference stays valid for the device's life.
   const LinearWindow& linear_write_window() const;
 

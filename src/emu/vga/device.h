@@ -170,6 +170,9 @@ class Device {
   /// `count` bytes from `address` as mem_write stores them one after the
   /// other: `even` at even addresses, `odd` at odd ones.
   void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
+  /// `count` bytes from `address` as mem_write stores them one after the
+  /// other: from[0] first.
+  void mem_copy(uint32_t address, const uint8_t* from, uint32_t count);
   const LinearWindow& linear_window() const { return linear_; }
 
   uint8_t raw(int block, uint8_t index) const;
@@ -223,7 +226,9 @@ class Device {
   void load_latches(uint32_t planar);
   void planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask);
   uint8_t planar_read(uint32_t planar, int plane);
-  void fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second);
+  bool clip_run(uint32_t address, uint32_t count, uint32_t* offset, uint32_t* inside, uint32_t* skipped) const;
+  template <typename Bytes>
+  void store_run(uint32_t offset, uint32_t count, const Bytes& bytes);
 
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;
