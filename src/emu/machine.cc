@@ -233,6 +233,9 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
 }
 
 Frame Machine::render() {
+  // Stores through an armed window are not seen one by one: the next one
+  // arms it again, and the pages it covers count as written again.
+  platform::detail::forget_store_window();
   Frame f = vga_->render(bios_->state().mode);
   const MonitorModel& monitor = monitor_model(config_.straps.monitor);
   f.monitor = monitor.name;

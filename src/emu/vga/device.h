@@ -178,7 +178,9 @@ class Device {
   uint8_t raw(int block, uint8_t index) const;
   void set_raw(int block, uint8_t index, uint8_t value);
 
-  Frame render(uint16_t mode) const;
+  /// The picture now. The device keeps the last one and redraws only what
+  /// the registers and the pages written since say has changed.
+  Frame render(uint16_t mode);
   MonitorTiming timing() const;
 
   // The controller answers the probe with bit 7 set and bit 3 clear.
@@ -230,11 +232,29 @@ class Device {
   template <typename Bytes>
   void store_run(uint32_t offset, uint32_t count, const Bytes& bytes);
 
+  // render.cc: everything the picture is drawn from but video memory.
+  struct PictureInputs {
+    uint8_t id = 0, misc = 0, attr_index = 0, pel_mask = 0;
+    std::size_t vram_size = 0;
+    std::array<uint8_t, 5> seq{};
+    std::array<uint8_t, 256> gc{}, crtc{};
+    std::array<uint8_t, 0x15> attr{};
+    std::array<std::array<uint8_t, 3>, 256> dac{};
+    bool operator==(const PictureInputs&) const = default;
+  };
+  PictureInputs picture_inputs() const;
+  void update_picture();
+  bool redraw_lines(const PageSet& written_since);
+  void draw_picture();
+
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;
   Window window_;
   LinearWindow linear_;  // window_ seen from segment A000h, when it is linear
   std::array<uint8_t, 4> latch_{};
+  bool picture_drawn_ = false;  // picture_ shows what picture_from_ and memory gave
+  PictureInputs picture_from_;
+  Frame picture_;
 };
 
 /// A 6-bit DAC component as 8 bits: the top bits repeat into the bottom.
