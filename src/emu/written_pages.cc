@@ -1,14 +1,20 @@
 #include "emu/written_pages.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace emu {
 
 void PageSet::add(std::size_t at, std::size_t count) {
   if (count == 0) return;
-  const std::size_t last = (at + count - 1) >> kPageShift;
-  for (std::size_t page = at >> kPageShift; page <= last && page < kMaxPages; ++page)
-    bits_[page >> 6] |= uint64_t{1} << (page & 63);
+  const std::size_t first = at >> kPageShift;
+  const std::size_t last = std::min<std::size_t>((at + count - 1) >> kPageShift, kMaxPages - 1);
+  // A word of 64 pages at a time: the bits from `first` to `last` in it.
+  for (std::size_t page = first; page <= last; page = (page | 63) + 1) {
+    const std::size_t end = std::min<std::size_t>(last, page | 63);
+    const uint64_t bits = ~uint64_t{0} >> (63 - (end - page)) << (page & 63);
+    bits_[page >> 6] |= bits;
+  }
 }
 
 bool PageSet::empty() const {

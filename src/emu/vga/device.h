@@ -165,6 +165,7 @@ class Device {
 
   uint8_t io_read(uint16_t port);
   void io_write(uint16_t port, uint8_t value);
+  void io_write_string(uint16_t port, const uint8_t* bytes, std::size_t count);
   uint8_t mem_read(uint32_t address);
   void mem_write(uint32_t address, uint8_t value);
   /// `count` bytes from `address` as mem_write stores them one after the
@@ -220,6 +221,7 @@ class Device {
   // dac.cc
   uint8_t dac_read(uint16_t port);
   void dac_write(uint16_t port, uint8_t value);
+  void dac_write_string(const uint8_t* bytes, std::size_t count);  // to the data port, in turn
   // misc.cc
   uint8_t input_status_1();
   bool crtc_port(uint16_t port) const;
