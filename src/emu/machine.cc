@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
-#include "base/text.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
 #include "emu/console.h"
@@ -19,11 +20,42 @@ namespace emu {
 
 namespace {
 
-using base::hex;
+// A trace line built in place: a port access or an interrupt costs no
+// allocation on its way to the trace, and its fields are stored straight
+// (an interrupt is traced twice a call, and a test pattern makes thousands).
+class LineText {
+ public:
+  template <std::size_t N>
+  LineText& text(const char (&s)[N]) {
+    if (n_ + N - 1 > sizeof buf_) return *this;
+    for (std::size_t i = 0; i + 1 < N; ++i) buf_[n_ + i] = s[i];
+    n_ += N - 1;
+    return *this;
+  }
+  /// `value` in exactly `digits` (2 or 4) upper-case hex digits.
+  LineText& hex(unsigned value, int digits) {
+    if (n_ + 4 > sizeof buf_) return *this;
+    char* p = buf_ + n_;
+    if (digits == 4) {
+      p[0] = kDigits[(value >> 12) & 15];
+      p[1] = kDigits[(value >> 8) & 15];
+      p += 2;
+    }
+    p[0] = kDigits[(value >> 4) & 15];
+    p[1] = kDigits[value & 15];
+    n_ += std::size_t(digits == 4 ? 4 : 2);
+    return *this;
+  }
+  LineText& regs(const platform::Regs& r) {
+    return text("AX=").hex(r.ax, 4).text(" BX=").hex(r.bx, 4).text(" CX=").hex(r.cx, 4).text(" DX=").hex(r.dx, 4);
+  }
+  std::string_view view() const { return {buf_, n_}; }
 
-std::string regs_text(const platform::Regs& r) {
-  return "AX=" + hex(r.ax, 4) + " BX=" + hex(r.bx, 4) + " CX=" + hex(r.cx, 4) + " DX=" + hex(r.dx, 4);
-}
+ private:
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf_[160];
+  std::size_t n_ = 0;
+};
 
 uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
@@ -92,17 +124,17 @@ int Machine::clock_seconds() {
 
 uint8_t Machine::in8(uint16_t port) {
   uint8_t value = vga_->io_read(port);
-  if (trace_->active()) trace_->line("in8 " + hex(port, 4) + " " + hex(value, 2));
+  if (trace_->ports_active()) trace_->line(LineText().text("in8 ").hex(port, 4).text(" ").hex(value, 2).view());
   return value;
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-  if (trace_->active()) trace_->line("out8 " + hex(port, 4) + " " + hex(value, 2));
+  if (trace_->ports_active()) trace_->line(LineText().text("out8 ").hex(port, 4).text(" ").hex(value, 2).view());
   vga_->io_write(port, value);
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-  if (trace_->active()) trace_->line("out16 " + hex(port, 4) + " " + hex(value, 4));
+  if (trace_->ports_active()) trace_->line(LineText().text("out16 ").hex(port, 4).text(" ").hex(value, 4).view());
   // One bus cycle to the card: the low byte at the port, the high byte at the next.
   vga_->io_write(port, static_cast<uint8_t>(value & 0xFF));
   vga_->io_write(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
@@ -209,7 +241,9 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
   bool key_wait = (vector == 0x16 && (r.ah() == 0x00 || r.ah() == 0x01 || r.ah() == 0x10 || r.ah() == 0x11)) ||
                   (vector == 0x21 && r.ah() == 0x07);
   note_activity(key_wait, WaitKind::kKey);
-  std::string before = trace_->active() ? "int " + hex(vector, 2) + " " + regs_text(r) : std::string();
+  const bool traced = trace_->active();
+  LineText line;
+  if (traced) line.text("int ").hex(vector, 2).text(" ").regs(r);
   switch (vector) {
     case 0x10:
       if (r.ah() == 0x00 || r.ax == 0x4F02) full_screen_ = true;
@@ -228,7 +262,7 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
       break;  // no handler: an IRET
   }
   if (trace_->active()) {
-    trace_->line(before + " -> " + regs_text(r) + " CF=" + (r.carry ? "1" : "0") + " ZF=" + (r.zero ? "1" : "0"));
+    trace_->line(line.text(" -> ").regs(r).text(r.carry ? " CF=1" : " CF=0").text(r.zero ? " ZF=1" : " ZF=0").view());
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "emu/heap.h"
 #include "emu/keyboard.h"
 #include "emu/machine_fixture.h"
+#include "emu/trace.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -36,6 +39,30 @@ TEST(MachineBus, PortAccessesAreTracedInOrder) {
   std::snprintf(expect_in, sizeof expect_in, "in8 03CF %02X", gc05);
   EXPECT_EQ(pc.machine().trace().lines(),
             (std::vector<std::string>{"out8 03CE 05", expect_in, "out16 03CE 4005", "in8 03CF 40"}));
+}
+
+// A reader takes the lines as they come, whether they are kept or not; with
+// the ports left out, the interrupts are traced as before.
+TEST(MachineBus, AReaderTakesTheLinesAndThePortsCanBeLeftOut) {
+  MachineFixture pc;
+  Trace& trace = pc.machine().trace();
+  std::vector<std::string> read;
+  trace.set_reader([&read](std::string_view line) { read.emplace_back(line); });
+  trace.clear();
+  trace.record(false);
+  platform::out8(0x3CE, 0x05);
+  trace.trace_ports(false);
+  platform::out16(0x3CE, 0x4005);
+  platform::in8(0x3CF);
+  platform::Regs r;
+  r.ax = 0x0F00;
+  platform::int86(0x10, r);
+  trace.set_reader(nullptr);
+  platform::out8(0x3CE, 0x05);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], "out8 03CE 05");
+  EXPECT_EQ(read[1].substr(0, 40), "int 10 AX=0F00 BX=0000 CX=0000 DX=0000 -");
+  EXPECT_TRUE(trace.lines().empty());
 }
 
 TEST(MachineBus, WordOutputReachesIndexThenData) {

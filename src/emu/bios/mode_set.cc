@@ -200,13 +200,13 @@ void VideoBios::load_font(const ModeInfo& m) {
   ports_.gc_write(0x04, 0x02);
   ports_.gc_write(0x05, 0x00);
   ports_.gc_write(0x06, 0x04);
+  // 32 bytes a character, the rows past its height blank: one string move.
   const uint8_t* font = font_table(m.char_height);
+  std::array<uint8_t, 256 * 32> glyphs{};
   for (int code = 0; code < 256; ++code) {
-    for (int row = 0; row < 32; ++row) {
-      const uint8_t bits = row < m.char_height ? font[code * m.char_height + row] : 0;
-      vga_.mem_write(0xA0000 + code * 32 + row, bits);
-    }
+    for (int row = 0; row < m.char_height && row < 32; ++row) glyphs[code * 32 + row] = font[code * m.char_height + row];
   }
+  vga_.mem_copy(0xA0000, glyphs.data(), uint32_t(glyphs.size()));
   ports_.seq_write(0x02, m.regs->seq[1]);
   ports_.seq_write(0x04, m.regs->seq[3]);
   ports_.gc_write(0x04, m.regs->gc[4]);

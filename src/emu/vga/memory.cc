@@ -58,6 +58,12 @@ struct FillBytes {
     *value = first;
     return first == second;
   }
+  // True when the bytes take turns: *even at the run's even positions.
+  bool pairs(uint8_t* even, uint8_t* odd) const {
+    *even = first;
+    *odd = second;
+    return true;
+  }
   void put(uint8_t* out, std::size_t from, std::size_t n) const {
     if (first == second) {
       std::memset(out, first, n);
@@ -70,6 +76,7 @@ struct CopyBytes {
   const uint8_t* from;
   uint8_t operator[](std::size_t i) const { return from[i]; }
   bool uniform(uint8_t*) const { return false; }
+  bool pairs(uint8_t*, uint8_t*) const { return false; }
   void put(uint8_t* out, std::size_t at, std::size_t n) const { std::memcpy(out, from + at, n); }
 };
 
@@ -286,6 +293,15 @@ void Device::store_run(uint32_t offset, uint32_t count, const Bytes& bytes) {
       // address offset & ~1.
       const uint32_t even_mask = map_mask & planes_of_bits(0x05), odd_mask = map_mask & planes_of_bits(0x0A);
       const std::size_t first = (offset & ~1u) + std::size_t(window_.write_bank);
+      uint8_t even = 0, odd = 0;
+      if (simple && !(offset & 1) && !(count & 1) && count > 0 && bytes.pairs(&even, &odd) &&
+          first + count - 2 < planes) {
+        // A fill of cells (character and attribute): one word a pair.
+        const uint32_t data = (every_plane(even) & even_mask) | (every_plane(odd) & odd_mask);
+        for (std::size_t k = 0; k < count; k += 2) put_planes(m + (first + k) * 4, data, even_mask | odd_mask);
+        written.mark(first * 4, (count - 2) * 4 + 1);
+        return;
+      }
       std::size_t i = 0;
       for (; i < count; ++i) {
         const uint32_t o = offset + uint32_t(i);
