@@ -10,7 +10,7 @@
 
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "patterns/color_tests.h"
 #include "reference.h"
 #include "shown_screen.h"

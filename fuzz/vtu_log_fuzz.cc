@@ -15,7 +15,7 @@
 #include "emu/dos.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "logged_modes.h"
 #include "text_mode.h"
 

@@ -14,7 +14,7 @@
 #include "logged_modes.h"
 #include "text_mode.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "emu/bios/fonts.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
 #include "emu/console.h"
@@ -271,9 +272,13 @@ Frame Machine::render() {
   // arms it again, and the pages it covers count as written again.
   platform::detail::forget_store_window();
   Frame f = vga_->render(bios_->state().mode);
-  const MonitorModel& monitor = monitor_model(config_.straps.monitor);
-  f.monitor = monitor.name;
-  f.in_range = syncs_to(monitor, f.timing);
+  const Monitor monitor = config_.straps.monitor_on_cable();
+  f.monitor_edid = monitor.edid();
+  f.monitor = monitor.name();
+  f.in_range = monitor.syncs_to(f.timing);
+  // A graphics mode's text is the BIOS's drawing, in the font of its mode.
+  if (!f.text) f.font = rom_font(bios_->state().char_height);
+  f.notice_font = rom_font(16);
   return f;
 }
 

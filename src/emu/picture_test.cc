@@ -11,7 +11,7 @@
 
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
-#include "emu/machine_fixture.h"
+#include "emu/testing/machine_fixture.h"
 #include "emu/q5820.h"
 #include "platform/memory.h"
 #include "platform/ports.h"

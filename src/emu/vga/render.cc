@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,7 @@ class Painter {
   /// The bytes of memory display line y reads in a linear format: false
   /// when they wrap at the end of memory.
   bool linear_source(int y, std::size_t* at, std::size_t* count) const;
+  Font font() const;
 
  private:
   uint8_t plane(uint32_t planar, int p) const { return d_.vram[wrap(planar, planes_) * 4 + p]; }
@@ -152,6 +154,22 @@ void Painter::text() {
       text_cell(col, row, ch, at, f_.cursor_visible && col == f_.cursor_col && row == f_.cursor_row);
     }
   }
+}
+
+// The font of plane 2 that attributes with bit 3 clear select (sequencer
+// 03h bits 4, 1-0), read as text_cell reads it, into a copy for the frame.
+Font Painter::font() const {
+  const uint8_t cm = d_.seq.char_map_select();
+  const int map = ((cm >> 2) & 4) | (cm & 3);
+  const uint32_t base = uint32_t(map & 3) * 0x4000 + uint32_t(map >> 2) * 0x2000;
+  auto rows = std::make_shared<std::vector<uint8_t>>(256 * 32);
+  for (uint32_t i = 0; i < 256 * 32; ++i) (*rows)[i] = plane(base + i, 2);
+  Font f;
+  f.rows = rows->data();
+  f.height = std::min(g_.scan_per_row, 32);  // lines below the 32nd are blank
+  f.stride = 32;
+  f.copy = std::move(rows);
+  return f;
 }
 
 void Painter::text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_here) {
@@ -449,6 +467,7 @@ void Device::draw_picture() {
     f.char_height = g.scan_per_row;
     resize_keeping(f.cells, std::size_t(f.cols) * f.rows);
     painter.text();
+    f.font = painter.font();
   } else {
     f.cells.clear();
     if (visible) {
