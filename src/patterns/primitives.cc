@@ -142,7 +142,7 @@ void make_pixels(Hue& hue, int count, bool three_bytes, bool six_bit_green, uint
 bool store_padded_pixels(WindowCursor& w, const uint8_t* bytes, int pixels) {
   const int fit = w.offset >= 0xFFFB ? 0 : (0xFFFD - w.offset) / 3;  // from offsets FFFAh and below
   const int stored = fit < pixels ? fit : pixels;
-  platform::poke_copy(kGraphicsWindow, w.offset, bytes, static_cast<std::size_t>(stored) * 3);
+  if (stored > 0) platform::poke_copy(kGraphicsWindow, w.offset, bytes, static_cast<std::size_t>(stored) * 3);
   w.offset = static_cast<uint16_t>(w.offset + stored * 3);
   if (stored == pixels) return false;
   w.next_bank();
