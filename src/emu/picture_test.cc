@@ -132,5 +132,40 @@ TEST(Picture, EveryRenderShowsWhatAFirstPictureWould) {
   }
 }
 
+// A line that reads what the line above reads takes its picture; one that
+// differs from it in its last or its first byte does not.
+TEST(Picture, LinesLikeTheOneAboveAndLinesThatDifferAtAnEnd) {
+  struct Case {
+    uint16_t mode;
+    uint32_t pitch, pixel_bytes;
+    uint8_t fill, mark;  // every byte, and the byte that differs
+  };
+  for (const Case& c : {Case{0x101, 640, 1, 0x07, 0x0C}, Case{0x117, 2048, 2, 0x00, 0xFF}, Case{0x112, 2048, 3, 0x10, 0xE0}}) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    MachineFixture pc;
+    Machine& m = pc.machine();
+    ASSERT_TRUE(m.bios().set_mode(c.mode));
+    platform::poke_fill(0xA000, 0, c.fill, 16 * c.pitch);
+    const Frame before = m.render();
+    const uint32_t last = uint32_t(before.width) - 1;
+    // The last byte line 5 reads, and the first byte of line 6.
+    platform::poke8(0xA000, uint16_t(5 * c.pitch + (last + 1) * c.pixel_bytes - 1), c.mark);
+    platform::poke8(0xA000, uint16_t(6 * c.pitch), c.mark);
+    for (const Frame& f : {m.render(), first_picture_of(m)}) {
+      auto rgb = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &f.rgb[(size_t(y) * f.width + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+      };
+      const Rgb plain = rgb(last, 4), marked = rgb(last, 5);
+      EXPECT_NE(plain, marked);
+      EXPECT_EQ(rgb(0, 5), plain);
+      EXPECT_NE(rgb(0, 6), plain);
+      EXPECT_EQ(rgb(last, 6), plain);
+      EXPECT_EQ(rgb(0, 7), plain);
+      EXPECT_EQ(rgb(last, 7), plain);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace emu

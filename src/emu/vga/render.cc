@@ -113,6 +113,9 @@ class Painter {
 
   void text();
   void graphics_line(int y);
+  /// graphics_line, but a direct-colour line that reads the bytes the line
+  /// above reads takes that line's RGB.
+  void graphics_line_or_above(int y);
   /// The bytes of memory display line y reads in a linear format: false
   /// when they wrap at the end of memory.
   bool linear_source(int y, std::size_t* at, std::size_t* count) const;
@@ -232,6 +235,20 @@ void Painter::graphics_line(int y) {
     case PixelFormat::kDirect24: direct_line(&f_.rgb[std::size_t(y) * f_.width * 3], ma); break;
     case PixelFormat::kText: break;
   }
+}
+
+void Painter::graphics_line_or_above(int y) {
+  const bool direct = g_.format == PixelFormat::kDirect555 || g_.format == PixelFormat::kDirect565 ||
+                      g_.format == PixelFormat::kDirect24;
+  std::size_t at = 0, count = 0, above = 0, above_count = 0;
+  if (direct && y > 0 && linear_source(y, &at, &count) && linear_source(y - 1, &above, &above_count) &&
+      (at == above || std::memcmp(&d_.vram[at], &d_.vram[above], count) == 0)) {
+    const std::size_t bytes = std::size_t(f_.width) * 3;
+    uint8_t* out = &f_.rgb[std::size_t(y) * bytes];
+    std::memcpy(out, out - bytes, bytes);
+    return;
+  }
+  graphics_line(y);
 }
 
 bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
@@ -358,10 +375,18 @@ PaletteWords palette_words(const std::vector<Rgb>& palette) {
   return words;
 }
 
-// Line y of the picture's indices to RGB through the palette.
+// Line y of the picture's indices to RGB through the palette; a line with
+// the indices of the line above takes that line's RGB (a picture of bands
+// and blocks converts once a band).
 void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
   const std::size_t w = std::size_t(f.width);
-  rgb_of_indices(&f.rgb[std::size_t(y) * w * 3], &f.index[std::size_t(y) * w], lut.data(), w);
+  const uint8_t* in = &f.index[std::size_t(y) * w];
+  uint8_t* out = &f.rgb[std::size_t(y) * w * 3];
+  if (y > 0 && std::memcmp(in, in - w, w) == 0) {
+    std::memcpy(out, out - w * 3, w * 3);
+    return;
+  }
+  rgb_of_indices(out, in, lut.data(), w);
 }
 
 // `v` of `n` elements, its storage kept when it has the size already; the
@@ -420,7 +445,7 @@ bool Device::redraw_lines(const PageSet& written_since) {
   for (int y = 0; y < g.height; ++y) {
     std::size_t at = 0, count = 0;
     if (painter.linear_source(y, &at, &count) && !written_since.holds_any(at, count)) continue;
-    painter.graphics_line(y);
+    painter.graphics_line_or_above(y);
     if (f.indexed) indices_to_rgb(f, lut, y);
   }
   return true;
@@ -471,7 +496,7 @@ void Device::draw_picture() {
   } else {
     f.cells.clear();
     if (visible) {
-      for (int y = 0; y < g.height; ++y) painter.graphics_line(y);
+      for (int y = 0; y < g.height; ++y) painter.graphics_line_or_above(y);
     }
   }
   if (!visible) {
