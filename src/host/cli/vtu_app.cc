@@ -48,12 +48,15 @@ std::string folder_for_message(const std::string& dir) {
 }
 
 // After the run: the hints for its command line and what ended it.
-void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, int snapshots_written, int status) {
+void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, const RunOutputs& out, int status) {
+  const int snapshots_written = out.snapshots_written;
   for (const std::string& hint : command_line_hints(opt.program_args, status, harness::program_run())) complain(hint);
   if (status == harness::kExitLogMissing)
     complain(shown_text((config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
-    if (opt.keys_given)
+    if (out.window_closed)
+      complain(out.saved ? "window closed; machine saved" : "window closed");
+    else if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");
     else
       complain("the input has ended while the program waits for a key");
@@ -152,7 +155,7 @@ int run_vtu(const std::vector<std::string>& words) {
   int status = run_attached(request, held, out, pass);
   status = finish_outputs(request.opt, held, out, pass, status);
   held.lock.release();
-  tell_the_end(request.opt, held.config, out.snapshots_written, status);
+  tell_the_end(request.opt, held.config, out, status);
   if (int sig = stop_signal()) reraise(sig);
   return status;
 }

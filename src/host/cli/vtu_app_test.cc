@@ -321,7 +321,8 @@ TEST(VtuEndToEnd, AMissingVtuLogEndsWithItsOwnStatus) {
 namespace host {
 namespace {
 
-// Without a terminal, --display=terminal says why once and ends with 69.
+// Without a terminal, --display=terminal says why once and ends with 69,
+// whatever TERM says (a dumb one has its screens as lines of text).
 TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
   struct Case {
     const char* env;
@@ -329,8 +330,8 @@ TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
   };
   const Case cases[] = {
       {"TERM=xterm", "vtu: no terminal display: /dev/tty: No such device or address\n"},
-      {"TERM=dumb", "vtu: no terminal display: TERM is dumb\n"},
-      {"TERM=", "vtu: no terminal display: TERM is not set\n"},
+      {"TERM=dumb", "vtu: no terminal display: /dev/tty: No such device or address\n"},
+      {"TERM=", "vtu: no terminal display: /dev/tty: No such device or address\n"},
   };
   for (const Case& c : cases) {
     TempDir t;

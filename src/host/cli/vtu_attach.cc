@@ -33,6 +33,7 @@ void attach_output(emu::Machine& m, Display* display, ProgramOutput& pass) {
     display->idle();
     if (display->input_ended()) throw emu::KeysExhausted("the window is closed");
   };
+  if (display) m.clock().set_rest(display->clock_rest());
   m.on_bell = [display]() {
     if (display)
       display->bell();
@@ -60,7 +61,10 @@ void attach_waits(const RunRequest& request, HeldMachine& held, RunOutputs& out,
       StatusInfo status;
       note_wait(frame, kind, StatusInfo::Clock::now(), &status);
       display->set_status(status);
-      if (m.full_screen()) display->present(frame);
+      if (m.full_screen()) {
+        if (display->wants_signal()) display->set_signal(emu::card_timing(m.vga(), frame));
+        display->present(frame);
+      }
     }
     if (out.capturing) out.capture.wait_begins(frame, kind == emu::WaitKind::kKey, m.clock().readings());
     if (out.snapshotting) {
@@ -95,6 +99,7 @@ void detach(emu::Machine& m, RunResources& res) {
   m.on_stdout = nullptr;
   m.on_bell = nullptr;
   m.on_clock_poll = nullptr;
+  m.clock().set_rest(nullptr);
   m.keyboard().set_source(nullptr);
   if (res.display) {
     res.display->close();
@@ -122,6 +127,7 @@ int run_attached(const RunRequest& request, HeldMachine& held, RunOutputs& out, 
     complain(failure_message(e));
     status = EX_SOFTWARE;
   }
+  out.window_closed = display && display->closed_by_user();
   detach(m, out.res);
   return status;
 }

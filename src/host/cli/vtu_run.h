@@ -65,6 +65,8 @@ struct RunOutputs {
   CaptureRecorder capture;
   bool capturing = false;
   int snapshots_written = 0;  // known once finish_outputs ran
+  bool window_closed = false;  // the run ended because its window was closed
+  bool saved = false;          // the last commit was written
 };
 
 /// --help, --version or a refused option or key script: the status to end
