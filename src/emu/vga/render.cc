@@ -110,6 +110,11 @@ class Painter {
   }
 
   const Geometry& geometry() const { return g_; }
+  /// The frame's arrays, sized for the picture and its own, to draw into.
+  void start(uint8_t* index, uint8_t* rgb) {
+    index_ = index;
+    rgb_ = rgb;
+  }
 
   void text();
   void graphics_line(int y);
@@ -123,7 +128,7 @@ class Painter {
 
  private:
   uint8_t plane(uint32_t planar, int p) const { return d_.vram[wrap(planar, planes_) * 4 + p]; }
-  uint8_t* index_row(int y) { return &f_.index[std::size_t(y) * f_.width]; }
+  uint8_t* index_row(int y) { return index_ + std::size_t(y) * f_.width; }
 
   void text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_here);
   void planar_line(uint8_t* out, uint32_t ma, int scan);
@@ -136,6 +141,8 @@ class Painter {
   Geometry g_;
   std::size_t planes_;     // bytes of each plane
   uint8_t colour_[16]{};   // a 4-bit colour's DAC index
+  uint8_t* index_ = nullptr;
+  uint8_t* rgb_ = nullptr;
 };
 
 void Painter::text() {
@@ -232,7 +239,7 @@ void Painter::graphics_line(int y) {
     case PixelFormat::kPacked8: packed_line(index_row(y), ma); break;
     case PixelFormat::kDirect555:
     case PixelFormat::kDirect565:
-    case PixelFormat::kDirect24: direct_line(&f_.rgb[std::size_t(y) * f_.width * 3], ma); break;
+    case PixelFormat::kDirect24: direct_line(rgb_ + std::size_t(y) * f_.width * 3, ma); break;
     case PixelFormat::kText: break;
   }
 }
@@ -244,7 +251,7 @@ void Painter::graphics_line_or_above(int y) {
   if (direct && y > 0 && linear_source(y, &at, &count) && linear_source(y - 1, &above, &above_count) &&
       (at == above || std::memcmp(&d_.vram[at], &d_.vram[above], count) == 0)) {
     const std::size_t bytes = std::size_t(f_.width) * 3;
-    uint8_t* out = &f_.rgb[std::size_t(y) * bytes];
+    uint8_t* out = rgb_ + std::size_t(y) * bytes;
     std::memcpy(out, out - bytes, bytes);
     return;
   }
@@ -378,10 +385,9 @@ PaletteWords palette_words(const std::vector<Rgb>& palette) {
 // Line y of the picture's indices to RGB through the palette; a line with
 // the indices of the line above takes that line's RGB (a picture of bands
 // and blocks converts once a band).
-void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
-  const std::size_t w = std::size_t(f.width);
-  const uint8_t* in = &f.index[std::size_t(y) * w];
-  uint8_t* out = &f.rgb[std::size_t(y) * w * 3];
+void indices_to_rgb(const uint8_t* index, uint8_t* rgb, std::size_t w, const PaletteWords& lut, int y) {
+  const uint8_t* in = index + std::size_t(y) * w;
+  uint8_t* out = rgb + std::size_t(y) * w * 3;
   if (y > 0 && std::memcmp(in, in - w, w) == 0) {
     std::memcpy(out, out - w * 3, w * 3);
     return;
@@ -394,6 +400,55 @@ void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
 template <typename T>
 void resize_keeping(std::vector<T>& v, std::size_t n) {
   if (v.size() != n) v.assign(n, T{});
+}
+
+// The most arrays the device keeps beside its picture: enough for the
+// frames a snapshot writer and a display hold at once.
+constexpr std::size_t kSpares = 8;
+// Pixels of 1280x1024.
+constexpr std::size_t kLargestPicture = 1280 * 1024;
+
+// `a` among the spares, the oldest dropped past kSpares.
+void set_aside(SharedArray<uint8_t>&& a, std::vector<SharedArray<uint8_t>>& spares) {
+  spares.push_back(std::move(a));
+  if (spares.size() > kSpares) spares.erase(spares.begin());
+}
+
+// `a` as `n` bytes that no frame handed out shares, to draw into: in place
+// when none does; else a spare that the frames have let go of (or a new
+// array) takes its place, and `a` waits among the spares until its frames
+// let go of it too. The bytes are `a`'s when `keep`, else unset (every one
+// is drawn).
+void take_writable(SharedArray<uint8_t>& a, std::size_t pixels, std::size_t bytes_per_pixel, bool keep,
+                   std::vector<SharedArray<uint8_t>>& spares) {
+  const std::size_t n = pixels * bytes_per_pixel;
+  // An array made has room for the largest picture the BIOS sets, or the
+  // next power of two past it: the pictures of a run grow mode by mode,
+  // and pages never written cost no memory.
+  const std::size_t room = std::max(std::bit_ceil(pixels), kLargestPicture) * bytes_per_pixel;
+  if (!a.shared()) {
+    a.resize_for_overwrite(n, room);
+    return;
+  }
+  SharedArray<uint8_t> held = std::move(a);
+  // The free spare that fits best: the smallest with room, else the largest.
+  std::size_t best = spares.size();
+  for (std::size_t i = 0; i < spares.size(); ++i) {
+    if (spares[i].shared()) continue;
+    if (best == spares.size()) {
+      best = i;
+      continue;
+    }
+    const std::size_t have = spares[best].capacity(), room = spares[i].capacity();
+    if (have >= n ? (room >= n && room < have) : room > have) best = i;
+  }
+  if (best < spares.size()) {
+    a = std::move(spares[best]);
+    spares.erase(spares.begin() + std::ptrdiff_t(best));
+  }
+  a.resize_for_overwrite(n, room);
+  if (keep) std::memcpy(a.data(), std::as_const(held).data(), n);
+  set_aside(std::move(held), spares);
 }
 
 }  // namespace
@@ -441,12 +496,18 @@ bool Device::redraw_lines(const PageSet& written_since) {
       g.format != PixelFormat::kDirect565 && g.format != PixelFormat::kDirect24)
     return false;
   if (!attr.palette_to_display() || seq.screen_off()) return true;  // black, as drawn
+  const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);
+  take_writable(f.rgb, pixels, 3, true, spares_);
+  if (f.indexed) take_writable(f.index, pixels, 1, true, spares_);
+  uint8_t* const index = f.indexed ? f.index.data() : nullptr;
+  uint8_t* const rgb = f.rgb.data();
+  painter.start(index, rgb);
   const PaletteWords lut = palette_words(f.palette);
   for (int y = 0; y < g.height; ++y) {
     std::size_t at = 0, count = 0;
     if (painter.linear_source(y, &at, &count) && !written_since.holds_any(at, count)) continue;
     painter.graphics_line_or_above(y);
-    if (f.indexed) indices_to_rgb(f, lut, y);
+    if (f.indexed) indices_to_rgb(index, rgb, std::size_t(f.width), lut, y);
   }
   return true;
 }
@@ -454,14 +515,16 @@ bool Device::redraw_lines(const PageSet& written_since) {
 void Device::draw_picture() {
   // A new frame in the storage of the last one.
   Frame& f = picture_;
-  std::vector<uint8_t> rgb = std::move(f.rgb), index = std::move(f.index);
-  std::vector<uint16_t> cells = std::move(f.cells);
-  std::vector<Rgb> palette = std::move(f.palette);
-  f = Frame{};
-  f.rgb = std::move(rgb);
-  f.index = std::move(index);
-  f.cells = std::move(cells);
-  f.palette = std::move(palette);
+  {
+    SharedArray<uint8_t> rgb = std::move(f.rgb), index = std::move(f.index);
+    std::vector<uint16_t> cells = std::move(f.cells);
+    std::vector<Rgb> palette = std::move(f.palette);
+    f = Frame{};
+    f.rgb = std::move(rgb);
+    f.index = std::move(index);
+    f.cells = std::move(cells);
+    f.palette = std::move(palette);
+  }
 
   f.palette.clear();
   for (const auto& c : dac.colour) f.palette.push_back(dac_rgb(c));
@@ -472,15 +535,21 @@ void Device::draw_picture() {
   f.height = g.height;
   f.pixel_aspect = (f.width > 0 && f.height > 0) ? 3.0 * f.width / (4.0 * f.height) : 1.0;
   f.timing = timing();
-  // Every pixel is drawn below unless the screen is blanked.
-  resize_keeping(f.rgb, std::size_t(f.width) * f.height * 3);
+  // Every pixel is drawn below, or blanked.
+  const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);
+  take_writable(f.rgb, pixels, 3, false, spares_);
   f.indexed = traits_of(g.format).indexed;
   if (f.indexed) {
-    resize_keeping(f.index, std::size_t(f.width) * f.height);
+    take_writable(f.index, pixels, 1, false, spares_);
   } else {
-    f.index.clear();
+    // Kept for a later indexed picture, unless frames handed out hold it.
+    if (f.index.shared()) set_aside(std::move(f.index), spares_);
+    f.index.resize_for_overwrite(0);
     f.palette.clear();
   }
+  uint8_t* const index = f.indexed ? f.index.data() : nullptr;
+  uint8_t* const rgb = f.rgb.data();
+  painter.start(index, rgb);
   for (int i = 0; i < 16; ++i) f.text_colours[i] = dac_rgb(dac.colour[dac_index(uint8_t(i))]);
   f.blink_enabled = attr.blink();
   // A blanked screen (palette away from the display, or screen off) shows
@@ -500,11 +569,11 @@ void Device::draw_picture() {
     }
   }
   if (!visible) {
-    std::fill(f.index.begin(), f.index.end(), 0);
-    std::fill(f.rgb.begin(), f.rgb.end(), 0);
+    if (index) std::memset(index, 0, pixels);
+    std::memset(rgb, 0, pixels * 3);
   } else if (f.indexed) {
     const PaletteWords lut = palette_words(f.palette);
-    for (int y = 0; y < f.height; ++y) indices_to_rgb(f, lut, y);
+    for (int y = 0; y < f.height; ++y) indices_to_rgb(index, rgb, std::size_t(f.width), lut, y);
   }
 }
 
