@@ -107,6 +107,9 @@ class Painter {
  public:
   Painter(const Device& d, Frame& f) : d_(d), f_(f), g_(Geometry::of(d)), planes_(d.vram.size() / 4) {
     for (int i = 0; i < 16; ++i) colour_[i] = d.dac_index(uint8_t(i));
+    if (g_.format == PixelFormat::kPlanar4) {
+      for (int i = 0; i < 256; ++i) pair_colour_[i] = uint16_t(colour_[i & 0x0F] | colour_[i >> 4] << 8);
+    }
   }
 
   const Geometry& geometry() const { return g_; }
@@ -118,9 +121,11 @@ class Painter {
 
   void text();
   void graphics_line(int y);
-  /// graphics_line, but a direct-colour line that reads the bytes the line
-  /// above reads takes that line's RGB.
+  /// graphics_line, but a line that reads the bytes the line above reads
+  /// takes that line's picture.
   void graphics_line_or_above(int y);
+  /// The bytes of memory display line y reads, when they are one run.
+  bool source_run(int y, std::size_t* at, std::size_t* count) const;
   /// The bytes of memory display line y reads in a linear format: false
   /// when they wrap at the end of memory.
   bool linear_source(int y, std::size_t* at, std::size_t* count) const;
@@ -132,6 +137,9 @@ class Painter {
 
   void text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_here);
   void planar_line(uint8_t* out, uint32_t ma, int scan);
+  /// Whether the line from address counter `ma` reads the planes of
+  /// consecutive planar addresses from ma on, inside memory.
+  bool linear_planes(uint32_t ma) const;
   void chain256_line(uint8_t* out, uint32_t ma, int scan);
   void packed_line(uint8_t* out, uint32_t ma);
   void direct_line(uint8_t* out, uint32_t ma);
@@ -141,6 +149,7 @@ class Painter {
   Geometry g_;
   std::size_t planes_;     // bytes of each plane
   uint8_t colour_[16]{};   // a 4-bit colour's DAC index
+  uint16_t pair_colour_[256]{};  // two 4-bit colours, the first in the low nibble: their DAC indices, in memory order
   uint8_t* index_ = nullptr;
   uint8_t* rgb_ = nullptr;
 };
@@ -245,17 +254,39 @@ void Painter::graphics_line(int y) {
 }
 
 void Painter::graphics_line_or_above(int y) {
-  const bool direct = g_.format == PixelFormat::kDirect555 || g_.format == PixelFormat::kDirect565 ||
-                      g_.format == PixelFormat::kDirect24;
   std::size_t at = 0, count = 0, above = 0, above_count = 0;
-  if (direct && y > 0 && linear_source(y, &at, &count) && linear_source(y - 1, &above, &above_count) &&
+  if (y > 0 && source_run(y, &at, &count) && source_run(y - 1, &above, &above_count) &&
       (at == above || std::memcmp(&d_.vram[at], &d_.vram[above], count) == 0)) {
-    const std::size_t bytes = std::size_t(f_.width) * 3;
-    uint8_t* out = rgb_ + std::size_t(y) * bytes;
-    std::memcpy(out, out - bytes, bytes);
+    if (traits_of(g_.format).indexed) {
+      std::memcpy(index_row(y), index_row(y - 1), std::size_t(f_.width));
+    } else {
+      const std::size_t bytes = std::size_t(f_.width) * 3;
+      uint8_t* out = rgb_ + std::size_t(y) * bytes;
+      std::memcpy(out, out - bytes, bytes);
+    }
     return;
   }
   graphics_line(y);
+}
+
+bool Painter::source_run(int y, std::size_t* at, std::size_t* count) const {
+  switch (g_.format) {
+    case PixelFormat::kPlanar4:
+    case PixelFormat::kCga2:
+    case PixelFormat::kChain256: {
+      // Character clock c reads planar address ma + c (bytes_per_char
+      // bytes of each plane from there) unless the counter is in word mode
+      // or takes in the scan line.
+      int scan = 0;
+      const uint32_t ma = line_start(g_, y, &scan);
+      const std::size_t bytes_per_char = std::size_t(g_.bytes_per_char) * 4;
+      *at = std::size_t(ma) * bytes_per_char;
+      *count = std::size_t(g_.chars) * bytes_per_char;
+      return linear_planes(ma);
+    }
+    case PixelFormat::kText: return false;
+    default: return linear_source(y, at, count);
+  }
 }
 
 bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
@@ -269,6 +300,22 @@ bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
 // of planes 0/2 for pixels 0-3 and of planes 1/3 for pixels 4-7 (cga2).
 void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
   const bool cga = g_.format == PixelFormat::kCga2;
+  if (!cga && std::endian::native == std::endian::little && linear_planes(ma)) {
+    // Pixel k takes bit 7 - k of each plane: the four planes' bits spread
+    // to a byte a pixel and stacked; then each pair of pixels, k in the low
+    // nibble of byte k and k + 1 in its high one, through the pair table.
+    const uint8_t* p = &d_.vram[std::size_t(ma) * g_.bytes_per_char * 4];
+    const std::size_t bytes = std::size_t(g_.chars) * g_.bytes_per_char;
+    const uint16_t* pairs = pair_colour_;
+    for (std::size_t i = 0; i < bytes; ++i, p += 4, out += 8) {
+      const uint64_t v = kSpreadBits[p[0]] | kSpreadBits[p[1]] << 1 | kSpreadBits[p[2]] << 2 | kSpreadBits[p[3]] << 3;
+      const uint64_t u = v | v >> 4;
+      const uint64_t shown = uint64_t{pairs[u & 0xFF]} | uint64_t{pairs[(u >> 16) & 0xFF]} << 16 |
+                             uint64_t{pairs[(u >> 32) & 0xFF]} << 32 | uint64_t{pairs[(u >> 48) & 0xFF]} << 48;
+      std::memcpy(out, &shown, 8);
+    }
+    return;
+  }
   uint8_t colour[16];  // a copy the stores to `out` cannot reach
   std::memcpy(colour, colour_, sizeof colour);
   for (int c = 0; c < g_.chars; ++c) {
@@ -276,8 +323,6 @@ void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
     for (int b = 0; b < g_.bytes_per_char; ++b) {
       const uint8_t* p = &d_.vram[wrap(addr * g_.bytes_per_char + b, planes_) * 4];
       if (!cga) {
-        // Pixel k takes bit 7 - k of each plane: the four planes' bits
-        // spread to a byte a pixel and stacked.
         const uint64_t v = kSpreadBits[p[0]] | kSpreadBits[p[1]] << 1 | kSpreadBits[p[2]] << 2 | kSpreadBits[p[3]] << 3;
         auto at = [&](int k) { return uint64_t{colour[(v >> k) & 0x0F]} << k; };
         const uint64_t shown = at(0) | at(8) | at(16) | at(24) | at(32) | at(40) | at(48) | at(56);
@@ -292,6 +337,11 @@ void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
       }
     }
   }
+}
+
+bool Painter::linear_planes(uint32_t ma) const {
+  return g_.address_shift != 1 && !d_.crtc.scan_into_a13() && !d_.crtc.scan_into_a14() &&
+         (std::size_t(ma) + std::size_t(g_.chars)) * std::size_t(g_.bytes_per_char) <= planes_;
 }
 
 // Mode 13h: four pixels a planar address, each byte's nibbles through the
