@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest 
           libpng-dev zlib1g-dev libwebp-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
           man-db groff-base bsdextrautils dpkg-dev lintian zsh fish chromium python3-html5lib optipng
           libsdl2-dev xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
-          edid-decode libxrandr-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy emscripten)
+          edid-decode libxrandr-dev x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy emscripten chafa)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
