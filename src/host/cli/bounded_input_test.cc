@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -198,7 +199,11 @@ TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
     EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
     EXPECT_TRUE(r.status == 0 || r.status == 70) << r.status << ": " << r.err;
     if (r.status == 70) {
-      EXPECT_NE(r.err.find("vtu: out of memory\n"), std::string::npos) << r.err;
+      // Told once, and last: nothing after it claims pictures or a page.
+      const size_t at = r.err.find("vtu: out of memory\n");
+      EXPECT_NE(at, std::string::npos) << r.err;
+      EXPECT_EQ(r.err.rfind("vtu: out of memory\n"), at) << r.err;
+      EXPECT_EQ(at + std::strlen("vtu: out of memory\n"), r.err.size()) << r.err;
       ++out_of_memory;
     }
     if (r.status == 0) ++whole;

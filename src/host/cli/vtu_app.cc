@@ -198,7 +198,10 @@ int run_vtu(const std::vector<std::string>& words) {
   int status = run_attached(request, held, out, pass);
   status = finish_outputs(request.opt, held, out, pass, status);
   held.lock.release();
-  tell_the_end(request, held, out, status);
+  if (out.out_of_memory)
+    std::fputs("vtu: out of memory\n", stderr);  // written without allocating
+  else
+    tell_the_end(request, held, out, status);
   if (int sig = stop_signal()) reraise(sig);
   return status;
 }

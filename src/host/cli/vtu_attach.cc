@@ -124,7 +124,11 @@ int run_attached(const RunRequest& request, HeldMachine& held, RunOutputs& out, 
   } catch (const emu::StopRequested& stop) {
     status = 128 + stop.signal;  // ended below as the signal ends a process
   } catch (const std::exception& e) {
-    complain(failure_message(e));
+    // Out of memory is told once, at the very end, whatever else failed.
+    if (is_out_of_memory(e))
+      out.out_of_memory = true;
+    else
+      complain(failure_message(e));
     status = EX_SOFTWARE;
   }
   out.window_closed = display && display->closed_by_user();

@@ -182,13 +182,10 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
   // The pictures still being written are finished before the run ends.
   const SnapshotWriter::Outcome shots = out.snapshots.finish();
   out.snapshots_written = shots.written;
-  if (shots.out_of_memory) {
-    // As anywhere else: the machine is committed, then the run ends so.
-    std::string why;
-    commit_machine(*held.committer, m, true, &why);
-    throw std::bad_alloc();
-  }
-  if (!shots.error.empty()) {
+  // As anywhere else, the machine is committed below, then the run ends with
+  // out of memory alone.
+  if (shots.out_of_memory) out.out_of_memory = true;
+  if (!shots.error.empty() && !shots.out_of_memory) {
     complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
@@ -203,12 +200,16 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
     // A run that never waited still showed its last screen.
     if (out.capture.frames() == 0) out.capture.wait_begins(m.render(), true, m.clock().readings());
     int capture_status = 0;
-    if (!out.capture.finish(opt.capture, m.clock().readings(), &capture_status, &error)) {
-      complain(error);
-      if (status == 0) status = capture_status;
+    try {
+      if (!out.capture.finish(opt.capture, m.clock().readings(), &capture_status, &error)) {
+        complain(error);
+        if (status == 0) status = capture_status;
+      }
+    } catch (const std::bad_alloc&) {
+      out.out_of_memory = true;
     }
   }
-  return status;
+  return out.out_of_memory ? EX_SOFTWARE : status;
 }
 
 }  // namespace host

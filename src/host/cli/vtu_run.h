@@ -73,6 +73,7 @@ struct RunOutputs {
   std::atomic<int> out_of_range{0};  // pictures the monitor could not show
   bool window_closed = false;  // the run ended because its window was closed
   bool saved = false;          // the last commit was written
+  bool out_of_memory = false;  // an allocation failed, on any thread: the run ends with that alone
 };
 
 /// --help, --version or a refused option or key script: the status to end

@@ -7,6 +7,10 @@
 
 namespace host {
 
+/// True for an allocation that failed, also a thread that found no memory
+/// for its stack.
+bool is_out_of_memory(const std::exception& e);
+
 /// "out of memory" for an allocation that failed, else "internal error: WHAT".
 std::string failure_message(const std::exception& e);
 
