@@ -396,6 +396,13 @@ std::optional<std::string> monitor_edid_source(std::string_view setting) {
   return std::string(value.substr(5));
 }
 
+std::vector<std::string> setting_names() {
+  std::vector<std::string> names;
+  for (const Field& f : fields())
+    if (f.settable) names.push_back(f.name);
+  return names;
+}
+
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error) {
   size_t eq = setting.find('=');
   if (eq == std::string_view::npos) {

@@ -17,6 +17,7 @@
 
 #include "host/machine/commit.h"
 #include "host/machine/machine_dir.h"
+#include "host/machine/testing/distinct_commits.h"
 #include "host/testing/test_run.h"
 
 namespace host {
@@ -36,24 +37,18 @@ using Clock = std::chrono::steady_clock;
 TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommit) {
   TempDir t;
   const MachineDir dir{t.path()};
-  MachineState states[3];
-  std::vector<uint8_t> memories[3];
-  const uint16_t modes[3] = {0x03, 0x12, 0x13};
-  for (int i = 0; i < 3; ++i) {
-    states[i].bios.mode = modes[i];
-    memories[i].assign(installed_vram(states[i].straps.memory), static_cast<uint8_t>(0x11 * (i + 1)));
-  }
+  const DistinctCommits c;
   Committer committer(dir);
   committer.start_from(nullptr, nullptr);
   std::string error;
-  ASSERT_TRUE(committer.commit(states[0], memories[0], false, &error)) << error;
+  ASSERT_TRUE(committer.commit(c.states[0], c.memories[0], false, &error)) << error;
   std::atomic<bool> done{false};
   std::atomic<long> commits{0};
   std::thread writer([&] {
     std::string why;
     for (long i = 1; !done; ++i) {
       // Every page of the memory is written each time.
-      if (!committer.commit(states[i % 3], memories[i % 3], false, &why)) break;
+      if (!committer.commit(c.states[i % 3], c.memories[i % 3], false, &why)) break;
       ++commits;
     }
   });
@@ -78,8 +73,7 @@ TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommit) {
           ++failed;
           continue;
         }
-        const uint8_t want = s.bios.mode == 0x03 ? 0x11 : s.bios.mode == 0x12 ? 0x22 : 0x33;
-        if (!std::all_of(memory.begin(), memory.end(), [want](uint8_t v) { return v == want; })) ++mixed;
+        if (!c.whole(s, memory)) ++mixed;
       }
     });
   for (std::thread& r : readers) r.join();

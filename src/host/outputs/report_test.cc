@@ -189,6 +189,20 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
             std::string::npos);
   EXPECT_NE(html.find("<p>640x480, 256 colours</p>\n<p class=\"refresh\">Refresh: programmed 60 Hz, measured 59.94 Hz</p>"),
             std::string::npos);
+  // Each card's colours are those the BIOS sets its mode with.
+  const std::pair<const char*, const char*> colours[] = {
+      {"03h", "16 colours, text"}, {"04h", "4 colours"},   {"06h", "2 colours"},     {"07h", "mono text"},
+      {"0Fh", "mono"},             {"11h", "2 colours"},   {"13h", "256 colours"},   {"50h", "16 colours, text"},
+      {"102h", "16 colours"},      {"110h", "32K colours"}, {"111h", "64K colours"}, {"112h", "16.8M colours"},
+  };
+  for (const auto& [mode, expected] : colours) {
+    const size_t card = html.find(std::string("<h2>Mode ") + mode + "</h2>");
+    ASSERT_NE(card, std::string::npos) << mode;
+    const std::string details = "<div class=\"more\">\n<p>";
+    const size_t line = html.find(details, card) + details.size();
+    const std::string shown = html.substr(line, html.find("</p>", line) - line);
+    EXPECT_EQ(shown.substr(shown.find(", ") + 2), expected) << mode << ": " << shown;
+  }
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: programmed 72 Hz, measured 70.23 Hz</p>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: programmed 56 Hz, measured 55.98 Hz</p>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: measured 70.09 Hz (the mode&#39;s own timing)</p>"),
