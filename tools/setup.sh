@@ -1,13 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are
-# missing. As root it runs apt-get; otherwise it uses sudo when that works
-# without a password, else it prints the exact command to run. Another apt
-# or dpkg at work holds the package lock: this one waits for it.
+# Installs the Debian packages that are missing, in two lists:
+#   tools/setup.sh build   what building, installing and running vtu need
+#                          (make run, make build, make install, make package);
+#   tools/setup.sh test    those and the test tools (make test, make asan,
+#                          make package-test, make fuzz, CI); the default.
+# As root it runs apt-get; otherwise it uses sudo when that works without a
+# password, else it prints the exact command to run (with sudo when there is
+# one, else as root). Another apt or dpkg at work holds the package lock:
+# this one waits for it.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-          libpng-dev zlib1g-dev libwebp-dev libchafa-dev libglib2.0-dev tmux procps clang libclang-rt-14-dev
-          man-db groff-base bsdextrautils dpkg-dev lintian zsh fish chromium python3-html5lib optipng
-          libsdl2-dev xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base)
+
+# The compiler and the build (dpkg-dev: the release build's hardening flags
+# and the package's Depends; file: cpack reads the executables with it), and
+# the libraries vtu links. GoogleTest and Google Benchmark are here too: the
+# build cannot be configured without them.
+build=(cmake ninja-build g++ pkg-config dpkg-dev file
+       zlib1g-dev libpng-dev libwebp-dev libchafa-dev libglib2.0-dev libsdl2-dev
+       libgtest-dev libgmock-dev googletest libbenchmark-dev)
+# What the tests run: terminals (tmux, xterm, kitty) and an X server of their
+# own read back (x11-apps: xwd) and typed at (xdotool, libxtst-dev), fonts for
+# xterm, the browser that loads the report page and the parser that checks it,
+# the shells whose completion is tested, the manual page tools, the package
+# checker, the fuzzers' compiler and runtime, and optipng beside the picture
+# benchmark.
+tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
+       chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
+       clang libclang-rt-14-dev optipng)
+
+case ${1:-test} in
+  build) packages=("${build[@]}") ;;
+  test) packages=("${build[@]}" "${tests[@]}") ;;
+  *)
+    echo "usage: tools/setup.sh [build|test]" >&2
+    exit 64
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,8 +57,12 @@ if [ "$(id -u)" -eq 0 ]; then
   update env && apt-get "${wait[@]}" install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
   update sudo && sudo DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq "${missing[@]}"
-else
+elif command -v sudo >/dev/null; then
   echo "vtu needs these Debian packages. Please run:" >&2
   echo "  sudo apt-get update && sudo $line" >&2
+  exit 1
+else
+  echo "vtu needs these Debian packages. Please run as root:" >&2
+  echo "  apt-get update && $line" >&2
   exit 1
 fi
