@@ -5,8 +5,8 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
-#include "host/advise.h"
+#include "harness/testing/test_pc.h"
+#include "host/cli/advise.h"
 
 namespace {
 

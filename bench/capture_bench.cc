@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "emu/frame.h"
-#include "host/capture.h"
+#include "host/outputs/capture.h"
 
 namespace {
 

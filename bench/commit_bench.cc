@@ -14,9 +14,9 @@
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "harness/runner.h"
-#include "host/commit.h"
-#include "host/machine_dir.h"
-#include "host/machine_state.h"
+#include "host/machine/commit.h"
+#include "host/machine/machine_dir.h"
+#include "host/machine/machine_state.h"
 #include "test_support/helpers.h"
 
 namespace {

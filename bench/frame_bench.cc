@@ -8,8 +8,8 @@
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
-#include "host/png.h"
+#include "harness/testing/test_pc.h"
+#include "host/outputs/png.h"
 #include "patterns/color_tests.h"
 #include "shown_screen.h"
 

@@ -10,7 +10,7 @@
 #include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "patterns/primitives.h"
 #include "reference.h"
 

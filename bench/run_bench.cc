@@ -12,8 +12,8 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
-#include "host/snapshots.h"
+#include "harness/testing/test_pc.h"
+#include "host/outputs/snapshots.h"
 #include "reference.h"
 #include "test_support/helpers.h"
 

@@ -7,7 +7,7 @@
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace bench {
 

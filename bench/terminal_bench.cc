@@ -11,10 +11,10 @@
 
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "host/term/renderer.h"
 #include "host/term/symbols.h"
-#include "host/term/test_frames.h"
+#include "host/term/testing/test_frames.h"
 
 namespace {
 

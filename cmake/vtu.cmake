@@ -1,8 +1,15 @@
-# vtu_library(NAME FOLDER): a static library of src/FOLDER/*.cc, tests,
-# benchmarks and fuzz targets left out.
+# vtu_library(NAME FOLDER [EXCLUDE FILE...]): a static library of
+# src/FOLDER/**/*.cc. Tests, benchmarks, fuzz targets, mains and whatever
+# sits in a testing/ folder are left out, and so are the files EXCLUDE names
+# (relative to src/FOLDER: the variant a build does not take).
 function(vtu_library name folder)
+  cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cc)
   list(FILTER sources EXCLUDE REGEX "(_test|_bench|_fuzz|_main)\\.cc$")
+  list(FILTER sources EXCLUDE REGEX "/testing/")
+  foreach(file ${arg_EXCLUDE})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/src/${folder}/${file})
+  endforeach()
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   endif()
@@ -10,15 +17,23 @@ function(vtu_library name folder)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# vtu_tests(FOLDER): src/FOLDER/**/*_test.cc into FOLDER_tests, run by CTest.
-function(vtu_tests folder)
+# vtu_tests(FOLDER LIBRARY [EXCLUDE FILE...]): src/FOLDER/**/*_test.cc but
+# the files EXCLUDE names, into one test program (FOLDER with "/" as "_",
+# then "_tests") linking LIBRARY and the test machine, run by CTest with the
+# label FOLDER.
+function(vtu_tests folder library)
+  cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*_test.cc)
+  foreach(file ${arg_EXCLUDE})
+    list(REMOVE_ITEM tests ${PROJECT_SOURCE_DIR}/src/${folder}/${file})
+  endforeach()
   if(NOT tests)
     return()
   endif()
-  add_executable(${folder}_tests ${tests})
-  target_link_libraries(${folder}_tests PRIVATE vtu_host GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${folder}_tests PRIVATE VTU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                     VTU_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  string(REPLACE "/" "_" stem ${folder})
+  add_executable(${stem}_tests ${tests})
+  target_link_libraries(${stem}_tests PRIVATE ${library} vtu_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${stem}_tests PRIVATE VTU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                   VTU_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${stem}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${stem})
 endfunction()

@@ -15,7 +15,7 @@
 #include "emu/machine.h"
 #include "emu/trace.h"
 #include "text_mode.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "persist/autoexec.h"
 
 namespace {

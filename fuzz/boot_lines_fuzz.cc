@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/boot_lines.h"
+#include "host/cli/boot_lines.h"
 
 namespace {
 

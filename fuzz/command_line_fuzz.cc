@@ -11,7 +11,7 @@
 #include "common/exit_status.h"
 #include "emu/q5820.h"
 #include "fresh_pc.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

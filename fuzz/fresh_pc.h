@@ -13,8 +13,8 @@
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
-#include "host/machine_state.h"
+#include "harness/testing/test_pc.h"
+#include "host/machine/machine_state.h"
 
 namespace fuzzing {
 

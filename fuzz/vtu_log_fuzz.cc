@@ -10,7 +10,7 @@
 
 #include "fresh_pc.h"
 #include "text_mode.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "control/program.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "base/files.h"
 #include "emu/machine.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "emu/heap.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,47 +14,20 @@
 #include "common/program_values.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
+#include "test_support/program_texts.h"
 
 namespace {
 
 using Block = emu::Q5820::Block;
 
-const std::string kBanner =
-    "               Norvane Mode Test Utility V 1.22\n\r"
-    "                (C) Copyright Norvane Corporation. All rights reserved.\n\r";
+using test_support::kBanner;
 const std::string kError = "  Parameter error !!!\n";
 const std::string kType1 = "Monitor Type (1) VGA compatible\n";
 const std::string kType3 = "Monitor Type (3) Multi_Scan compatible\n";
 const std::string kType7 = "Monitor Type (7) Advanced\n";
 
-// The program's usage as the manual page shows it to the user: the example
-// under THE PROGRAM'S COMMAND LINE, with the page's escapes for "-" and "'"
-// undone. "/?" must print exactly that, so the page and the program cannot
-// drift apart.
-std::string usage_in_manual() {
-  std::ifstream page(std::string(VTU_SOURCE_DIR) + "/docs/man/vtu.1");
-  std::string line, text;
-  bool in_section = false, in_example = false, first = true;
-  while (std::getline(page, line)) {
-    if (line.rfind(".SH ", 0) == 0) {
-      in_section = line == ".SH THE PROGRAM'S COMMAND LINE";
-    } else if (in_section && line == ".EX") {
-      in_example = true;
-    } else if (in_example && line == ".EE") {
-      break;
-    } else if (in_example) {
-      for (const auto& [escape, plain] : {std::pair{"\\-", "-"}, std::pair{"\\(aq", "'"}}) {
-        for (size_t at; (at = line.find(escape)) != std::string::npos;) line.replace(at, std::strlen(escape), plain);
-      }
-      text += (first ? "" : "\n") + line;
-      first = false;
-    }
-  }
-  return text;
-}
-
-const std::string kUsage = usage_in_manual();
+const std::string kUsage = test_support::usage_in_manual();
 
 std::string hex2(unsigned v) { return base::hex(v & 0xFF, 2); }
 

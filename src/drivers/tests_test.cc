@@ -15,7 +15,7 @@
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "platform/memory.h"
 #include "screens/mode_test_screen.h"
 

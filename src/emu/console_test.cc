@@ -8,7 +8,7 @@
 
 #include "emu/bios/video_bios.h"
 #include "emu/keyboard.h"
-#include "emu/machine_fixture.h"
+#include "emu/testing/machine_fixture.h"
 #include "platform/console.h"
 
 namespace emu {

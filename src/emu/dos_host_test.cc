@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/dos_fixture.h"
+#include "emu/testing/dos_fixture.h"
 
 namespace emu::testing {
 namespace {

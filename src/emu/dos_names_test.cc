@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "emu/dos_fixture.h"
+#include "emu/testing/dos_fixture.h"
 
 namespace emu::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "emu/bios/video_bios.h"
-#include "emu/dos_fixture.h"
+#include "emu/testing/dos_fixture.h"
 
 namespace emu::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "emu/clock.h"
 #include "emu/heap.h"
 #include "emu/keyboard.h"
-#include "emu/machine_fixture.h"
+#include "emu/testing/machine_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"

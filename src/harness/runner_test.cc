@@ -1,5 +1,5 @@
 #include "harness/runner.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "emu/bios/video_bios.h"
 #include "emu/dos.h"
 #include "emu/q5820.h"
+#include "test_support/program_texts.h"
 
 namespace harness {
 namespace {
@@ -24,14 +25,14 @@ bool has_line(const std::vector<std::string>& trace, const std::string& line) {
 TEST(TestPc, HelpWordPrintsTheUsageToStandardOutput) {
   TestPc pc;
   EXPECT_EQ(pc.run({"/?"}), vtu::kExitOk);
-  EXPECT_EQ(pc.out(), vtu::kUsageText);
+  EXPECT_EQ(pc.out(), test_support::usage_in_manual());
   EXPECT_FALSE(pc.machine().full_screen());
   // The same text is on the emulated screen, where DOS put it.
   emu::Frame f = pc.machine().render();
   ASSERT_TRUE(f.text);
   std::string row0;
   for (int col = 0; col < 40; ++col) row0 += static_cast<char>(f.cells[col] & 0xFF);
-  EXPECT_EQ(row0, std::string(vtu::kUsageText).substr(0, 40));
+  EXPECT_EQ(row0, test_support::usage_in_manual().substr(0, 40));
 }
 
 TEST(TestPc, RunsAgainOnTheSameMachineWithAFreshTraceAndOutput) {

@@ -10,7 +10,7 @@
 #include "emu/keyboard.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "patterns/primitives.h"
 
 namespace vtu {

@@ -12,7 +12,7 @@
 #include "chip/monitor_type.h"
 #include "emu/dos.h"
 #include "emu/machine.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "persist/test_support.h"
 
 namespace {

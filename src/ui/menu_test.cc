@@ -11,7 +11,7 @@
 #include "emu/heap.h"
 #include "emu/keyboard.h"
 #include "emu/machine.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "ui/window.h"

@@ -8,7 +8,7 @@
 #include "common/program_values.h"
 #include "emu/heap.h"
 #include "emu/machine.h"
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "platform/console.h"
 #include "platform/memory.h"
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "host/test_png.h"
+#include "host/testing/test_png.h"
 #include "test_support/helpers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "emu/bios/test_machine.h"
-#include "emu/vga/test_support.h"
+#include "emu/bios/testing/test_machine.h"
+#include "emu/vga/testing/expected_registers.h"
 #include "emu/bios/mode_table.h"
 #include "emu/monitor.h"
 

@@ -4,8 +4,8 @@
 
 #include "base/text.h"
 #include "emu/bios/fonts.h"
-#include "emu/bios/test_machine.h"
-#include "emu/vga/test_support.h"
+#include "emu/bios/testing/test_machine.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "emu/vga/test_support.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu::vga::testing {
 namespace {

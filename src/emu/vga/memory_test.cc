@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "emu/vga/test_support.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu::vga::testing {
 namespace {

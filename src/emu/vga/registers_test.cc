@@ -3,7 +3,7 @@
 // attribute flip-flop.
 #include <gtest/gtest.h>
 
-#include "emu/vga/test_support.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu::vga::testing {
 namespace {

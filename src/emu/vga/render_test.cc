@@ -2,7 +2,7 @@
 // bars; the CGA interleave; mode 13h; monochrome attributes; a blank screen.
 #include <gtest/gtest.h>
 
-#include "emu/vga/test_support.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu::vga::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "emu/bios/fonts.h"
-#include "host/term/fake_terminal.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/renderer.h"
-#include "host/term/test_frames.h"
+#include "host/term/testing/test_frames.h"
 
 namespace host::term {
 namespace {

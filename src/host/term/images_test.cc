@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "host/png.h"
-#include "host/term/test_frames.h"
+#include "host/outputs/png.h"
+#include "host/term/testing/test_frames.h"
 
 namespace host::term {
 namespace {

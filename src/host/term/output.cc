@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/term/cp437.h"
+#include "host/core/cp437.h"
 
 namespace host::term {
 namespace {

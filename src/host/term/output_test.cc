@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/term/cp437.h"
-#include "host/term/fake_terminal.h"
+#include "host/core/cp437.h"
+#include "host/term/testing/fake_terminal.h"
 
 namespace host::term {
 namespace {

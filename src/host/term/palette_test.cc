@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "harness/test_pc.h"
+#include "harness/testing/test_pc.h"
 #include "host/term/images.h"
 
 namespace host::term {

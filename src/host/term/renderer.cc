@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "emu/monitor.h"
-#include "host/status_text.h"
-#include "host/term/cp437.h"
+#include "host/screen/status_text.h"
+#include "host/core/cp437.h"
 #include "host/term/glyphs.h"
 #include "host/term/images.h"
 #include "host/term/viewport.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/term/fake_terminal.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/images.h"
-#include "host/term/test_frames.h"
+#include "host/term/testing/test_frames.h"
 
 namespace host::term {
 namespace {

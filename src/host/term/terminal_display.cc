@@ -6,10 +6,10 @@
 #include <cstring>
 #include <thread>
 
-#include "host/display.h"
-#include "host/key_record.h"
-#include "host/png.h"
-#include "host/signals.h"
+#include "host/screen/display.h"
+#include "host/core/key_record.h"
+#include "host/outputs/png.h"
+#include "host/core/signals.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/renderer.h"

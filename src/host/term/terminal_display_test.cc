@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "base/files.h"
-#include "host/term/fake_terminal.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/terminal.h"
-#include "host/term/test_frames.h"
+#include "host/term/testing/test_frames.h"
 
 namespace host::term {
 namespace {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/files.h"
+#include "host/core/signals.h"
 
 namespace host::term {
 namespace {
@@ -128,7 +129,7 @@ void on_resize(int) { g_resized = 1; }
 
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // These may already have a handler that ends the run in order (it restores
-// the terminal through restore_terminal_now): that one stays.
+// the terminal through the immediate-end undo set at open): that one stays.
 constexpr int kEnding[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 bool has_handler(int sig) {
@@ -150,8 +151,6 @@ void install_handlers() {
 
 }  // namespace
 
-void restore_terminal_now() { restore_now(); }
-
 bool Tty::open(const std::string& device, std::string* why) {
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
@@ -167,6 +166,7 @@ bool Tty::open(const std::string& device, std::string* why) {
   g_have_saved = 1;
   g_fd = fd_;
   install_handlers();
+  set_immediate_end_undo(restore_now);
   return true;
 }
 

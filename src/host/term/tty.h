@@ -7,10 +7,6 @@
 
 namespace host::term {
 
-/// Puts the terminal back as it was (async-signal-safe; nothing happens when
-/// no terminal is in use).
-void restore_terminal_now();
-
 class Tty : public ByteSource {
  public:
   /// Opens the terminal device (close-on-exec); false with the reason in *why.

@@ -13,11 +13,11 @@
 #include <system_error>
 
 #include "emu/monitor.h"
-#include "host/key_record.h"
-#include "host/png.h"
-#include "host/signals.h"
-#include "host/snapshots.h"
-#include "host/status_text.h"
+#include "host/core/key_record.h"
+#include "host/outputs/png.h"
+#include "host/core/signals.h"
+#include "host/outputs/snapshots.h"
+#include "host/screen/status_text.h"
 #include "host/term/osd.h"
 #include "host/window/blink.h"
 #include "host/window/keymap.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/display.h"
+#include "host/screen/display.h"
 
 namespace host {
 

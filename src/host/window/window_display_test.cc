@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/text.h"
-#include "host/test_run.h"
+#include "host/testing/test_run.h"
 
 #ifdef VTU_HAVE_XTEST
-#include "host/window/xvfb_fixture.h"
+#include "host/window/testing/xvfb_fixture.h"
 #endif
 
 namespace host::testing {

@@ -8,7 +8,7 @@
 #ifdef VTU_HAVE_XTEST
 #include <X11/Xproto.h>
 
-#include "host/window/xvfb_fixture.h"
+#include "host/window/testing/xvfb_fixture.h"
 
 namespace host::window {
 namespace {

@@ -1,0 +1,58 @@
+// The host's one door into the program: what a run of it understood and
+// where it has got to, read from the program's own values, and the modes
+// and timings it offers. The host asks here instead of reading the
+// program's globals or repeating its grammar.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/exit_status.h"
+#include "emu/frame.h"
+#include "emu/machine.h"
+
+namespace harness {
+
+// The program's exit statuses (kExitKeysExhausted, the launcher's own, is in
+// runner.h).
+using vtu::kExitAllocationFailed;
+using vtu::kExitLogMissing;
+using vtu::kExitNoController;
+using vtu::kExitOk;
+using vtu::kExitParameterError;
+
+enum class TestKind { kNone, kAuto, kLog, kChar };
+
+/// What the program of the run under way, or of the last one, made of its
+/// command line.
+struct ProgramRun {
+  TestKind test = TestKind::kNone;  // the second word, when it is one of the keywords
+  int delay = 0;                    // seconds an automatic test holds each screen (999 with pause)
+  bool pause = false;               // each automatic screen waits for a key instead
+  int monitor_type = 0;             // the Monitor Type it works with, 1-7; 0 before it read one
+};
+ProgramRun program_run();
+
+/// Where the automatic test under way has got to: `mode` is the index-th
+/// (from 1) of the count modes it tests. Both 0 outside an automatic test.
+struct RunPlace {
+  int index = 0, count = 0;
+};
+RunPlace autotest_place(uint16_t mode);
+
+/// An extended mode the Mode Test list offers, with the signal the card
+/// sends once the program's loader has timed it.
+struct OfferedMode {
+  uint16_t mode = 0;
+  std::string colours;     // "256", "64K", "16M" as the list writes them
+  std::string resolution;  // "640x480"
+  emu::MonitorTiming timing;
+};
+
+/// After a run of the program on `machine` that left its Monitor Type set:
+/// the extended modes the Mode Test list offers for that type and the
+/// installed memory, each set as the mode test sets it (keeping video
+/// memory, as no picture is wanted) and timed by the program's loader.
+std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine);
+
+}  // namespace harness

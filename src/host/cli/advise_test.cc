@@ -1,0 +1,123 @@
+// `vtu-pc advise`: its answer holds when the program is then run with it.
+#include "host/cli/advise.h"
+
+#include <gtest/gtest.h>
+
+#include "host/outputs/report.h"
+#include "host/testing/test_png.h"
+#include "host/testing/test_run.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+// The word after the command of the line under "Recommended:".
+std::string recommended_option(const std::string& out) {
+  const size_t at = out.find("\nRecommended: ");
+  if (at == std::string::npos) return "";
+  const size_t line = out.find('\n', at + 1) + 1;
+  const std::string command = out.substr(line, out.find('\n', line) - line);
+  return command.substr(command.rfind(' ') + 1);
+}
+
+struct Kind {
+  const char* monitor;
+  const char* option;       // what advise recommends for it on the default card
+  const char* never_shown;  // its "No choice shows:" line
+};
+
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.monitor; }
+
+class AdviseOnMonitor : public ::testing::TestWithParam<Kind> {};
+
+// The recommended command line, run with autotest 0, shows not one picture
+// out of range; and the machine advise looked at is left as it was.
+TEST_P(AdviseOnMonitor, RecommendationSyncsInAutotest) {
+  const Kind& k = GetParam();
+  TempDir t;
+  ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=" + k.monitor).status, 0);
+  const std::string state = read_file(t / "m" / "machine.txt"), vram = read_file(t / "m" / "vram.bin");
+  const Result a = run(t, "vtu-pc", machine_arg(t) + " advise");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(read_file(t / "m" / "machine.txt"), state);
+  EXPECT_EQ(read_file(t / "m" / "vram.bin"), vram);
+  const std::string option = recommended_option(a.out);
+  EXPECT_EQ(option, k.option) << a.out;
+  EXPECT_NE(a.out.find("\n  vtu --machine=" + (t / "m").string() + " " + option + "\n"), std::string::npos);
+  EXPECT_NE(a.out.find(std::string("\nNo choice shows: ") + k.never_shown + "\n"), std::string::npos) << a.out;
+  ASSERT_FALSE(option.empty());
+
+  const Result r = run(t, "vtu", machine_arg(t) + " --clock=virtual --snapshots=shots " + option + " autotest 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<fs::path> pictures = numbered_pictures(t / "shots");
+  ASSERT_GT(pictures.size(), 20u);
+  for (const fs::path& p : pictures) {
+    const auto d = testing::decode(read_file(p));
+    EXPECT_EQ(d.texts.at("Monitor"), std::string(k.monitor) + ": in range") << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, AdviseOnMonitor,
+    ::testing::Values(
+        Kind{"VGA", "M1",
+             "104h (1024x768) 105h (1024x768) 116h (1024x768) 117h (1024x768) 102h (800x600) 103h (800x600) "
+             "113h (800x600) 114h (800x600) 115h (800x600) 106h (1280x1024) 107h (1280x1024)"},
+        // Multi_Scan's own type offers 115h, whose set misses its label.
+        Kind{"8514", "M2", "115h (800x600) 106h (1280x1024) 107h (1280x1024)"},
+        Kind{"Multi_Scan", "M2", "115h (800x600) 106h (1280x1024) 107h (1280x1024)"},
+        Kind{"Multifrequency", "M7,1,2,1,0", "none"}, Kind{"VESA", "M7,1,2,2,0", "none"},
+        Kind{"Extended_VESA", "M7,1,2,2,1", "none"}, Kind{"multisync", "M7,1,2,2,1", "none"}),
+    [](const ::testing::TestParamInfo<Kind>& info) { return "monitor_" + std::string(info.param.monitor); });
+
+// The table: every choice with what it offers on this card, as text and JSON.
+TEST(Advise, TableAndJson) {
+  TempDir t;
+  ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=VESA memory=1").status, 0);
+  const Result a = run(t, "vtu-pc", machine_arg(t) + " advise");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_TRUE(a.out.starts_with("Monitor on the cable: VESA (H 30.5-59.6 kHz, V 50-90 Hz, interlace)\n")) << a.out;
+  // 1M: 107h and the 2M modes are not offered at all.
+  EXPECT_EQ(a.out.find("107h"), std::string::npos);
+  EXPECT_NE(a.out.find("\nM1           1 VGA (GC 13h = 00h)\n  101h  640x480   256     31.47 kHz  59.94 Hz"
+                       "             in range\n"),
+            std::string::npos)
+      << a.out;
+  EXPECT_NE(a.out.find("\nM7,0,1,2,1   7 Advanced: 640x480 60 Hz, 800x600 60 Hz, 1024x768 72 Hz, 1280x1024 60 Hz "
+                       "(GC 13h = 46h)\n"),
+            std::string::npos);
+  int choices = 0;
+  for (size_t at = a.out.find("\nM"); at != std::string::npos; at = a.out.find("\nM", at + 1)) ++choices;
+  EXPECT_EQ(choices, 6 + 36);
+
+  const Result j = run(t, "vtu-pc", machine_arg(t) + " advise --json");
+  ASSERT_EQ(j.status, 0) << j.err;
+  test_support::write_file(t / "advice.json", j.out);
+  // The same answer in both, checked by a JSON parser.
+  const std::string check =
+      "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "c=d[\"choices\"]; assert len(c)==42, len(c); "
+      "assert [x[\"option\"] for x in c][:7]==[\"M1\",\"M2\",\"M3\",\"M4\",\"M5\",\"M6\",\"M7,0,0,0,0\"]; "
+      "r=[x for x in c if x[\"option\"]==d[\"recommended\"][\"option\"]][0]; "
+      "assert r[\"all_in_range\"] and all(m[\"in_range\"] for m in r[\"modes\"]); "
+      "print(d[\"recommended\"][\"option\"], d[\"monitor\"][\"name\"], len(d[\"never_in_range\"]))' " +
+      shell_quote((t / "advice.json").string()) + " > " + shell_quote((t / "py.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << read_file(t / "py.txt");
+  EXPECT_EQ(read_file(t / "py.txt"), recommended_option(a.out) + " VESA 0\n");
+
+  const Result bad = run(t, "vtu-pc", machine_arg(t) + " advise --yaml");
+  EXPECT_EQ(bad.status, 64);
+  EXPECT_TRUE(bad.err.starts_with("vtu-pc: advise takes only --json")) << bad.err;
+
+  // A machine whose controller does not answer has nothing to advise.
+  ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set id=40").status, 0);
+  const Result absent = run(t, "vtu-pc", machine_arg(t) + " advise");
+  EXPECT_EQ(absent.status, 3);
+  EXPECT_EQ(absent.err, "vtu-pc: advise: the program finds no Q5820 on this machine (strap id=40)\n");
+  EXPECT_EQ(absent.out, "");
+}
+
+}  // namespace
+}  // namespace host

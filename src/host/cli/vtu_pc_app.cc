@@ -1,0 +1,366 @@
+// `vtu-pc`: shows and changes the machine of a machine directory.
+#include <sysexits.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/text.h"
+#include "harness/program_view.h"
+#include "emu/q5820.h"
+#include "host/cli/advise.h"
+#include "host/cli/app.h"
+#include "host/cli/boot.h"
+#include "host/machine/commit.h"
+#include "host/machine/holder.h"
+#include "host/cli/long_options.h"
+#include "host/machine/machine_dir.h"
+#include "host/machine/machine_state.h"
+#include "host/cli/pc_status.h"
+#include "host/outputs/png.h"
+#include "host/core/quote.h"
+#include "host/outputs/report.h"
+#include "host/outputs/snapshots.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPcUsage =
+    "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Shows and changes the emulated PC of a machine directory.\n"
+    "\n"
+    "  --machine=DIR         the machine directory (default $VTU_MACHINE, else\n"
+    "                        $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
+    "  --wait=SECONDS        set, reset and boot wait up to SECONDS (default 5) for\n"
+    "                        a machine another run holds; status, screenshot and\n"
+    "                        advise never wait: they show its last wait\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the version\n"
+    "\n"
+    "Commands:\n"
+    "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
+    "  set NAME=VALUE...     change straps and registers (below); every setting is\n"
+    "                        checked before any is kept\n"
+    "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
+    "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
+    "                        (--dos-output: its text with DOS line ends in a pipe)\n"
+    "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
+    "  report DIR            write DIR/index.html from the snapshots in DIR\n"
+    "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
+    "\n"
+    "Straps and registers (set NAME=VALUE):\n"
+    "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
+    "                        2 = 1 MB, 3 = 2 MB\n"
+    "  codepage=N            437 or 932\n"
+    "  monitor=NAME          VGA, 8514, Multi_Scan, Multifrequency, VESA,\n"
+    "                        Extended_VESA or multisync\n"
+    "  program=PATH          the program's DOS path\n"
+    "  id=HH gc18=HH dbcs5001=HH dbcs5001bx=HHHH dbcs4b80=HH int7a=HH\n"
+    "                        the other straps, in hex\n"
+    "  seq.NN=HH gc.NN=HH crtc.NN=HH attr.NN=HH misc=HH\n"
+    "                        registers: the index NN and the value in hex\n";
+
+struct Out {
+  std::FILE* f;
+  void operator()(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(f, format, args);
+    va_end(args);
+  }
+};
+
+// What the words after a command asked for.
+struct PcArgs {
+  bool json = false;      // status --json
+  bool verbose = false;   // boot --verbose
+  bool dos_output = false;  // boot --dos-output
+  std::vector<std::string> words;  // the other words
+};
+
+// Only the flags of `options`, no other word.
+bool only_flags(std::span<const LongOption<PcArgs>> options, const std::vector<std::string>& args, PcArgs* a,
+                std::string* error) {
+  size_t i = 0;
+  if (!parse_long_options(options, args, &i, *a, error)) return false;
+  if (i == args.size()) return true;
+  *error = "unexpected \"" + args[i] + "\"";
+  return false;
+}
+
+// A flag of a command, given once.
+bool flag(bool* field, std::string* error) {
+  if (*field) return *error = "given twice", false;
+  return *field = true;
+}
+
+const LongOption<PcArgs> kStatusFlags[] = {
+    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
+};
+const LongOption<PcArgs> kBootFlags[] = {
+    {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
+    {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
+};
+
+// One run of a command on the loaded machine.
+struct PcRun {
+  const MachineDir& dir;
+  emu::Machine& machine;
+  bool fresh;  // the machine was made for this run: keep it
+  const PcArgs& args;
+  std::FILE* out_file;
+  std::FILE* err_file;
+  Out out{out_file};
+  Out err{err_file};
+  std::string machine_option;  // --machine as given, for the command lines advise prints
+  Committer& committer;
+  std::optional<Holder> holder;  // a reader's: the run that holds the machine now
+  // A reader keeps a new machine only when no run holds it (else the
+  // holder's own commit comes).
+  std::function<int()> keep_new;
+
+  int save() {
+    std::string error;
+    if (commit_machine(committer, machine, true, &error)) return 0;
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  int keep_if_fresh() { return fresh ? keep_new() : 0; }
+};
+
+int run_status(PcRun& r) {
+  if (r.args.json)
+    print_status_json(r.out_file, r.dir, r.machine, r.holder);
+  else
+    print_status(r.out_file, r.dir, r.machine, r.holder);
+  return r.keep_if_fresh();
+}
+
+int run_screenshot(PcRun& r) {
+  std::string error;
+  if (!write_png_file(r.args.words[0], r.machine.render(), &error)) {
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_CANTCREAT;
+  }
+  if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
+  return r.keep_if_fresh();
+}
+
+int run_reset(PcRun& r) {
+  r.machine.power_on();
+  return r.save();
+}
+
+int run_boot(PcRun& r) {
+  const int status = boot_machine(r.dir, r.machine, r.args.verbose, r.args.dos_output, r.out_file, r.err_file);
+  const int saved = r.save();
+  return status ? status : saved;
+}
+
+// Every setting is checked before any is kept.
+int run_set(PcRun& r) {
+  std::string error;
+  MachineState state = capture_machine_state(r.machine);
+  for (const std::string& a : r.args.words) {
+    if (!apply_setting(a, &state, &error)) {
+      r.err("vtu-pc: %s; nothing changed\n", shown_text(error, std::string::npos).c_str());
+      return EX_USAGE;
+    }
+  }
+  std::vector<uint8_t> vram = std::as_const(r.machine.vga()).vram();
+  vram.resize(installed_vram(state.straps.memory), 0);
+  if (!r.committer.commit(state, vram, true, &error)) {
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  return 0;
+}
+
+// A copy runs every choice; this machine stays as it is.
+int run_advise(PcRun& r) {
+  std::string error;
+  Advice advice;
+  if (!advise_on_copy(r.machine, &advice, &error)) {
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_SOFTWARE;
+  }
+  if (advice.controller_absent) {
+    r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
+    return harness::kExitNoController;  // as the program's own "Q5820 does not exist!!!"
+  }
+  const std::string prefix =
+      r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});
+  r.out("%s", r.args.json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
+  return r.keep_if_fresh();
+}
+
+// The page comes from the pictures alone; the machine is not needed.
+int run_report(const PcArgs& a, std::FILE* err_file) {
+  std::string why;
+  const int status = rebuild_report(a.words[0], &why);
+  if (status != 0) std::fprintf(err_file, "vtu-pc: %s\n", shown_text(why, std::string::npos).c_str());
+  return status;
+}
+
+struct PcCommand {
+  const char* name;
+  // Checks the words after the command before the machine is touched.
+  bool (*check)(const std::vector<std::string>& args, PcArgs* a, std::string* error);
+  int (*run)(PcRun& r);
+  bool at_drive_c = false;  // the DOS current directory is C:\ (else the host's)
+  // Reads the last commit without the lock and never waits (else the
+  // command holds the machine while it changes it).
+  bool reader = false;
+  // Set for a command that needs no machine: it runs instead of `run`.
+  int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
+};
+
+const PcCommand kPcCommands[] = {
+    {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(kStatusFlags, args, a, e) || (*e = "status takes only --json; " + *e, false);
+     }, run_status, false, true},
+    {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       return !args.empty() || (*e = "set needs NAME=VALUE", false);
+     }, run_set},
+    {"reset", [](const std::vector<std::string>& args, PcArgs*, std::string* e) {
+       return args.empty() || (*e = "reset takes no arguments", false);
+     }, run_reset},
+    {"boot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(kBootFlags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
+     }, run_boot, true},
+    {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
+       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
+       return true;
+     }, run_screenshot, false, true},
+    {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(kStatusFlags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+     }, run_advise, false, true},
+    {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       a->words = args;
+       return args.size() == 1 || (*e = "report needs one DIR", false);
+     }, nullptr, false, false, run_report},
+};
+
+// A --wait value: whole seconds, 0-86400.
+bool parse_seconds(std::string_view v, int* seconds) {
+  if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  *seconds = std::stoi(std::string(v));
+  return *seconds <= 86400;
+}
+
+struct PcOptions {
+  std::string machine;
+  int wait_seconds = kLockTimeoutMs / 1000;
+  bool help = false, version = false;
+};
+
+const LongOption<PcOptions> kPcOptions[] = {
+    {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+       o.machine = v;
+       return !v.empty() || (*e = "needs a directory", false);
+     }},
+    {"wait", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+       return parse_seconds(v, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
+     }},
+    {"help", false, 'h', [](PcOptions& o, std::string_view, std::string*) { return o.help = true; }},
+    {"version", false, 'V', [](PcOptions& o, std::string_view, std::string*) { return o.version = true; }},
+};
+
+}  // namespace
+
+bool png_file_name(std::string_view name) {
+  if (name.size() < 5) return false;
+  return base::equal_ignoring_case(name.substr(name.size() - 4), ".png") && name[name.size() - 5] != '/';
+}
+
+namespace {
+
+// The command the words name and what its own words ask for, checked before
+// the machine is touched: nullopt to go on, else the status to end with.
+std::optional<int> read_command(const std::vector<std::string>& words, PcOptions* opt, const PcCommand** command,
+                                PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
+  auto usage_error = [err_file](const std::string& what) {
+    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), kPcUsage);
+    return EX_USAGE;
+  };
+  std::string error;
+  size_t i = 0;
+  if (!parse_long_options<PcOptions>(kPcOptions, words, &i, *opt, &error)) return usage_error(error);
+  if (opt->help) {
+    std::fputs(kPcUsage, out_file);
+    return 0;
+  }
+  if (opt->version) {
+    std::fputs(version_text("vtu-pc").c_str(), out_file);
+    return 0;
+  }
+  if (i == words.size()) return usage_error("no command");
+  const std::string& name = words[i];
+  *command = nullptr;
+  for (const PcCommand& c : kPcCommands)
+    if (name == c.name) *command = &c;
+  if (!*command) {
+    if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
+    return usage_error("unknown command " + quoted_text(name));
+  }
+  if (!(*command)->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
+                         args, &error))
+    return usage_error(error);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::FILE* err_file) {
+  PcOptions opt;
+  const PcCommand* command = nullptr;
+  PcArgs args;
+  if (std::optional<int> done = read_command(words, &opt, &command, &args, out_file, err_file)) return *done;
+  if (command->run_alone) return command->run_alone(args, err_file);
+
+  Out err{err_file};
+  std::string error;
+  MachineDir dir{resolve_machine_dir(opt.machine, &error)};
+  if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  MachineLock lock;
+  const std::string this_command = command_line("vtu-pc", words);
+  if (!command->reader) {
+    if (int held = take_machine(lock, dir, opt.wait_seconds, this_command, "vtu-pc", err_file)) return held;
+  }
+  emu::MachineConfig config;
+  config.clock = emu::ClockMode::kVirtual;
+  std::error_code ec;
+  config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
+  bool fresh = false;
+  Committer committer(dir);
+  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
+  if (!machine) {
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
+            command->reader ? machine_holder(dir) : std::nullopt, nullptr};
+  run.keep_new = [&]() {
+    if (command->reader && !lock.try_acquire(dir, this_command)) return 0;
+    bool still_new = false;
+    std::string why;
+    auto again = load_machine(dir, config, &still_new, &why);
+    return still_new ? run.save() : 0;
+  };
+  return command->run(run);
+}
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// Where the emulated monitor and keyboard meet the host. Each display back end
+// (the terminal, the window) implements this; the run holds at most one.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "emu/frame.h"
+#include "host/screen/status_text.h"
+
+namespace host {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  /// Shows the frame (only what changed since the last one needs sending).
+  virtual void present(const emu::Frame& frame) = 0;
+  /// A key word typed on the host keyboard, waiting at most timeout_ms
+  /// milliseconds for it (0 only looks, -1 waits for as long as it takes).
+  /// nullopt: no key came in that time, or, with -1, none will ever come
+  /// (the input has closed). The display keeps its own timed work (a notice
+  /// that goes away, blinking) going while it waits.
+  virtual std::optional<uint16_t> read_key(int timeout_ms) = 0;
+  /// True once no key will ever come, also for a read that does not wait
+  /// (the window is closed).
+  virtual bool input_ended() const { return false; }
+  /// The bell (teletype 07h).
+  virtual void bell() = 0;
+  /// Leaves full-screen use: the terminal as it was before.
+  virtual void close() = 0;
+  /// What the status line tells: the signal, what the program waits for,
+  /// an automatic run's place. Given as each wait begins.
+  virtual void set_status(const StatusInfo&) {}
+  /// Called again and again while the program waits on the clock, so that
+  /// what changes with time (a countdown, blinking, a notice, the window's
+  /// events) can change; keys typed stay for the program's next read.
+  virtual void idle() {}
+};
+
+}  // namespace host

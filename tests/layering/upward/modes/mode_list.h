@@ -1,0 +1,2 @@
+// A program header the host must not reach past the harness.
+#pragma once
