@@ -21,11 +21,11 @@ build=(cmake ninja-build g++ pkg-config dpkg-dev file
 # own read back (x11-apps: xwd) and typed at (xdotool, libxtst-dev), fonts for
 # xterm, the browser that loads the report page and the parser that checks it,
 # the shells whose completion is tested, the manual page tools, the package
-# checker, the fuzzers' compiler and runtime, and optipng beside the picture
-# benchmark.
+# checker, the fuzzers' compiler and runtime, optipng beside the picture
+# benchmark, and edid-decode beside the EDID reader.
 tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
        chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
-       clang libclang-rt-14-dev optipng)
+       clang libclang-rt-14-dev optipng edid-decode)
 
 case ${1:-test} in
   build) packages=("${build[@]}") ;;

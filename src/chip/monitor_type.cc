@@ -22,8 +22,6 @@ const char* const monitor_type_texts[7] = {
 const uint8_t refresh_presets[6] = {0x00, 0x00, 0x00, 0x01, 0x02, 0x42};
 
 namespace {
-constexpr uint8_t kGcConfig = 0x12;
-constexpr uint8_t kGcRefresh = 0x13;
 constexpr int16_t kDefaultType = 3;  // Multi_Scan
 
 // The run's one record. It lives in static storage: it is never released,

@@ -156,16 +156,9 @@ constexpr ModeTimingEntry mode_timings_1[10] = {
 
 namespace {
 
-constexpr uint8_t kGcAccess = 0xFF;
-constexpr uint8_t kCrtcAccess = 0xFF;
 constexpr uint8_t kGcAccessTiming = 0x07;
 constexpr uint8_t kCrtcAccessTiming = 0x01;
-constexpr uint8_t kGcRefresh = 0x13;
-constexpr uint8_t kGcTableSelect = 0x18;  // bit 6 chooses the second table
-constexpr uint8_t kGcTimingExt = 0x0A;    // bit 7 cleared for non-interlaced 1024x768
-constexpr uint8_t kGcClock = 0x15;        // bits 0-2 clock
-constexpr uint8_t kCrtcVsyncEnd = 0x11;   // bit 7 protects CRTC 00h-07h
-constexpr uint8_t kCrtcExtFirst = 0x81;
+constexpr uint8_t kCrtcVsyncEnd = 0x11;  // bit 7 protects CRTC 00h-07h
 
 // One bus cycle: index in the low byte, value in the high byte.
 void out_indexed(uint16_t port, uint8_t index, uint8_t value) {

@@ -20,7 +20,6 @@ const char* const kKeyHelpText =
 const char* const kAutoexecQuestion = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
 constexpr uint16_t kShade = 0xB2;
-constexpr uint8_t kGcConfig = 0x12;
 constexpr MonitorType kDefaultType = 3;  // Multi_Scan
 
 void fill_background() {

@@ -48,8 +48,6 @@ const char* const kUsageText =
 namespace {
 
 constexpr const char* kParameterError = "  Parameter error !!!\n";
-constexpr uint8_t kGcConfig = 0x12;
-constexpr uint8_t kGcRefresh = 0x13;
 constexpr int16_t kDefaultType = 3;  // Multi_Scan, for a command line not understood
 constexpr int16_t kKeywordDelay = 5;
 constexpr int kAdvanced = 7;

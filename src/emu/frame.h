@@ -4,9 +4,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace emu {
+
+struct Edid;
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -54,6 +57,9 @@ struct Frame {
   MonitorTiming timing;
   const char* monitor = "multisync";  // the monitor's name (emu/monitor.h)
   bool in_range = true;
+  // The EDID of a monitor known by one (emu/edid.h), else null; `monitor`
+  // then points at its name, which lives as long as this frame holds it.
+  std::shared_ptr<const Edid> monitor_edid;
 };
 
 }  // namespace emu

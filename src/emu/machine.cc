@@ -188,9 +188,10 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
 
 Frame Machine::render() {
   Frame f = vga_->render(bios_->state().mode);
-  const MonitorModel& monitor = monitor_model(config_.straps.monitor);
-  f.monitor = monitor.name;
-  f.in_range = syncs_to(monitor, f.timing);
+  const Monitor monitor = config_.straps.monitor_on_cable();
+  f.monitor_edid = monitor.edid();
+  f.monitor = monitor.name();
+  f.in_range = monitor.syncs_to(f.timing);
   return f;
 }
 

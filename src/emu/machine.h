@@ -41,7 +41,13 @@ struct Straps {
   uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
   std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
   MonitorKind monitor = MonitorKind::kMultisync;  // "monitor": the monitor on the cable
+  // A real monitor known by its EDID, on the cable in place of `monitor`
+  // when set. Compared by identity: straps copied from one another are equal.
+  std::shared_ptr<const Edid> monitor_edid = nullptr;
   bool operator==(const Straps&) const = default;
+
+  /// The monitor on the cable: the EDID's when there is one, else the kind.
+  Monitor monitor_on_cable() const { return monitor_edid ? Monitor(monitor_edid) : Monitor(monitor); }
 };
 
 enum class ClockMode { kReal, kVirtual };

@@ -80,4 +80,22 @@ std::string describe_ranges(const MonitorModel& m) {
   return s + (m.interlace ? ", interlace" : ", no interlace");
 }
 
+bool syncs_to(const Edid& edid, const MonitorTiming& t) {
+  if (edid.ranges) return edid.ranges->contains(t);
+  return edid.lists(t);
+}
+
+std::string describe_ranges(const Edid& edid) {
+  if (edid.ranges) return edid.ranges->describe();
+  std::string s = "no range limits;";
+  const char* sep = " ";
+  for (const auto* list : {&edid.established, &edid.standard, &edid.detailed}) {
+    for (const ListedTiming& t : *list) {
+      s += sep + t.label();
+      sep = ", ";
+    }
+  }
+  return *sep == ' ' ? s + " no timings listed" : s;
+}
+
 }  // namespace emu

@@ -27,3 +27,16 @@ inline constexpr uint16_t kMonoOffset   = 0x20;   // 3Dxh - 3Bxh
 // clang-format on
 
 }  // namespace emu::ports
+
+// The controller's own graphics-controller registers, by index, for the BIOS
+// and for what reads the device from outside.
+namespace emu::gc {
+
+// clang-format off
+inline constexpr uint8_t kConfig      = 0x12;  // Monitor Type in bits 4-7, memory size in bits 0-1
+inline constexpr uint8_t kRefresh     = 0x13;  // the refresh choice of each extended resolution
+inline constexpr uint8_t kTableSelect = 0x18;  // bit 6: two bytes a clock, the second timing table
+inline constexpr uint8_t kAccess      = 0xFF;  // access control of the extended registers
+// clang-format on
+
+}  // namespace emu::gc

@@ -71,7 +71,6 @@ const char* const kAdvancedWarning =
     " your selection.\n\n\r"
     " Press any key to continue ....";
 
-constexpr uint8_t kGcConfig = 0x12;
 constexpr int16_t kAdvancedIndex = 6;
 constexpr int16_t kListOffset = 7 - 5;  // list_top - top of the Monitor Type window
 

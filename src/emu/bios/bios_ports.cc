@@ -60,10 +60,10 @@ void BiosPorts::restore_write_logic(const WriteLogic& w) {
   out(ports::kGcIndex, w.gc_index);
 }
 
-ExtendedAccess::ExtendedAccess(BiosPorts& ports) : ports_(ports), saved_(ports.gc_read(0xFF)) {
-  ports_.gc_write(0xFF, 0x07);
+ExtendedAccess::ExtendedAccess(BiosPorts& ports) : ports_(ports), saved_(ports.gc_read(gc::kAccess)) {
+  ports_.gc_write(gc::kAccess, 0x07);
 }
 
-ExtendedAccess::~ExtendedAccess() { ports_.gc_write(0xFF, saved_ == ports_.id() ? 0x00 : saved_); }
+ExtendedAccess::~ExtendedAccess() { ports_.gc_write(gc::kAccess, saved_ == ports_.id() ? 0x00 : saved_); }
 
 }  // namespace emu

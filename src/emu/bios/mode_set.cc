@@ -53,8 +53,8 @@ const CrtTiming* VideoBios::chosen_timing(const ModeInfo& m, bool* interlaced) {
   bool two_bytes = false;
   {
     ExtendedAccess open(ports_);
-    refresh = ports_.gc_read(0x13);
-    two_bytes = ports_.gc_read(0x18) & 0x40;
+    refresh = ports_.gc_read(gc::kRefresh);
+    two_bytes = ports_.gc_read(gc::kTableSelect) & 0x40;
   }
   const TimingRun& run = two_bytes && m.timing_two_bytes ? *m.timing_two_bytes : *m.timing;
   int i = (refresh >> run.shift) & 3;

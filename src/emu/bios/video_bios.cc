@@ -4,6 +4,7 @@
 #include "emu/bios/mode_table.h"
 #include "emu/machine.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 
 namespace emu {
 
@@ -15,7 +16,7 @@ VideoBios::VideoBios(Machine& machine, Q5820& vga)
 // The memory-size strap in GC 12h bits 0-1.
 uint32_t VideoBios::installed_k() {
   ExtendedAccess open(ports_);
-  return installed_vram_bytes(ports_.gc_read(0x12) & 0x03) / 1024;
+  return installed_vram_bytes(ports_.gc_read(gc::kConfig) & 0x03) / 1024;
 }
 
 // State -------------------------------------------------------------------------
@@ -116,14 +117,6 @@ void VideoBios::vesa(platform::Regs& r) {
   }
 }
 
-namespace {
-
-// The VESA modes, for the list in the controller information block.
-constexpr uint16_t kVesaModes[] = {0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x110,
-                                   0x111, 0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
-
-}  // namespace
-
 // 4F00h: the 256-byte controller information block at ES:DI. The OEM name and
 // the mode list live in the block's own reserved bytes (from offset 20h and
 // 60h), since this machine has no ROM to point into.
@@ -143,8 +136,10 @@ void VideoBios::vesa_info(platform::Regs& r) {
   put16(0x10, r.es);
   put16(0x12, static_cast<uint16_t>(installed_k() / 64));
   unsigned at = 0x20;
-  for (uint16_t m : kVesaModes) {
-    put16(at, m);
+  // The VESA modes are the mode table's rows numbered from 100h, in its order.
+  for (const ModeInfo* m = mode_table_begin(); m != mode_table_end(); ++m) {
+    if (m->number < 0x100) continue;
+    put16(at, m->number);
     at += 2;
   }
   put16(at, 0xFFFF);

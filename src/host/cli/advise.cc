@@ -5,6 +5,7 @@
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 #include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/core/json_text.h"
@@ -153,7 +154,7 @@ Advice advise(emu::Machine& scratch) {
     const int status = harness::run_program(scratch, {c.option});
     if (status == harness::kExitNoController) advice.controller_absent = true;
     if (status != 0) continue;  // nothing offered
-    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, 0x13);
+    c.gc13 = scratch.vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
     measure_offered_modes(scratch, &c);
   }
   advice.choices = std::move(choices);

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "emu/monitor.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 #include "host/core/json_text.h"
 #include "host/outputs/png.h"
 
@@ -120,7 +121,7 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
   const emu::Straps& s = m.straps();
-  const uint8_t gc12 = vga.reg(B::kGc, 0x12), gc13 = vga.reg(B::kGc, 0x13);
+  const uint8_t gc12 = vga.reg(B::kGc, emu::gc::kConfig), gc13 = vga.reg(B::kGc, emu::gc::kRefresh);
   const int type = gc12 >> 4;
   std::fprintf(out, "Machine      %s\n", dir.root.c_str());
   if (holder) std::fprintf(out, "             %s\n", in_use_text(*holder).c_str());
@@ -154,7 +155,7 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
 void print_status_json(std::FILE* out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
   emu::Q5820& vga = m.vga();
   using B = emu::Q5820::Block;
-  const uint8_t gc12 = vga.reg(B::kGc, 0x12), gc13 = vga.reg(B::kGc, 0x13);
+  const uint8_t gc12 = vga.reg(B::kGc, emu::gc::kConfig), gc13 = vga.reg(B::kGc, emu::gc::kRefresh);
   std::string j = "{";
   j += "\"machine\":" + json_string(dir.root.string());
   j += ",\"in_use\":" + (holder ? holder->json() : std::string("null"));

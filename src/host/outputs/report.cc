@@ -18,6 +18,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "emu/q5820.h"
+#include "emu/ports.h"
 #include "host/core/byte_escape.h"
 #include "host/machine/machine_dir.h"
 
@@ -109,8 +110,8 @@ TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const 
   RunFacts f;
   f.id = m.straps().id;
   f.memory_kb = installed_vram(m.straps().memory) / 1024;
-  f.gc12 = m.vga().reg(B::kGc, 0x12);
-  f.gc13 = m.vga().reg(B::kGc, 0x13);
+  f.gc12 = m.vga().reg(B::kGc, emu::gc::kConfig);
+  f.gc13 = m.vga().reg(B::kGc, emu::gc::kRefresh);
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.
