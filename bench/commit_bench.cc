@@ -28,6 +28,7 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   const fs::path& root = temp.path();
   const host::MachineDir dir{root / "m"};
   long commits = 0, pages = 0;
+  double memory_bytes = 0, copied_bytes = 0, text_bytes = 0;
   double in_commits_ms = 0;
   for (auto _ : state) {
     emu::MachineConfig config;
@@ -50,6 +51,10 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
         const std::vector<uint32_t> written = m.vga().take_written_pages();
         pages += static_cast<long>(written.size());
         committer.commit(now, std::as_const(m.vga()).vram(), written, false, &error);
+        const host::CommitBytes& b = committer.last_bytes();
+        memory_bytes += static_cast<double>(b.memory);
+        copied_bytes += static_cast<double>(b.copied);
+        text_bytes += static_cast<double>(b.text);
         in_commits_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ++commits;
       };
@@ -62,6 +67,13 @@ void autotest(benchmark::State& state, bool commit_at_waits) {
   state.counters["pages_written_per_commit"] =
       benchmark::Counter(commits ? static_cast<double>(pages) / static_cast<double>(commits) : 0.0);
   state.counters["ms_in_commits_per_run"] = benchmark::Counter(in_commits_ms / runs);
+  // What the commits write: the pages that differ from the file they
+  // replace, the text, and what the kernel copies (the first commit's new
+  // file starts as a copy of the old one where it is not shared).
+  const double n = commits ? static_cast<double>(commits) : 1.0;
+  state.counters["memory_bytes_per_commit"] = benchmark::Counter(memory_bytes / n);
+  state.counters["text_bytes_per_commit"] = benchmark::Counter(text_bytes / n);
+  state.counters["kernel_copied_bytes_per_run"] = benchmark::Counter(copied_bytes / runs);
 }
 
 void BM_AutotestAdvanced_FinalCommitOnly(benchmark::State& state) { autotest(state, false); }

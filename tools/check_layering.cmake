@@ -19,11 +19,12 @@ set(emu_may_include base platform emu)
 set(harness_may_include base ${program_layers} emu harness)
 set(host_core_may_include base emu host/core)
 set(host_machine_may_include ${host_core_may_include} host/machine)
-set(host_outputs_may_include ${host_machine_may_include} host/outputs)
 set(host_screen_may_include ${host_core_may_include} host/screen)
-set(host_term_may_include ${host_outputs_may_include} host/screen host/term)
-# Still borrowed, to be given up: the window draws the terminal's notice.
-set(host_window_may_include ${host_outputs_may_include} host/screen host/term host/window)
+set(host_outputs_may_include ${host_machine_may_include} host/screen host/outputs)
+# The display back ends, each on the shared screen pipeline; neither
+# includes the other.
+set(host_term_may_include ${host_outputs_may_include} host/term)
+set(host_window_may_include ${host_outputs_may_include} host/window)
 # The host reaches the program only through the harness (its door is
 # harness/program_view.h): no host folder includes a program layer.
 set(host_cli_may_include base emu harness host/core host/machine host/outputs host/screen host/term host/window

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "emu/bios/video_bios.h"
 #include "emu/dos_host.h"
 #include "emu/machine.h"
@@ -112,7 +114,9 @@ int Dos::open(std::string_view name, std::string_view mode) {
           f.fd = open_for_reading(t.path);
         } else {
           f.fd = open_for_writing(t.path);
+          if (f.fd < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO)) note_host_failure(t.path, errno);
         }
+        f.path = t.path;
         ok = f.fd >= 0;
         break;
       default:
@@ -186,7 +190,9 @@ bool Dos::write(int handle, std::string_view text) {
       }
       std::string_view fits = bytes;
       if (free_bytes_ && fits.size() > *free_bytes_) fits = fits.substr(0, *free_bytes_);
-      ok = write_all(f.fd, fits) && fits.size() == bytes.size();
+      const bool written = write_all(f.fd, fits);
+      if (!written) note_host_failure(f.path, errno ? errno : ENOSPC);
+      ok = written && fits.size() == bytes.size();
       if (free_bytes_) *free_bytes_ -= fits.size();
     }
     if (!ok) f.failed = true;
@@ -195,13 +201,20 @@ bool Dos::write(int handle, std::string_view text) {
   return ok;
 }
 
+void Dos::note_host_failure(const std::filesystem::path& path, int error) {
+  if (host_failure_.error == 0) host_failure_ = HostFailure{path, error ? error : EIO};
+}
+
 bool Dos::close(int handle) {
   auto it = files_.find(handle);
   bool ok = false;
   if (it != files_.end()) {
     File& f = it->second;
     ok = !f.failed;
-    if (f.fd >= 0 && ::close(f.fd) != 0) ok = false;
+    if (f.fd >= 0 && ::close(f.fd) != 0) {
+      note_host_failure(f.path, errno);
+      ok = false;
+    }
     files_.erase(it);
     // The handle is gone either way; an injected failure reports the data lost.
     if (failing("close " + std::to_string(handle))) ok = false;

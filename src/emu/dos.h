@@ -68,6 +68,15 @@ class Dos {
   void set_free_bytes(std::optional<uint64_t> bytes) { free_bytes_ = bytes; }
   std::optional<uint64_t> free_bytes() const { return free_bytes_; }
 
+  /// The first write to a host file that the host refused (a full disk, an
+  /// I/O error), whatever the program made of it: the file and the error
+  /// (errno; 0 while none was refused), for the run to name at its end.
+  struct HostFailure {
+    std::filesystem::path path;
+    int error = 0;
+  };
+  const HostFailure& host_failure() const { return host_failure_; }
+
   /// Closes every open file (at power-on and when the machine goes).
   void close_all();
   std::size_t open_files() const { return files_.size(); }
@@ -85,6 +94,7 @@ class Dos {
     enum class Kind { kFile, kNul, kCon } kind = Kind::kFile;
     bool writing = false;
     int fd = -1;               // the host file read or written
+    std::filesystem::path path;  // its name on the host
     // A file read comes in chunks, so a file of any size takes the same
     // memory; CR LF turns into "\n" and Ctrl-Z ends the text as it arrives.
     std::string chunk;
@@ -109,6 +119,8 @@ class Dos {
   Machine& machine_;
   std::map<int, File> files_;
   std::optional<uint64_t> free_bytes_;
+  HostFailure host_failure_;
+  void note_host_failure(const std::filesystem::path& path, int error);
 };
 
 }  // namespace emu

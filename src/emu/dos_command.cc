@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +68,7 @@ struct Closer {
 struct Copied {
   uint64_t bytes = 0;
   bool read_ok = true, complete = true;
+  int write_error = 0;  // the host's reason when a write failed
 };
 
 // Copies what `src` holds (nothing for -1, the null device) into `dst`,
@@ -83,7 +86,10 @@ Copied copy_bytes(int src, int dst, std::optional<uint64_t> room) {
       fits = fits.substr(0, static_cast<std::size_t>(*room - c.bytes));
       c.complete = false;
     }
-    if (!base::write_all(dst, fits)) c.complete = false;
+    if (!base::write_all(dst, fits)) {
+      c.complete = false;
+      c.write_error = errno ? errno : ENOSPC;
+    }
     c.bytes += fits.size();
     if (!c.complete) break;
   }
@@ -139,7 +145,11 @@ int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) 
   int fd = host_files::open_for_writing(b.path);
   if (fd < 0) return fail("Access denied\r\n");
   Copied c = copy_bytes(src, fd, free_bytes_);
-  if (::close(fd) != 0) c.complete = false;
+  if (::close(fd) != 0) {
+    c.complete = false;
+    c.write_error = errno;
+  }
+  if (c.write_error) note_host_failure(b.path, c.write_error);
   if (!c.complete || !c.read_ok) {
     ::unlink(b.path.c_str());  // no half copy is left behind
     return fail(c.read_ok ? "Insufficient disk space\r\n" : not_found);

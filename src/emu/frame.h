@@ -1,8 +1,9 @@
 // One picture of what the emulated monitor shows, read from the controller's
-// registers and video memory only. The snapshot writer and the terminal
-// front-end both take it.
+// registers and video memory only. The snapshot writer and every display
+// back end take it.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,20 @@ struct MonitorTiming {
   double horizontal_khz = 0;
   double vertical_hz = 0;  // the field rate when interlaced
   bool interlaced = false;
+};
+
+/// A font of 256 glyphs, code 00h first: one byte a glyph row, bit 7 the
+/// leftmost pixel, `height` rows a glyph, `stride` bytes from one glyph to
+/// the next. Cheap to copy: the rows are the BIOS's own tables or a copy
+/// that every copy of the frame shares.
+struct Font {
+  const uint8_t* rows = nullptr;
+  int height = 0;
+  int stride = 0;
+  std::shared_ptr<const std::vector<uint8_t>> copy;  // holds `rows` when they were read out of video memory
+
+  bool valid() const { return rows != nullptr && height > 0; }
+  const uint8_t* glyph(uint8_t code) const { return rows + std::size_t(code) * std::size_t(stride); }
 };
 
 struct Frame {
@@ -51,6 +66,12 @@ struct Frame {
   bool blink_enabled = true;                 // attribute bit 7 blinks (else bright background)
   std::array<Rgb, 16> text_colours{};        // the 16 colours attributes name, as displayed
 
+  // The font the card draws characters with: in a text mode the one in
+  // plane 2 of video memory that attributes with bit 3 clear select (the
+  // BIOS loads it at each mode set); in a graphics mode the one the BIOS
+  // draws its text with. Not valid in a frame made without either.
+  Font font;
+
   // The signal: its timings, and whether the attached monitor syncs to them.
   // The picture above is the video output either way; a monitor out of range
   // shows its own notice in place of it.
@@ -60,6 +81,8 @@ struct Frame {
   // The EDID of a monitor known by one (emu/edid.h), else null; `monitor`
   // then points at its name, which lives as long as this frame holds it.
   std::shared_ptr<const Edid> monitor_edid;
+  // The monitor's own 8x16 font, in which it writes its notices.
+  Font notice_font;
 };
 
 }  // namespace emu

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/text.h"
+#include "emu/bios/fonts.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
 #include "emu/console.h"
@@ -192,6 +193,9 @@ Frame Machine::render() {
   f.monitor_edid = monitor.edid();
   f.monitor = monitor.name();
   f.in_range = monitor.syncs_to(f.timing);
+  // A graphics mode's text is the BIOS's drawing, in the font of its mode.
+  if (!f.text) f.font = rom_font(bios_->state().char_height);
+  f.notice_font = rom_font(16);
   return f;
 }
 

@@ -419,6 +419,34 @@ void test_idle(const std::string& vtu) {
   check_terminal_restored(p, 0);
 }
 
+// SIGSTOP gives no warning: the shell takes the terminal back in its own
+// modes and writes on vtu's screen. After SIGCONT and fg the terminal is in
+// vtu's modes again (stty -a as before the stop), the screen is repainted
+// and a lone Esc acts at once. Regression: vtu ran on in line mode with
+// echo, and Esc did nothing until Enter.
+void test_stop_and_continue(const std::string& vtu) {
+  current_case = "SIGSTOP, SIGCONT";
+  Pane p(vtu, 80, 25, "", true);
+  check(p.wait_for("MONITOR TYPE"), "no main menu:\n" + p.text());
+  int pid = p.vtu_pid();
+  if (pid <= 0) return fail("no vtu process");
+  const std::string running = p.stty_now();
+  check(running != p.stty_before(), "vtu does not seem to have the terminal in its own modes");
+  kill(pid, SIGSTOP);
+  check(p.wait_for("Stopped"), "the shell did not see the stop:\n" + p.text());
+  check(wait_until([&] { return p.stty_now() != running; }), "stopped, but the shell kept vtu's modes");
+  kill(pid, SIGCONT);
+  p.type("fg");
+  check(wait_until([&] { return p.stty_now() == running; }),
+        "continued, but stty -a differs from before the stop:\n" + p.stty_now() + "\nbefore:\n" + running);
+  check(p.wait_for("MONITOR TYPE"), "continued, but the menu was not repainted:\n" + p.text());
+  check(wait_until([&] { return !p.shows("Stopped"); }), "continued, but the shell's lines are still on the screen:\n" + p.text());
+  p.keys("Enter");
+  check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
 void test_signals(const std::string& vtu) {
   for (int sig : {SIGTERM, SIGHUP}) {
     current_case = sig == SIGTERM ? "SIGTERM" : "SIGHUP";
@@ -457,6 +485,7 @@ void test_signals(const std::string& vtu) {
   check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
   leave_with_esc(p);
   check_terminal_restored(p, 0);
+  test_stop_and_continue(vtu);
 }
 
 // Every signal that ends a process and can be caught, sent to vtu at its

@@ -11,4 +11,12 @@ const uint8_t* font_table(int height) {
   return kFont8x16;
 }
 
+Font rom_font(int height) {
+  Font font;
+  font.height = height == 8 || height == 14 ? height : 16;
+  font.stride = font.height;
+  font.rows = font_table(font.height);
+  return font;
+}
+
 }  // namespace emu

@@ -5,6 +5,7 @@
 // table pass at the end; the direct-colour formats write RGB.
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "emu/q5820.h"
@@ -29,6 +30,7 @@ class Painter {
 
   void text();
   void graphics_line(int y);
+  Font font() const;
 
  private:
   uint8_t plane(uint32_t planar, int p) const { return d_.vram[wrap(planar, planes_) * 4 + p]; }
@@ -66,6 +68,22 @@ void Painter::text() {
       text_cell(col, row, ch, at, f_.cursor_visible && col == f_.cursor_col && row == f_.cursor_row);
     }
   }
+}
+
+// The font of plane 2 that attributes with bit 3 clear select (sequencer
+// 03h bits 4, 1-0), read as text_cell reads it, into a copy for the frame.
+Font Painter::font() const {
+  const uint8_t cm = d_.seq.char_map_select();
+  const int map = ((cm >> 2) & 4) | (cm & 3);
+  const uint32_t base = uint32_t(map & 3) * 0x4000 + uint32_t(map >> 2) * 0x2000;
+  auto rows = std::make_shared<std::vector<uint8_t>>(256 * 32);
+  for (uint32_t i = 0; i < 256 * 32; ++i) (*rows)[i] = plane(base + i, 2);
+  Font f;
+  f.rows = rows->data();
+  f.height = std::min(g_.scan_per_row, 32);  // lines below the 32nd are blank
+  f.stride = 32;
+  f.copy = std::move(rows);
+  return f;
 }
 
 void Painter::text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_here) {
@@ -264,6 +282,7 @@ Frame Device::render(uint16_t mode) const {
     f.char_height = g.scan_per_row;
     f.cells.assign(std::size_t(f.cols) * f.rows, 0);
     painter.text();
+    f.font = painter.font();
   } else if (visible) {
     for (int y = 0; y < g.height; ++y) painter.graphics_line(y);
   }

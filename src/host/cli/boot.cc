@@ -1,8 +1,12 @@
 #include "host/cli/boot.h"
 
+#include <sys/stat.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <exception>
 #include <string>
@@ -14,6 +18,7 @@
 #include "host/cli/boot_lines.h"
 #include "host/core/fatal.h"
 #include "host/core/program_output.h"
+#include "host/core/quote.h"
 
 namespace host {
 
@@ -46,6 +51,45 @@ struct Hooks {
 };
 
 
+enum class Autoexec { kRead, kMissing, kUnreadable };
+
+// C:\AUTOEXEC.BAT as DOS would read it: only a name that does not exist
+// at all is no file; a link loop, a link to nothing, one that leads out of
+// drive C:, a folder or a file that cannot be read is one that cannot be
+// read, with the cause in *why.
+Autoexec read_autoexec(const fs::path& drive, std::string* bytes, std::string* why) {
+  const fs::path file = drive / "AUTOEXEC.BAT";
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Autoexec::kMissing;
+    *why = std::strerror(errno);
+    return Autoexec::kUnreadable;
+  }
+  if (::stat(file.c_str(), &st) != 0) {
+    *why = errno == ENOENT ? "it is a symbolic link to a file that does not exist" : std::strerror(errno);
+    return Autoexec::kUnreadable;
+  }
+  // As DOS does, a link that leads out of drive C: is not followed.
+  std::error_code ec;
+  const fs::path real = fs::canonical(file, ec);
+  const fs::path root = fs::canonical(drive, ec);
+  const auto [end, unused] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  (void)unused;
+  if (real.empty() || root.empty() || end != root.end()) {
+    *why = "it is a symbolic link that leads out of drive C:";
+    return Autoexec::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+    return Autoexec::kUnreadable;
+  }
+  if (!base::read_file(real, bytes)) {
+    *why = std::strerror(errno ? errno : EIO);
+    return Autoexec::kUnreadable;
+  }
+  return Autoexec::kRead;
+}
+
 }  // namespace
 
 int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output,
@@ -56,21 +100,16 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
 
   ProgramOutput o(out, ProgramOutput::translates(out, dos_output));
   const fs::path file = dir.drive_c() / "AUTOEXEC.BAT";
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    if (verbose) o.write("no C:\\AUTOEXEC.BAT: nothing to run\n");
-    return 0;
-  }
-  // As DOS does, a link that leads out of drive C: is not followed.
-  const fs::path real = fs::canonical(file, ec);
-  const fs::path drive = fs::canonical(dir.drive_c(), ec);
-  const auto [end, unused] = std::mismatch(drive.begin(), drive.end(), real.begin(), real.end());
-  (void)unused;
-  std::string bytes;
-  if (real.empty() || drive.empty() || end != drive.end() || !fs::is_regular_file(real, ec) ||
-      !base::read_file(real, &bytes)) {
-    std::fprintf(err, "vtu-pc: %s: cannot read it\n", file.c_str());
-    return EX_NOINPUT;
+  std::string bytes, why;
+  switch (read_autoexec(dir.drive_c(), &bytes, &why)) {
+    case Autoexec::kMissing:
+      if (verbose) o.write("no C:\\AUTOEXEC.BAT: nothing to run\n");
+      return 0;
+    case Autoexec::kUnreadable:
+      std::fprintf(err, "vtu-pc: %s: cannot read it: %s\n", shown_text(file.string()).c_str(), why.c_str());
+      return EX_NOINPUT;
+    case Autoexec::kRead:
+      break;
   }
 
   Hooks hooks(machine, o, err);

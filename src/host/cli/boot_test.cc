@@ -322,3 +322,44 @@ TEST(Boot, UsageErrors) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// Each kind of AUTOEXEC.BAT that boot cannot read: status 66 and the cause,
+// the machine powered on again and saved. Regression: a link loop was taken
+// for a missing file ("no C:\AUTOEXEC.BAT", status 0).
+TEST(Boot, AnAutoexecThatCannotBeReadIs66WithItsCause) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir& t);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a symbolic link loop", [](const TempDir& t) { fs::create_symlink("AUTOEXEC.BAT", autoexec(t)); },
+       "Too many levels of symbolic links"},
+      {"a link to nothing", [](const TempDir& t) { fs::create_symlink("GONE.BAT", autoexec(t)); },
+       "it is a symbolic link to a file that does not exist"},
+      {"a link out of drive C:", [](const TempDir& t) {
+         write_file(t / "outside.bat", "C:\\VTU\\VTU.EXE M5\r\n");
+         fs::create_symlink(t / "outside.bat", autoexec(t));
+       },
+       "it is a symbolic link that leads out of drive C:"},
+      {"a folder", [](const TempDir& t) { fs::create_directory(autoexec(t)); }, "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    ASSERT_EQ(pc(t, {"set", "gc.12=73", "gc.13=5A"}).status, 0);
+    fs::remove(autoexec(t));
+    c.make(t);
+    const Result r = pc(t, {"boot", "--verbose"});
+    EXPECT_EQ(r.status, 66) << r.err;
+    EXPECT_NE(r.err.find("AUTOEXEC.BAT: cannot read it: " + std::string(c.cause)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(type_of(state_of(t)), 0) << "not powered on again";
+  }
+}
+
+}  // namespace
+}  // namespace host

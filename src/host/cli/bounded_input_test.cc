@@ -171,5 +171,39 @@ TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
   EXPECT_EQ(run_limited(t, least + 200000, machine_arg(t) + " --display=none M5").status, 0);
 }
 
+// The same with every output that works on a thread of its own or holds
+// much memory: snapshots (encoded on the writer's thread), the trace and the
+// capture, through the whole range of limits at which the run needs more
+// than it gets. Each run ends with 0 or with "vtu: out of memory" and 70,
+// never an abort, and leaves a machine that loads. Regression: the snapshot
+// writer's thread ended the process through std::terminate (status 134).
+TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
+  if (sanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+  TempDir t;
+  long least = 0;
+  for (long kb = 2000; kb <= 200000 && !least; kb += 1000) {
+    if (run_limited(t, kb, "--version").status == 0) least = kb;
+  }
+  ASSERT_GT(least, 0) << "vtu --version never started";
+  int out_of_memory = 0, whole = 0;
+  for (long kb = least; kb <= least + 160000 && whole < 3; kb += 2500) {
+    SCOPED_TRACE(std::to_string(kb) + " KiB");
+    fs::remove_all(t / "shots");
+    const Result r = run_limited(t, kb, machine_arg(t) + " --display=none --clock=virtual --snapshots=shots "
+                                        "--trace=trace.txt --capture=run.webp M2 autotest 0");
+    ASSERT_NE(r.status, -1) << "killed by a signal: " << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.status == 0 || r.status == 70) << r.status << ": " << r.err;
+    if (r.status == 70) {
+      EXPECT_NE(r.err.find("vtu: out of memory\n"), std::string::npos) << r.err;
+      ++out_of_memory;
+    }
+    if (r.status == 0) ++whole;
+    EXPECT_EQ(run(t, "vtu-pc", machine_arg(t) + " status").status, 0) << "the machine does not load after " << kb;
+  }
+  EXPECT_GT(out_of_memory, 3) << "hardly a limit made an allocation fail";
+  EXPECT_EQ(whole, 3) << "no limit let the run through";
+}
+
 }  // namespace
 }  // namespace host

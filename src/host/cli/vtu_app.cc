@@ -44,14 +44,14 @@ void complain(const std::string& message) {
 namespace {
 
 std::string folder_for_message(const std::string& dir) {
-  return dir.ends_with('/') ? dir : dir + "/";
+  return shown_text(dir.ends_with('/') ? dir : dir + "/");
 }
 
 // After the run: the hints for its command line and what ended it.
 void tell_the_end(const HostOptions& opt, const emu::MachineConfig& config, int snapshots_written, int status) {
   for (const std::string& hint : command_line_hints(opt.program_args, status, harness::program_run())) complain(hint);
   if (status == harness::kExitLogMissing)
-    complain((config.current_dir / "vtu.log").string() + ": cannot be read, so the log keyword tested no mode");
+    complain(shown_text((config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
     if (opt.keys_given)
       complain("the key script is used up while the program waits for a key");
@@ -107,12 +107,13 @@ int hold_machine(const RunRequest& request, const std::vector<std::string>& word
     complain(error);
     return EX_DATAERR;
   }
-  if (!prepare_machine_dir(held->dir, &error)) {
+  int status = EX_DATAERR;
+  if (!prepare_machine_dir(held->dir, &error, &status)) {
     complain(error);
-    return EX_DATAERR;
-  }
-  if (int status = take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
     return status;
+  }
+  if (int held_elsewhere = take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
+    return held_elsewhere;
 
   emu::MachineConfig& config = held->config;
   std::error_code ec;
@@ -122,10 +123,10 @@ int hold_machine(const RunRequest& request, const std::vector<std::string>& word
   config.clock_step_ms = opt.clock_step_ms;
   bool fresh = false;
   held->committer.emplace(held->dir);
-  held->machine = load_machine(held->dir, config, &fresh, &error, &*held->committer);
+  held->machine = load_machine(held->dir, config, &fresh, &error, &*held->committer, Access::kWrite, &status);
   if (!held->machine) {
     complain(error);
-    return EX_DATAERR;
+    return status;
   }
   // From here on a signal ends the run at the program's next poll, with the
   // machine saved and the terminal given back.

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "emu/clock.h"
+#include "emu/dos.h"
 #include "emu/keyboard.h"
 #include "emu/trace.h"
 #include "host/machine/commit.h"
@@ -122,7 +125,7 @@ int open_display(const HostOptions& opt, RunOutputs* out) {
     wopt.record_file = opt.record;
     wopt.screenshot_dir = opt.snapshots;
     std::unique_ptr<Display> made = make_window_display(wopt, &why);
-    status = keep_display(std::move(made), "window", why, !automatic, false, &out->res);
+    status = keep_display(std::move(made), "window", why, !automatic, true, &out->res);
   }
   if (status) return status;
   std::string error;
@@ -157,16 +160,28 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
       if (status == 0) status = EX_IOERR;
     }
   }
+  // A write the host refused on drive C: (a full disk) left the program a
+  // DOS error; the reason is the host's.
+  if (const emu::Dos::HostFailure& drive = m.dos().host_failure(); drive.error != 0) {
+    complain("drive C: " + shown_text(drive.path.string()) + ": cannot write it: " + std::strerror(drive.error));
+    if (status == 0) status = EX_IOERR;
+  }
   // The pictures still being written are finished before the run ends.
   const SnapshotWriter::Outcome shots = out.snapshots.finish();
   out.snapshots_written = shots.written;
+  if (shots.out_of_memory) {
+    // As anywhere else: the machine is committed, then the run ends so.
+    std::string why;
+    commit_machine(*held.committer, m, true, &why);
+    throw std::bad_alloc();
+  }
   if (!shots.error.empty()) {
     complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
   if (!commit_machine(*held.committer, m, true, &error)) {
     complain(error);
-    if (status == 0) status = EX_DATAERR;
+    if (status == 0) status = held.committer->failure_status();
   }
   if (!out.report_error.empty()) complain(out.report_error + "; the report page stops here");
   if (out.report_status != 0 && status == 0) status = out.report_status;

@@ -130,7 +130,7 @@ struct PcRun {
     std::string error;
     if (commit_machine(committer, machine, true, &error)) return 0;
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return committer.failure_status();
   }
   int keep_if_fresh() { return fresh ? keep_new() : 0; }
 };
@@ -145,9 +145,10 @@ int run_status(PcRun& r) {
 
 int run_screenshot(PcRun& r) {
   std::string error;
-  if (!write_png_file(r.args.words[0], r.machine.render(), &error)) {
+  int status = EX_CANTCREAT;
+  if (!write_png_file(r.args.words[0], r.machine.render(), &error, {}, &status)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_CANTCREAT;
+    return status;
   }
   if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
   return r.keep_if_fresh();
@@ -174,11 +175,13 @@ int run_set(PcRun& r) {
       return EX_USAGE;
     }
   }
+  // Only the memory size can change the memory: the pages beyond the old
+  // size are new, and a new size writes the file whole.
   std::vector<uint8_t> vram = std::as_const(r.machine.vga()).vram();
   vram.resize(installed_vram(state.straps.memory), 0);
-  if (!r.committer.commit(state, vram, true, &error)) {
+  if (!r.committer.commit(state, vram, r.machine.vga().take_written_pages(), true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return r.committer.failure_status();
   }
   return 0;
 }
@@ -239,7 +242,7 @@ const PcCommand kPcCommands[] = {
     {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
-       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not \"" + args[0] + "\"", false;
+       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
@@ -330,10 +333,13 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
 
   Out err{err_file};
   std::string error;
+  int status = EX_DATAERR;
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
-  if (dir.root.empty() || !prepare_machine_dir(dir, &error)) {
+  // A reader needs only read permission: it creates, clears and moves
+  // nothing (a machine that does not exist yet is shown as a new one).
+  if (dir.root.empty() || (!command->reader && !prepare_machine_dir(dir, &error, &status))) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return status;
   }
   MachineLock lock;
   const std::string this_command = command_line("vtu-pc", words);
@@ -346,15 +352,18 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;
   Committer committer(dir);
-  std::unique_ptr<emu::Machine> machine = load_machine(dir, config, &fresh, &error, &committer);
+  std::unique_ptr<emu::Machine> machine =
+      load_machine(dir, config, &fresh, &error, &committer, command->reader ? Access::kRead : Access::kWrite, &status);
   if (!machine) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return EX_DATAERR;
+    return status;
   }
   PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
             command->reader ? machine_holder(dir) : std::nullopt, nullptr};
+  // A reader keeps a new machine only where it may write (else it shows
+  // one without keeping it).
   run.keep_new = [&]() {
-    if (command->reader && !lock.try_acquire(dir, this_command)) return 0;
+    if (command->reader && (!prepare_machine_dir(dir, &error) || !lock.try_acquire(dir, this_command))) return 0;
     bool still_new = false;
     std::string why;
     auto again = load_machine(dir, config, &still_new, &why);

@@ -4,13 +4,27 @@
 
 #include <cstdio>
 #include <new>
+#include <system_error>
 
 #include "host/core/quote.h"
 
 namespace host {
 
+namespace {
+
+// A thread that cannot be started (std::system_error, EAGAIN) found no
+// memory for its stack.
+bool out_of_memory(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return true;
+  const auto* system = dynamic_cast<const std::system_error*>(&e);
+  return system && (system->code() == std::errc::resource_unavailable_try_again ||
+                    system->code() == std::errc::not_enough_memory);
+}
+
+}  // namespace
+
 std::string failure_message(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "out of memory";
+  if (out_of_memory(e)) return "out of memory";
   return "internal error: " + shown_text(e.what());
 }
 
@@ -19,7 +33,7 @@ int run_guarded(const char* name, const std::function<int()>& body) {
     return body();
   } catch (const std::exception& e) {
     // The message is built without allocating: memory may be what ran out.
-    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    if (out_of_memory(e)) {
       std::fprintf(stderr, "%s: out of memory\n", name);
     } else {
       try {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/core/quote.h"
 #include "emu/keyboard.h"
 
 namespace host {
@@ -11,7 +12,7 @@ bool KeyRecord::open(const std::string& file, std::string* why) {
   if (file.empty()) return true;
   file_.reset(std::fopen(file.c_str(), "w"));
   if (!file_) {
-    if (why) *why = "cannot write " + file + ": " + std::strerror(errno);
+    if (why) *why = "cannot write " + shown_text(file) + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -176,3 +176,48 @@ TEST_F(CommitPages, ACommitWithNoPageWrittenWritesOnlyTheStateFile) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// The bytes of video memory the first commit of a run writes, after a run
+// that starts from a machine on disk changes nothing (or writes a page with
+// the bytes it holds), one page, or everything. Regression: the first commit
+// of every run wrote all 2 MiB.
+TEST_F(CommitPages, TheFirstCommitOfARunWritesOnlyThePagesThatDiffer) {
+  struct Case {
+    const char* name;
+    std::function<void(emu::Machine&)> change;
+    size_t memory;  // bytes of video memory written
+  };
+  const Case cases[] = {
+      {"nothing", [](emu::Machine&) {}, 0},
+      {"a register only", [](emu::Machine& m) { m.vga().set_reg(emu::Q5820::Block::kGc, 0x00, 0x05); }, 0},
+      {"a byte written with the value it holds", [](emu::Machine& m) {
+         m.vga().mem_write(0xB8000, std::as_const(m.vga()).vram()[0]);
+       }, 0},
+      {"one page", [](emu::Machine& m) { m.vga().mem_write(0xB8010, 'x'); }, 4096},
+      {"everything", [](emu::Machine& m) {
+         auto& vram = m.vga().vram();
+         for (size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<uint8_t>(i * 7 + 1);
+         m.vga().take_written_pages();
+       }, 2u << 20},
+  };
+  ASSERT_TRUE(commit(true)) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(load());
+    c.change(*m);
+    std::vector<uint32_t> written = m->vga().take_written_pages();
+    if (std::string(c.name) == "everything")
+      for (uint32_t p = 0; p < 512; ++p) written.push_back(p);
+    ASSERT_TRUE(committer->commit(capture_machine_state(*m), std::as_const(m->vga()).vram(), written, true, &error))
+        << error;
+    EXPECT_EQ(committer->last_bytes().memory, c.memory);
+    ASSERT_TRUE(read_machine_files(dir, &state, &file, &error)) << error;
+    EXPECT_EQ(differences(file, std::as_const(m->vga()).vram()), "");
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,6 +1,10 @@
 // The writing side of a commit: a run's two video memory files, and
 // machine.txt put in place by exchange with its spare.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/core/quote.h"
 #include "host/machine/commit.h"
 
 namespace host {
@@ -35,8 +40,8 @@ bool sync_file(const std::string& path) {
 
 // Writes the pages of `vram` marked in `behind` at their places in the file,
 // each run of marked pages in one write. 0, or the error of the write that
-// failed.
-int write_pages(int fd, const std::vector<bool>& behind, const std::vector<uint8_t>& vram) {
+// failed; *bytes counts what was written.
+int write_pages(int fd, const std::vector<bool>& behind, const std::vector<uint8_t>& vram, size_t* bytes) {
   for (size_t i = 0; i < behind.size();) {
     if (!behind[i]) {
       ++i;
@@ -46,11 +51,29 @@ int write_pages(int fd, const std::vector<bool>& behind, const std::vector<uint8
     while (j < behind.size() && behind[j]) ++j;
     const size_t at = i * kPage, end = std::min(vram.size(), j * kPage);
     file_operation("write");
-    if (::pwrite(fd, &vram[at], end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
-      return errno ? errno : EIO;
+    if (const int e = pwrite_fully(fd, &vram[at], end - at, static_cast<off_t>(at))) return e;
+    *bytes += end - at;
     i = j;
   }
   return 0;
+}
+
+// Makes the file at `to` a copy of the one at `from` (`size` bytes) without
+// passing the bytes through this process: shared with it where the file
+// system can (a reflink), else copied by the kernel. False when neither
+// works; `to` is then to be written whole.
+bool copy_in_kernel(int from, int to, size_t size, size_t* copied) {
+  if (::ioctl(to, FICLONE, from) == 0) return true;
+  off_t in = 0, out = 0;
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::copy_file_range(from, &in, to, &out, left, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    left -= static_cast<size_t>(n);
+  }
+  *copied += size;
+  return true;
 }
 
 }  // namespace
@@ -62,17 +85,25 @@ Committer::~Committer() {
   drop_text_spare();
 }
 
-void Committer::start_from(const MachineState* state, size_t vram_size) {
+void Committer::start_from(const MachineState* state, const std::vector<uint8_t>* vram) {
   for (MemoryFile& f : files_) {
     if (f.fd >= 0) ::close(f.fd);
     f = MemoryFile{};
   }
   current_ = 0;
   files_[0].name = !state ? "" : state->vram_file.empty() ? "vram.bin" : state->vram_file;
-  vram_size_ = vram_size;
+  known_ = state && vram;
+  if (known_) committed_ = *vram;
+  else committed_.clear();
   last_state_.reset();
   if (state) last_state_ = *state;
   synced_ = false;
+}
+
+bool Committer::fail(int status, std::string* error, const std::string& message) {
+  failure_status_ = status;
+  *error = message;
+  return false;
 }
 
 // The spare is a new file numbered after both files of the run, the first
@@ -90,41 +121,74 @@ bool Committer::open_spare(std::string* error) {
     if (spare.fd < 0 && errno != EEXIST) break;
   }
   if (spare.fd < 0) {
-    *error = (dir_.root / spare.name).string() + ": cannot create it: " + std::strerror(errno);
+    const int e = errno;
+    const std::string path = (dir_.root / spare.name).string();
     spare = MemoryFile{};
-    return false;
+    return fail(EX_CANTCREAT, error, shown_text(path) + ": cannot create it: " + std::strerror(e));
   }
   spare.size = 0;
   spare.behind = std::move(behind);
   return true;
 }
 
+// A new spare starts as a copy of the file machine.txt names, made by the
+// kernel: then only the pages in which that file is behind are written.
+void Committer::fill_spare(size_t vram_size) {
+  MemoryFile& spare = files_[1 - current_];
+  const MemoryFile& now = files_[current_];
+  if (!known_ || now.name.empty() || committed_.size() != vram_size) return;
+  const int from = ::open((dir_.root / now.name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (from < 0) return;
+  struct stat st;
+  file_operation("write");
+  if (::fstat(from, &st) == 0 && static_cast<size_t>(st.st_size) == vram_size &&
+      copy_in_kernel(from, spare.fd, vram_size, &bytes_.copied)) {
+    spare.size = vram_size;
+    spare.behind = now.behind;
+  }
+  ::close(from);
+}
+
 bool Committer::write_spare(const std::vector<uint8_t>& vram, bool final, std::string* error) {
   MemoryFile& spare = files_[1 - current_];
-  if (spare.fd < 0 && !open_spare(error)) return false;
+  // A reader that began before the last commit may still be reading the
+  // spare: it is left to that reader (and goes once closed), and a new one
+  // takes its place.
+  if (spare.fd >= 0 && !lock_exclusive_now(spare.fd)) {
+    file_operation("unlink");
+    ::unlink((dir_.root / spare.name).c_str());
+    ::close(spare.fd);
+    spare.fd = -1;
+    spare.size = 0;
+    spare.name.clear();
+  }
+  if (spare.fd < 0) {
+    if (!open_spare(error)) return false;
+    lock_exclusive_now(spare.fd);
+    fill_spare(vram.size());
+  }
   const std::string path = (dir_.root / spare.name).string();
-  auto fail = [&](int e) {
+  auto failed = [&](int e) {
     file_operation("unlink");
     ::unlink(path.c_str());
     ::close(spare.fd);
     spare = MemoryFile{};
-    *error = path + ": cannot write it: " + std::strerror(e);
-    return false;
+    return fail(EX_IOERR, error, shown_text(path) + ": cannot write it: " + std::strerror(e));
   };
   if (spare.size != vram.size()) {
     file_operation("write");
-    if (::ftruncate(spare.fd, 0) != 0 ||
-        ::pwrite(spare.fd, vram.data(), vram.size(), 0) != static_cast<ssize_t>(vram.size()))
-      return fail(errno);
+    if (::ftruncate(spare.fd, 0) != 0) return failed(errno);
+    if (const int e = pwrite_fully(spare.fd, vram.data(), vram.size(), 0)) return failed(e);
+    bytes_.memory += vram.size();
     spare.size = vram.size();
-  } else if (const int e = write_pages(spare.fd, spare.behind, vram); e != 0) {
+  } else if (const int e = write_pages(spare.fd, spare.behind, vram, &bytes_.memory); e != 0) {
     // The spare is what the commit before the last one left: it is behind
     // in the pages written since either of them.
-    return fail(e);
+    return failed(e);
   }
   if (final) {
     file_operation("fsync");
-    if (::fsync(spare.fd) != 0) return fail(errno);
+    if (::fsync(spare.fd) != 0) return failed(errno);
   }
   return true;
 }
@@ -138,17 +202,23 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
 
 bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram,
                        const std::vector<uint32_t>& written, bool final, std::string* error) {
-  // Both files fall behind the memory in the pages written since: the one
-  // machine.txt names, and the spare, which was behind already in those
-  // written before the last commit.
+  bytes_ = CommitBytes{};
+  failure_status_ = 0;
+  // Both files fall behind the memory in the pages that differ from what
+  // the last commit wrote: the one machine.txt names, and the spare, which
+  // was behind already in those that changed before the last commit.
   const size_t pages = (vram.size() + kPage - 1) / kPage;
-  for (MemoryFile& f : files_) {
-    f.behind.resize(pages, false);
-    for (uint32_t p : written)
-      if (p < pages) f.behind[p] = true;
+  const bool resized = !known_ || committed_.size() != vram.size();
+  for (MemoryFile& f : files_) f.behind.resize(pages, false);
+  std::vector<uint32_t> differ;
+  for (uint32_t p : written) {
+    if (p >= pages) continue;
+    const size_t at = size_t{p} * kPage, size = std::min(kPage, vram.size() - at);
+    if (!resized && std::memcmp(&vram[at], &committed_[at], size) == 0) continue;
+    for (MemoryFile& f : files_) f.behind[p] = true;
+    differ.push_back(p);
   }
   MemoryFile& now = files_[current_];
-  const bool resized = vram_size_ != vram.size();
   const bool changed = resized || std::find(now.behind.begin(), now.behind.end(), true) != now.behind.end();
   // The older layout's vram.bin is never written: the first commit moves
   // the memory into a file of its own.
@@ -171,11 +241,24 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   text += "# commit " + std::to_string(++commits_) + " by PID " + std::to_string(::getpid()) + "\n";
 
   if (!write_text(text, final, error)) {
-    files_[1 - current_].size = 0;  // what the spare holds now is not known: rewritten whole
+    MemoryFile& spare = files_[1 - current_];
+    if (spare.fd >= 0) unlock(spare.fd);
+    spare.size = 0;  // what the spare holds now is not known: rewritten whole
     return false;
   }
+  bytes_.text = text.size();
   if (final) sync_folder(dir_.root.string());
-  if (new_memory) take_spare(pages, resized, vram.size());
+  if (new_memory) take_spare(pages, resized);
+  // What the file machine.txt names now holds.
+  if (resized) {
+    committed_ = vram;
+  } else {
+    for (uint32_t p : differ) {
+      const size_t at = size_t{p} * kPage;
+      std::memcpy(&committed_[at], &vram[at], std::min(kPage, vram.size() - at));
+    }
+  }
+  known_ = true;
   last_state_ = s;
   synced_ = final;
   if (final) drop_spare();
@@ -195,17 +278,31 @@ void Committer::settle() {
 }
 
 // machine.txt now names the spare, which holds all of the memory.
-void Committer::take_spare(size_t pages, bool resized, size_t vram_size) {
-  files_[1 - current_].behind.assign(pages, false);
+void Committer::take_spare(size_t pages, bool resized) {
+  MemoryFile& taken = files_[1 - current_];
+  taken.behind.assign(pages, false);
+  unlock(taken.fd);  // readers may hold it now
   // The file that was current lags behind the new one in the pages just
   // written; one of another size is rewritten whole when it is the spare.
   if (resized) files_[current_].size = 0;
-  vram_size_ = vram_size;
   current_ = 1 - current_;
-  // What the older machine.txt named is the spare now; one of the older
-  // layout, or one not open, goes.
+  // What the older machine.txt named is the spare now. The file a run
+  // loaded is opened to be written from now on (it lags only in the pages
+  // just written); one of the older layout, of another size or that cannot
+  // be opened goes.
   MemoryFile& old = files_[1 - current_];
   if (old.fd < 0 && !old.name.empty()) {
+    if (!resized && is_vram_file_name(old.name)) {
+      file_operation("open");
+      old.fd = ::open((dir_.root / old.name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      struct stat st;
+      if (old.fd >= 0 && ::fstat(old.fd, &st) == 0 && static_cast<size_t>(st.st_size) == committed_.size()) {
+        old.size = committed_.size();
+        return;
+      }
+      if (old.fd >= 0) ::close(old.fd);
+      old.fd = -1;
+    }
     file_operation("unlink");
     ::unlink((dir_.root / old.name).c_str());
     old = MemoryFile{};
@@ -223,40 +320,44 @@ bool commit_machine(Committer& committer, emu::Machine& machine, bool final, std
 // the text before: the next commit writes that one (it is open) and
 // exchanges them again. So a commit neither creates nor removes a file, and
 // ext4 does not start writing the new text out at once as it does for a
-// rename over a file: a commit at every wait of the program stays cheap.
+// rename over a file: a commit at every wait of the program stays cheap. A
+// spare that a reader still holds is left to it; a new one is made.
 bool Committer::write_text(const std::string& text, bool final, std::string* error) {
   const std::string state_path = dir_.state_file().string();
+  if (text_spare_fd_ >= 0 && !lock_exclusive_now(text_spare_fd_)) drop_text_spare();
   if (text_spare_fd_ < 0) {
     text_spare_fd_ = create_unique(state_path, &text_spare_);
     if (text_spare_fd_ < 0) {
-      *error = state_path + ": cannot create a new one beside it: " + std::strerror(errno);
-      return false;
+      const int e = errno;
+      text_spare_.clear();
+      return fail(EX_CANTCREAT, error, shown_text(state_path) + ": cannot create a new one beside it: " + std::strerror(e));
     }
+    lock_exclusive_now(text_spare_fd_);
   }
   file_operation("write");
-  bool ok = ::pwrite(text_spare_fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-            ::ftruncate(text_spare_fd_, static_cast<off_t>(text.size())) == 0;
-  if (ok && final) {
+  int e = pwrite_fully(text_spare_fd_, text.data(), text.size(), 0);
+  if (e == 0 && ::ftruncate(text_spare_fd_, static_cast<off_t>(text.size())) != 0) e = errno;
+  if (e == 0 && final) {
     file_operation("fsync");
-    ok = ::fsync(text_spare_fd_) == 0;
+    if (::fsync(text_spare_fd_) != 0) e = errno;
   }
-  int e = errno;
   bool exchanged = false;
-  if (ok) {
+  if (e == 0) {
     file_operation("rename");
     exchanged = ::renameat2(AT_FDCWD, text_spare_.c_str(), AT_FDCWD, state_path.c_str(), RENAME_EXCHANGE) == 0;
     if (!exchanged && (errno == ENOENT || errno == EINVAL || errno == ENOSYS)) {
       file_operation("rename");
-      ok = ::rename(text_spare_.c_str(), state_path.c_str()) == 0;  // no machine.txt yet
+      if (::rename(text_spare_.c_str(), state_path.c_str()) != 0) e = errno ? errno : EIO;  // no machine.txt yet
+    } else if (!exchanged) {
+      e = errno ? errno : EIO;
     }
-    e = errno;
   }
-  if (!ok) {
+  if (e != 0) {
     drop_text_spare();
-    *error = state_path + ": cannot replace it: " + std::strerror(e);
-    return false;
+    return fail(EX_IOERR, error, shown_text(state_path) + ": cannot replace it: " + std::strerror(e));
   }
   // The descriptor now writes machine.txt itself: the other one is the spare.
+  unlock(text_spare_fd_);
   std::swap(text_live_fd_, text_spare_fd_);
   if (text_spare_fd_ >= 0) ::close(text_spare_fd_);
   text_spare_fd_ = -1;

@@ -115,7 +115,7 @@ int take_machine(MachineLock& lock, const MachineDir& dir, int wait_seconds, con
   auto waiting = [&](const std::string& holder) {
     if (wait_seconds <= 0) return;
     std::fprintf(err, "%s: the machine %s is in use by %s; waiting up to %d s for it\n", program,
-                 dir.root.c_str(), holder.c_str(), wait_seconds);
+                 shown_text(dir.root.string()).c_str(), holder.c_str(), wait_seconds);
     std::fflush(err);
   };
   if (lock.acquire(dir, wait_seconds * 1000, &error, command, waiting)) return 0;

@@ -40,8 +40,10 @@ std::filesystem::path resolve_machine_dir(std::string_view option, std::string* 
 /// machine.txt yet) also gets the default AUTOEXEC.BAT where there is none.
 /// A machine that has lost its AUTOEXEC.BAT keeps having none. The error
 /// names the cause ("cannot enter m: Permission denied", "m is not a
-/// directory").
-bool prepare_machine_dir(const MachineDir& dir, std::string* error);
+/// directory"); *status is EX_DATAERR for a directory that cannot be used,
+/// EX_CANTCREAT for a file or folder that cannot be created in it, EX_IOERR
+/// for one that cannot be written.
+bool prepare_machine_dir(const MachineDir& dir, std::string* error, int* status = nullptr);
 
 /// An exclusive lock on the machine directory for the length of a run, with
 /// the record of who holds it.
@@ -80,8 +82,15 @@ constexpr int kLockTimeoutMs = 5000;
 /// rename, so a reader sees the old or the new file, never a part.
 /// Without `durable` nothing waits for the disk (fsync): enough against a
 /// killed process, not against a power cut.
+/// *status: EX_CANTCREAT when a file cannot be created or put in place,
+/// EX_IOERR when writing failed.
 bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error, bool durable = true);
+                           std::string* error, bool durable = true, int* status = nullptr);
+
+/// How a command uses the machine directory: a writer prepares it (creates
+/// what is missing); a reader needs only read permission and changes
+/// nothing, not even a directory that does not exist yet.
+enum class Access { kWrite, kRead };
 
 /// The machine of `dir` as its last commit left it: the state file and
 /// video memory loaded with no power-on. A directory without a state file
@@ -89,17 +98,20 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view b
 /// clock and current directory; drive C: and the straps come from the
 /// directory. Needs no lock: a commit meanwhile is waited out. With
 /// `committer`, that one starts from what was read. nullptr with *error
-/// ("FILE: line N: ...") on a damaged state.
+/// ("FILE: line N: ...; ...") on a damaged state, which names the files
+/// kept, and *status as prepare_machine_dir gives it (EX_DATAERR for a
+/// damaged state).
 std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config,
                                            bool* fresh, std::string* error,
-                                           Committer* committer = nullptr);
+                                           Committer* committer = nullptr, Access access = Access::kWrite,
+                                           int* status = nullptr);
 
 /// Reads the state file and video memory without building a machine.
 bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram,
                         std::string* error);
-/// Commits them in one step, to the disk.
+/// Commits them in one step, to the disk (*status as Committer's failure_status).
 bool write_machine_files(const MachineDir& dir, const MachineState& state,
-                         const std::vector<uint8_t>& vram, std::string* error);
+                         const std::vector<uint8_t>& vram, std::string* error, int* status = nullptr);
 /// Saves `machine` into `dir` (one final commit).
 bool save_machine(const MachineDir& dir, emu::Machine& machine, std::string* error);
 

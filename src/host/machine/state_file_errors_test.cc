@@ -27,6 +27,7 @@ struct BadCase {
   std::function<void(const TempDir&)> make;  // spoils t/m, a machine with one commit
   std::string message;  // in the message after "vtu: " and "vtu-pc: "
   bool as_user = false;  // permissions: run without root's capabilities (root may read anything)
+  bool writers_only = false;  // a reader reads on (vtu-pc set stands for vtu-pc's side)
 };
 
 std::string memory_of(const TempDir& t) { return current_vram_file(MachineDir{t / "m"}).filename().string(); }
@@ -57,13 +58,13 @@ std::vector<BadCase> bad_cases() {
       {"the machine a regular file", [](const TempDir& t) { fs::remove_all(t / "m"); write_file(t / "m", "notes\n"); },
        "m is not a directory"},
       {"drive C: a regular file", [](const TempDir& t) { fs::remove_all(t / "m/c"); write_file(t / "m/c", "notes\n"); },
-       "m/c (drive C:) is not a directory"},
+       "m/c (drive C:) is not a directory", false, true},
       {"machine.txt unreadable", [](const TempDir& t) { ::chmod((t / "m/machine.txt").c_str(), 0); },
        "m/machine.txt: cannot read it: Permission denied", true},
       {"the machine not to be entered", [](const TempDir& t) { ::chmod((t / "m").c_str(), 0); },
        "cannot enter m: Permission denied", true},
       {"the machine read-only", [](const TempDir& t) { ::chmod((t / "m").c_str(), 0555); },
-       "cannot write in m: Permission denied", true},
+       "cannot write in m: Permission denied", true, true},
   };
 }
 
@@ -103,7 +104,9 @@ TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
     c.make(t);
     const std::string before = listing(t);
     for (const char* program : {"vtu", "vtu-pc"}) {
-      const std::string args = std::string(program) == "vtu" ? "--machine=m --display=none M5" : "--machine=m status";
+      const std::string args = std::string(program) == "vtu" ? "--machine=m --display=none M5"
+                               : c.writers_only                ? "--machine=m set id=C0"
+                                                               : "--machine=m status";
       const testing::Result r = testing::run(t, program, args, *shell);
       EXPECT_EQ(r.status, 65) << program << ": " << r.err;
       EXPECT_EQ(r.err.rfind(std::string(program) + ": ", 0), 0u) << r.err;

@@ -9,18 +9,19 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
-#include "emu/bios/fonts.h"
+#include "host/core/quote.h"
 #include "emu/monitor.h"
 #include "host/outputs/animation.h"
 #include "host/outputs/report.h"
+#include "host/screen/notice.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 std::string deflate_bytes(const std::vector<uint8_t>& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -65,31 +66,6 @@ std::vector<uint8_t> stretch_to_canvas(const std::vector<uint8_t>& rgb, int widt
   return out;
 }
 
-std::vector<uint8_t> out_of_range_picture(const emu::MonitorTiming& timing, CanvasSize canvas) {
-  std::vector<uint8_t> out(static_cast<size_t>(canvas.width) * canvas.height * 3, 0);
-  const std::string notice = emu::out_of_range_notice(timing);
-  const int scale = std::max(1, canvas.height / 480);
-  const int pad = 8 * scale, border = 2 * scale;
-  const int text_w = static_cast<int>(notice.size()) * 8 * scale, text_h = 16 * scale;
-  const int box_w = text_w + 2 * (pad + border), box_h = text_h + 2 * (pad + border);
-  const int left = (canvas.width - box_w) / 2, top = (canvas.height - box_h) / 2;
-  auto white = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-    std::memset(out.data() + (static_cast<size_t>(y) * canvas.width + x) * 3, 0xFF, 3);
-  };
-  for (int y = 0; y < box_h; ++y)
-    for (int x = 0; x < box_w; ++x)
-      if (x < border || y < border || x >= box_w - border || y >= box_h - border) white(left + x, top + y);
-  for (size_t i = 0; i < notice.size(); ++i) {
-    const uint8_t* glyph = emu::font_glyph(16, static_cast<uint8_t>(notice[i]));
-    for (int row = 0; row < 16 * scale; ++row)
-      for (int col = 0; col < 8 * scale; ++col)
-        if (glyph[row / scale] & (0x80 >> (col / scale)))
-          white(left + border + pad + static_cast<int>(i) * 8 * scale + col, top + border + pad + row);
-  }
-  return out;
-}
-
 void CaptureRecorder::end_hold(uint64_t clock_readings) {
   if (!holding_ || held_.empty()) return;
   long ms;
@@ -111,6 +87,7 @@ void CaptureRecorder::wait_begins(const emu::Frame& frame, bool key, uint64_t cl
   h.height = frame.height;
   h.in_range = frame.in_range;
   h.timing = frame.timing;
+  h.notice_font = frame.notice_font;
   if (frame.in_range) h.packed = deflate_bytes(frame.rgb);
   const bool same = !held_.empty() && held_.back().width == h.width && held_.back().height == h.height &&
                     held_.back().in_range == h.in_range &&
@@ -126,7 +103,7 @@ void CaptureRecorder::wait_begins(const emu::Frame& frame, bool key, uint64_t cl
 bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int* status, std::string* error) {
   end_hold(clock_readings);
   if (held_.empty()) {
-    *error = file.string() + ": the run showed no screen to capture";
+    *error = shown_text(file.string()) + ": the run showed no screen to capture";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -139,15 +116,14 @@ bool CaptureRecorder::finish(const fs::path& file, uint64_t clock_readings, int*
     const std::vector<uint8_t> rgb =
         h.in_range ? stretch_to_canvas(inflate_bytes(h.packed, static_cast<size_t>(h.width) * h.height * 3), h.width,
                                        h.height, canvas)
-                   : out_of_range_picture(h.timing, canvas);
+                   : screen::out_of_range_picture(h.timing, h.notice_font, canvas.width, canvas.height);
     if (!encoder.add(rgb.data(), static_cast<int>(std::max<long>(h.duration_ms, kShortestFrameMs)))) break;
   }
   std::string bytes, why;
-  if (!encoder.finish(&bytes, &why)) {
-    *error = file.string() + ": the capture cannot be encoded (" + why + ")";
-    *status = EX_IOERR;
-    return false;
-  }
+  // The frames and the canvas are sizes the encoder takes: it fails only
+  // where it finds no memory, and the run ends as on any other allocation
+  // that fails.
+  if (!encoder.finish(&bytes, &why)) throw std::bad_alloc();
   return write_report_file(file, bytes, status, error, "the capture");
 }
 
@@ -155,14 +131,14 @@ bool can_create_beside(const fs::path& file, std::string* error) {
   std::string temp = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = file.string() + ": cannot create the capture (" + std::strerror(errno) + ")";
+    *error = shown_text(file.string()) + ": cannot create the capture (" + std::strerror(errno) + ")";
     return false;
   }
   ::close(fd);
   ::unlink(temp.c_str());
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
-    *error = file.string() + ": cannot create the capture (a folder of that name is in the way)";
+    *error = shown_text(file.string()) + ": cannot create the capture (a folder of that name is in the way)";
     return false;
   }
   return true;

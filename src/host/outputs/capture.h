@@ -25,11 +25,6 @@ CanvasSize capture_canvas(const std::vector<CanvasSize>& pictures);
 /// and above: x * width / canvas.width, y * height / canvas.height.
 std::vector<uint8_t> stretch_to_canvas(const std::vector<uint8_t>& rgb, int width, int height, CanvasSize canvas);
 
-/// What the monitor shows in place of a picture it cannot sync to: black,
-/// with its notice ("Out of range  H 57.9 kHz  V 72 Hz") white in a frame in
-/// the middle.
-std::vector<uint8_t> out_of_range_picture(const emu::MonitorTiming& timing, CanvasSize canvas);
-
 /// How long a hold that began on a key wait lasts on the virtual clock,
 /// which stands still while the program waits for a key.
 constexpr int kVirtualKeyHoldMs = 1000;
@@ -46,7 +41,8 @@ class CaptureRecorder {
   /// one before makes its hold longer, not a new frame.
   void wait_begins(const emu::Frame& frame, bool key, uint64_t clock_readings);
   /// The run has ended: the last hold ends, and the capture is written to
-  /// `file` (atomically). False with *status 73 or 74 and *error.
+  /// `file` (atomically). False with *status 73 or 74 and *error; throws
+  /// std::bad_alloc when the encoder finds no memory.
   bool finish(const std::filesystem::path& file, uint64_t clock_readings, int* status, std::string* error);
   size_t frames() const { return held_.size(); }
 
@@ -55,6 +51,7 @@ class CaptureRecorder {
     int width = 0, height = 0;
     bool in_range = true;
     emu::MonitorTiming timing;
+    emu::Font notice_font;  // out of range: what the monitor writes its notice in
     std::string packed;  // the RGB pixels, deflated
     long duration_ms = 0;
   };

@@ -3,6 +3,10 @@
 #include "host/outputs/capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
 #include <webp/demux.h>
 
 #include "host/outputs/report.h"
@@ -216,6 +220,51 @@ TEST(Capture, CanvasIsTheSmallest43NothingShrinksInto) {
     const CanvasSize c = capture_canvas(r.pictures);
     EXPECT_EQ(c.width, r.width);
     EXPECT_EQ(c.height, r.height);
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A run ended by SIGTERM, SIGINT or SIGHUP after a few screens: the capture
+// holds every screen shown so far, each the snapshot of that screen, in a
+// whole file put in place in one step (no temporary file is left), and the
+// run still ends by the signal.
+TEST(Capture, ARunEndedByASignalLeavesTheScreensSoFar) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir t;
+    ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=multisync").status, 0);
+    // Each mode is held one second of real time.
+    const pid_t pid = spawn({std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(), "--display=none",
+                             "--snapshots=" + (t / "shots").string(), "--capture=" + (t / "run.webp").string(), "M5",
+                             "autotest", "1"},
+                            {}, {}, {.path = (t / "err.txt").string()});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_until([&] { return numbered_pictures(t / "shots").size() >= 3; }, 30000));
+    ::kill(pid, sig);
+    const int raw = wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << read_file(t / "err.txt");
+    std::vector<Snapshot> shots;
+    std::vector<CanvasSize> sizes;
+    for (const fs::path& p : numbered_pictures(t / "shots")) {
+      shots.push_back(read_snapshot(p));
+      sizes.push_back({shots.back().width, shots.back().height});
+    }
+    const Anim anim = decode_webp(read_file(t / "run.webp"));
+    ASSERT_TRUE(anim.ok) << "the capture is not a whole picture";
+    const std::vector<Expected> expected = expected_frames(shots, capture_canvas(sizes));
+    ASSERT_GE(expected.size(), 3u);
+    ASSERT_EQ(anim.frames.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (!expected[i].rgb.empty()) {
+        EXPECT_TRUE(anim.frames[i].rgb == expected[i].rgb) << "frame " << i;
+      }
+    for (const auto& e : fs::directory_iterator(t.path()))
+      EXPECT_FALSE(e.path().filename().string().starts_with("run.webp.")) << e.path();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <ctime>
 
+#include "host/core/quote.h"
 #include "base/files.h"
 #include "base/text.h"
 #include "emu/q5820.h"
@@ -175,7 +176,7 @@ bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* 
   p.file = file.filename().string();
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   if (!opened || bytes.size() < 8 || std::memcmp(b, kPngSignature, 8) != 0) {
-    *error = file.string() + ": not a PNG picture";
+    *error = shown_text(file.string()) + ": not a PNG picture";
     return false;
   }
   size_t at = 8;
@@ -205,7 +206,7 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = path.string() + ": cannot create " + what + " (" + std::strerror(errno) + ")";
+    *error = shown_text(path.string()) + ": cannot create " + what + " (" + std::strerror(errno) + ")";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -225,14 +226,14 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot write " + what + " (" + std::strerror(why) + ")";
+    *error = shown_text(path.string()) + ": cannot write " + what + " (" + std::strerror(why) + ")";
     *status = EX_IOERR;
     return false;
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     why = errno;
     ::unlink(temp.c_str());
-    *error = path.string() + ": cannot replace " + what + " (" + std::strerror(why) + ")";
+    *error = shown_text(path.string()) + ": cannot replace " + what + " (" + std::strerror(why) + ")";
     *status = EX_CANTCREAT;
     return false;
   }
@@ -273,7 +274,7 @@ std::vector<ReportPicture> read_folder(const fs::path& dir) {
 int rebuild_report(const fs::path& dir, std::string* error) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    *error = dir.string() + ": not a snapshot folder";
+    *error = shown_text(dir.string()) + ": not a snapshot folder";
     return EX_NOINPUT;
   }
   int status = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "base/files.h"
@@ -15,6 +16,7 @@
 #include "host/outputs/png.h"
 #include "host/outputs/report.h"
 #include "host/core/cp437.h"
+#include "host/core/quote.h"
 
 namespace host {
 
@@ -59,13 +61,14 @@ int next_snapshot_number(const fs::path& dir) {
 }
 
 bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error,
-                    const TextChunks& extra) {
+                    const TextChunks& extra, int* status) {
   std::string png = encode_png(frame);
   if (png.empty() || !add_png_texts(&png, extra)) {
-    *error = path.string() + ": the screen holds no picture to save";
+    *error = shown_text(path.string()) + ": the screen holds no picture to save";
+    if (status) *status = EX_CANTCREAT;
     return false;
   }
-  return write_file_atomically(path, png, error);
+  return write_file_atomically(path, png, error, true, status);
 }
 
 int write_output_file(const fs::path& path, std::string_view bytes, std::string* error) {
@@ -73,7 +76,7 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
   const std::string temp = (path.parent_path() / ("." + path.filename().string() + ".part")).string();
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = target + ": cannot create (" + std::strerror(errno) + ")";
+    *error = shown_text(target) + ": cannot create (" + std::strerror(errno) + ")";
     return EX_CANTCREAT;
   }
   int failed = 0;
@@ -81,13 +84,13 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
   if (::close(fd) != 0 && !failed) failed = errno;
   if (failed) {
     ::unlink(temp.c_str());
-    *error = target + ": cannot write (" + std::strerror(failed) + ")";
+    *error = shown_text(target) + ": cannot write (" + std::strerror(failed) + ")";
     return EX_IOERR;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int why = errno;
     ::unlink(temp.c_str());
-    *error = target + ": cannot create (" + std::strerror(why) + ")";
+    *error = shown_text(target) + ": cannot create (" + std::strerror(why) + ")";
     return EX_CANTCREAT;
   }
   return 0;
@@ -99,7 +102,7 @@ bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) {
-    *error = dir.string() + ": cannot create the snapshot folder";
+    *error = shown_text(dir.string()) + ": cannot create the snapshot folder";
     return false;
   }
   dir_ = dir;
@@ -116,7 +119,11 @@ bool SnapshotWriter::write(emu::Frame frame, TextChunks extra) {
   if (outcome_.status != 0) return false;
   if (!worker_.joinable()) {
     stopping_ = false;
-    worker_ = std::thread([this] { work(); });
+    try {
+      worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      throw std::bad_alloc();  // no thread: the memory for its stack ran out
+    }
   }
   changed_.wait(lock, [&] { return queue_.size() < kWaiting || outcome_.status != 0; });
   if (outcome_.status != 0) return false;
@@ -136,8 +143,24 @@ void SnapshotWriter::work() {
     changed_.notify_all();
     if (outcome_.status == 0) {
       lock.unlock();
-      write_one(job);
+      // Nothing may escape this thread (it would end the process): a
+      // picture that finds no memory stops the snapshots, and the run tells
+      // it when they are finished.
+      bool no_memory = false;
+      try {
+        write_one(job);
+      } catch (const std::bad_alloc&) {
+        no_memory = true;
+      } catch (const std::exception&) {
+        no_memory = true;  // a library's failure to allocate, as far as this thread can tell
+      }
       lock.lock();
+      if (no_memory) {
+        outcome_.status = EX_SOFTWARE;
+        outcome_.out_of_memory = true;
+        outcome_.error = "out of memory";
+        queue_.clear();
+      }
     }
     busy_ = false;
     changed_.notify_all();
@@ -156,7 +179,7 @@ void SnapshotWriter::write_one(const Job& job) {
   int status = 0;
   std::string png = encode_png(frame);
   if (png.empty() || !add_png_texts(&png, job.extra)) {
-    error = picture.png.string() + ": the screen holds no picture to save";
+    error = shown_text(picture.png.string()) + ": the screen holds no picture to save";
     status = EX_SOFTWARE;
   } else {
     status = write_output_file(picture.png, png, &error);

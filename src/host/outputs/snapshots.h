@@ -27,9 +27,9 @@ std::string text_dump(const emu::Frame& frame);
 int next_snapshot_number(const std::filesystem::path& dir);
 
 /// Writes `frame` as a PNG file (encode_png), atomically, with `extra` tEXt
-/// chunks after its own.
+/// chunks after its own. *status: EX_CANTCREAT or EX_IOERR on failure.
 bool write_png_file(const std::filesystem::path& path, const emu::Frame& frame, std::string* error,
-                    const std::vector<std::pair<std::string, std::string>>& extra = {});
+                    const std::vector<std::pair<std::string, std::string>>& extra = {}, int* status = nullptr);
 
 /// One picture in place in the snapshot folder.
 struct WrittenPicture {
@@ -64,6 +64,7 @@ class SnapshotWriter {
     int written = 0;    // pictures in place
     int status = 0;     // 0, EX_CANTCREAT (a file could not be created) or EX_IOERR (writing failed)
     std::string error;  // the first failure, naming the file
+    bool out_of_memory = false;  // the worker found no memory (status EX_SOFTWARE)
   };
   /// Waits until every queued picture is written; the outcome of them all.
   Outcome finish();

@@ -1,5 +1,6 @@
 // Where the emulated monitor and keyboard meet the host. Each display back end
-// (the terminal, the window) implements this; the run holds at most one.
+// implements this, on the screen pipeline beside it (pixel_screen.h, notice.h,
+// blink.h, pc_keys.h, status_text.h); the run holds at most one.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -2,23 +2,20 @@
 
 #include <bit>
 
-#include "emu/bios/fonts.h"
-
 namespace host::term {
 
 TextGrid text_grid(const emu::Frame& f) {
-  // 200-line modes use the 8x8 font, 350-line modes the 8x14, the rest 8x16.
-  const int h = f.height == 200 ? 8 : f.height == 350 ? 14 : 16;
-  if (f.text || f.width <= 0 || f.height <= 0 || f.width % 8 != 0 || f.height % h != 0) return TextGrid{};
+  const int h = f.font.valid() ? f.font.height : 0;
+  if (f.text || h <= 0 || f.width <= 0 || f.height <= 0 || f.width % 8 != 0 || f.height % h != 0) return TextGrid{};
   return TextGrid{f.width / 8, f.height / h, h};
 }
 
-GlyphReader::GlyphReader(int char_height) : height_(char_height == 8 || char_height == 14 ? char_height : 16) {
-  const uint8_t* font = emu::font_table(height_);
+GlyphReader::GlyphReader(const emu::Font& font) : rows_(font.rows), height_(font.height), stride_(font.stride) {
+  if (!font.valid()) return;
   // Where two codes draw alike, the printable ASCII one is the character
   // meant; then the lower code.
   auto add = [&](int code) {
-    std::string rows(reinterpret_cast<const char*>(font + code * height_), static_cast<size_t>(height_));
+    std::string rows(reinterpret_cast<const char*>(font.glyph(static_cast<uint8_t>(code))), static_cast<size_t>(height_));
     codes_.emplace(std::move(rows), static_cast<uint8_t>(code));
   };
   for (int code = 0x20; code < 0x7F; ++code) add(code);
@@ -26,6 +23,7 @@ GlyphReader::GlyphReader(int char_height) : height_(char_height == 8 || char_hei
 }
 
 bool GlyphReader::read(const emu::Frame& f, int col, int row, ReadGlyph* glyph) const {
+  if (height_ <= 0) return false;
   const int x0 = col * 8, y0 = row * height_;
   if (x0 + 8 > f.width || y0 + height_ > f.height) return false;
   if (f.rgb.size() < static_cast<size_t>(f.width) * f.height * 3) return false;

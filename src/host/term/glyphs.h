@@ -1,7 +1,8 @@
 // The text the video BIOS draws on graphics screens, read back from the
 // pixels: where the picture is cut into the BIOS's character cells (8 pixels
-// wide, as high as the font the BIOS uses for that many lines), a cell whose
-// pixels are exactly one glyph of that font in two colours is that character.
+// wide, as high as the font the frame says the BIOS draws with), a cell
+// whose pixels are exactly one glyph of that font in two colours is that
+// character.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@
 namespace host::term {
 
 /// The BIOS's character grid over a graphics picture; cols 0 when the
-/// picture does not divide into whole cells.
+/// picture does not divide into whole cells or the frame has no font.
 struct TextGrid {
   int cols = 0, rows = 0, char_height = 16;
 };
@@ -26,15 +27,19 @@ struct ReadGlyph {
 
 class GlyphReader {
  public:
-  /// The font of `char_height` (8, 14 or 16 lines).
-  explicit GlyphReader(int char_height);
+  explicit GlyphReader(const emu::Font& font);
   int char_height() const { return height_; }
+  /// Whether this reader reads `font`.
+  bool reads(const emu::Font& font) const {
+    return font.rows == rows_ && font.height == height_ && font.stride == stride_;
+  }
   /// Reads the cell (col, row) of the grid from the frame's pixels; a cell
   /// of one colour reads as a blank in it.
   bool read(const emu::Frame& frame, int col, int row, ReadGlyph* glyph) const;
 
  private:
-  int height_;
+  const uint8_t* rows_;
+  int height_, stride_;
   std::unordered_map<std::string, uint8_t> codes_;  // glyph rows -> code
 };
 

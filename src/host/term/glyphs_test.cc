@@ -36,17 +36,20 @@ emu::Frame plain(uint16_t mode, int w, int h, emu::Rgb c) {
   return picture_frame(mode, w, h, [&](int, int) { return c; });
 }
 
-TEST(Glyphs, TheGridIsTheBiosFontOfThePicturesHeight) {
+TEST(Glyphs, TheGridIsTheCellsOfTheFramesFont) {
   struct Case {
-    int w, h;
+    int w, h, font;  // font 0: the frame has none
     TextGrid want;
   };
-  const Case cases[] = {{320, 200, {40, 25, 8}},  {640, 200, {80, 25, 8}},   {640, 350, {80, 25, 14}},
-                        {640, 480, {80, 30, 16}}, {1024, 768, {128, 48, 16}}, {800, 600, {0, 0, 16}}};
+  const Case cases[] = {{320, 200, 8, {40, 25, 8}},     {640, 200, 8, {80, 25, 8}},   {640, 350, 14, {80, 25, 14}},
+                        {640, 480, 16, {80, 30, 16}},   {1024, 768, 16, {128, 48, 16}}, {800, 600, 16, {0, 0, 16}},
+                        {640, 480, 8, {80, 60, 8}},     {640, 480, 0, {0, 0, 16}}};
   for (const Case& c : cases) {
-    TextGrid g = text_grid(plain(0x12, c.w, c.h, kBlue));
-    EXPECT_EQ(g.cols, c.want.cols) << c.w << "x" << c.h;
-    EXPECT_EQ(g.rows, c.want.rows) << c.w << "x" << c.h;
+    emu::Frame f = plain(0x12, c.w, c.h, kBlue);
+    f.font = c.font ? emu::rom_font(c.font) : emu::Font{};
+    TextGrid g = text_grid(f);
+    EXPECT_EQ(g.cols, c.want.cols) << c.w << "x" << c.h << " font " << c.font;
+    EXPECT_EQ(g.rows, c.want.rows) << c.w << "x" << c.h << " font " << c.font;
     if (c.want.cols) {
       EXPECT_EQ(g.char_height, c.want.char_height) << c.w << "x" << c.h;
     }
@@ -58,7 +61,7 @@ TEST(Glyphs, ACellOfExactlyAGlyphInTwoColoursIsThatCharacter) {
     emu::Frame f = plain(0x12, 640, height * 4, kBlue);
     draw(f, 2, 1, "Press any key", height, kYellow, kBlue);
     draw(f, 2, 2, "\xDC\xB1", height, kRed, kYellow);
-    GlyphReader reader(height);
+    GlyphReader reader(emu::rom_font(height));
     std::string read;
     for (int col = 2; col < 15; ++col) {
       ReadGlyph g;

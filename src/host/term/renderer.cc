@@ -378,10 +378,8 @@ void Renderer::compose_picture() {
 
 void Renderer::read_text(int left, int top, int wide) {
   const TextGrid grid = text_grid(frame_);
-  static const GlyphReader readers[] = {GlyphReader(8), GlyphReader(14), GlyphReader(16)};
-  const GlyphReader* reader = &readers[2];
-  for (const GlyphReader& r : readers)
-    if (r.char_height() == grid.char_height) reader = &r;
+  if (!reader_ || !reader_->reads(frame_.font)) reader_ = std::make_unique<GlyphReader>(frame_.font);
+  const GlyphReader* reader = reader_.get();
   for (int row = 0; row < grid.rows; ++row)
     for (int col = 0; col < grid.cols; ++col) {
       ReadGlyph g;

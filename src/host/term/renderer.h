@@ -12,6 +12,7 @@
 
 #include "emu/frame.h"
 #include "host/term/caps.h"
+#include "host/term/glyphs.h"
 #include "host/term/osd.h"
 #include "host/term/output.h"
 #include "host/term/symbols.h"
@@ -90,6 +91,7 @@ class Renderer {
   PngEncoder png_;
   OutputLayer out_;
   SymbolCanvas symbols_;
+  std::unique_ptr<GlyphReader> reader_;  // of the last picture's font
   int xpix_ = 0, ypix_ = 0;
   bool blink_visible_ = true;
   bool has_blink_ = false;

@@ -10,6 +10,7 @@
 #include "host/core/key_record.h"
 #include "host/outputs/png.h"
 #include "host/core/signals.h"
+#include "host/screen/blink.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/renderer.h"
@@ -23,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kFrameInterval{16};  // at most about 60 frames a second
-constexpr milliseconds kBlinkHalfPeriod{267};  // the VGA's blink: 16 frames on, 16 off at 60 Hz
 
 class TerminalDisplay : public Display {
  public:
@@ -39,7 +39,14 @@ class TerminalDisplay : public Display {
   void present(const emu::Frame& frame) override {
     start();
     if (!renderer_) return;
-    if (renderer_->show(frame, Clock::now())) pending_ = true;
+    const Clock::time_point now = Clock::now();
+    const bool changed = renderer_->show(frame, now);
+    // A new picture starts its blink with everything shown.
+    blink_.show(frame, changed, now);
+    if (changed) {
+      renderer_->set_blink_phase(blink_.chars_on());
+      pending_ = true;
+    }
     service();
     if (pending_) {
       // The cap: a frame too soon after the last one waits out the rest of
@@ -171,10 +178,8 @@ class TerminalDisplay : public Display {
     }
     if (term::Tty::take_resized()) resize();
     auto now = Clock::now();
-    if (renderer_->has_blink() && now >= next_blink_) {
-      blink_visible_ = !blink_visible_;
-      renderer_->set_blink_phase(blink_visible_);
-      next_blink_ = now + kBlinkHalfPeriod;
+    if (renderer_->has_blink() && blink_.advance(now).second > 0) {
+      renderer_->set_blink_phase(blink_.chars_on());
       pending_ = true;
     }
     if (renderer_->expire(now)) pending_ = true;
@@ -188,7 +193,7 @@ class TerminalDisplay : public Display {
     auto now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
     if (pending_) next = last_flush_ + kFrameInterval;
-    if (renderer_->has_blink()) next = std::min(next, next_blink_);
+    if (renderer_->has_blink()) next = std::min(next, blink_.due());
     next = std::min(next, renderer_->notice_due());
     if (have_status_) next = std::min(next, status_due_);
     if (next == Clock::time_point::max()) return -1;
@@ -229,9 +234,8 @@ class TerminalDisplay : public Display {
   KeyRecord record_;
   bool pending_ = false;
   bool closed_ = false;
-  bool blink_visible_ = true;
+  screen::BlinkClock blink_{false};  // the characters' blink; the terminal blinks its own cursor
   Clock::time_point last_flush_{};
-  Clock::time_point next_blink_{};
 };
 
 }  // namespace

@@ -119,6 +119,13 @@ void on_stop(int sig) {
 
 void on_continue(int) {
   int saved_errno = errno;
+  // A stop that gave no warning (SIGSTOP) left the terminal as it was: the
+  // shell has since put back its own modes and written on the screen. Both
+  // are set again, whatever they are now.
+  g_raw_on = 0;
+  if (g_screen_on && g_want_screen) {
+    write_raw(kEnterScreen, sizeof kEnterScreen - 1);
+  }
   apply_wanted();
   g_resumed = 1;
   g_resized = 1;

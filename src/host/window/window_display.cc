@@ -1,6 +1,8 @@
 #include "host/window/window_display.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,17 +14,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "emu/monitor.h"
 #include "host/core/key_record.h"
-#include "host/outputs/png.h"
+#include "host/core/mode_name.h"
+#include "host/core/quote.h"
 #include "host/core/signals.h"
 #include "host/outputs/snapshots.h"
-#include "host/screen/status_text.h"
-#include "host/term/osd.h"
-#include "host/window/blink.h"
+#include "host/screen/pixel_screen.h"
 #include "host/window/keymap.h"
-#include "host/window/osd_pixels.h"
-#include "host/window/scaler.h"
 #include "host/window/x_errors.h"
 
 namespace host {
@@ -53,11 +51,47 @@ fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
   return dir / name;
 }
 
+// "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0" or both, for a message.
+std::string desktop_named() {
+  std::string out;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) out += (out.empty() ? "" : " or ") + std::string(name) + "=" + shown_text(v);
+  }
+  return out;
+}
+
+// The drivers of the desktops the environment names, Wayland first.
+std::string desktop_drivers() {
+  std::string out;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  if (wayland && *wayland) out = "wayland";
+  if (x && *x) out += out.empty() ? "x11" : ",x11";
+  return out;
+}
+
+// Runs `call` with SDL's messages and those of the libraries beneath it
+// (Xlib, libwayland) kept off the user's terminal: they write to standard
+// error themselves. What went wrong is in SDL_GetError.
+bool quietly(bool (*call)()) {
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, 2);
+  const bool ok = call();
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return ok;
+}
+
 class WindowDisplay : public Display {
  public:
-  explicit WindowDisplay(const WindowOptions& options) : options_(options) {
-    notice_.set_duration(options.notice_time);
-  }
+  explicit WindowDisplay(const WindowOptions& options) : options_(options), screen_(options.notice_time) {}
   ~WindowDisplay() override {
     close();
     if (canvas_) SDL_FreeSurface(canvas_);
@@ -68,21 +102,32 @@ class WindowDisplay : public Display {
     // A desktop to open the window on; SDL_VIDEODRIVER may name another
     // target (such as a framebuffer console) on purpose.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!graphical_display_named() && !(driver && *driver)) {
+    const bool chosen = driver && *driver;
+    if (!graphical_display_named() && !chosen) {
       if (why) *why = "no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       return false;
     }
     // The host's own signal handling stays: SDL installs none.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the desktop the environment names: SDL would else go on to a
+    // driver that opens no window at all (offscreen), and the run would wait
+    // for keys that never come.
+    const std::string named = desktop_named();
+    if (!chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop_drivers().c_str());
     // Before SDL's X driver starts: it keeps the handler it finds and puts
     // it back when it closes its connections, which is when the error shows.
     window::forgive_late_wakeups();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (why) *why = SDL_GetError();
+    if (!quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; })) {
+      if (why) *why = "cannot open a window on " + (chosen ? "SDL_VIDEODRIVER=" + std::string(driver) : named) +
+                      " (" + std::string(SDL_GetError()) + ")";
       return false;
     }
     sdl_ = true;
+    // A driver without a keyboard (offscreen, dummy): a wait for a key is
+    // the end of the input.
+    const char* current = SDL_GetCurrentVideoDriver();
+    keyless_ = current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0);
     // The picture is drawn here, whole pixels into the window's framebuffer.
     // X has one of its own (shared memory images): no GL context behind it
     // there. Other targets (Wayland) have none and get SDL's texture.
@@ -95,25 +140,7 @@ class WindowDisplay : public Display {
   void present(const emu::Frame& frame) override {
     if (closed_) return;
     ensure_window();
-    const auto now = Clock::now();
-    note_frame(frame, &status_);
-    const bool new_signal = notice_.note(frame, now);
-    const bool same = have_frame_ && frame.rgb == frame_.rgb && frame.width == frame_.width &&
-                      frame.height == frame_.height && frame.in_range == frame_.in_range &&
-                      frame.cells == frame_.cells && frame.cursor_visible == frame_.cursor_visible &&
-                      frame.cursor_col == frame_.cursor_col && frame.cursor_row == frame_.cursor_row &&
-                      frame.blink_enabled == frame_.blink_enabled;
-    if (!same || new_signal || !have_frame_) {
-      if (!have_frame_ || frame.mode != frame_.mode || !same) {
-        // A new picture starts its blink with everything shown.
-        chars_on_ = cursor_on_ = true;
-        next_cursor_ = now + window::cursor_half_period(frame);
-        next_chars_ = now + window::char_half_period(frame);
-      }
-      frame_ = frame;
-      have_frame_ = true;
-      redraw_all();
-    }
+    if (screen_.present(frame, Clock::now())) redraw_all();
     update_title();
     pump(0);
   }
@@ -151,10 +178,10 @@ class WindowDisplay : public Display {
   }
 
   // Keys typed before the close still go to the program first.
-  bool input_ended() const override { return closed_ && keys_.empty(); }
+  bool input_ended() const override { return (closed_ || keyless_ended_) && keys_.empty(); }
 
   void set_status(const StatusInfo& info) override {
-    status_ = info;
+    screen_.set_status(info);
     update_title();
   }
 
@@ -165,6 +192,10 @@ class WindowDisplay : public Display {
   std::optional<uint16_t> next_key(int timeout_ms) {
     ensure_window();
     update_title();
+    if (keyless_ && timeout_ms < 0 && keys_.empty()) {
+      keyless_ended_ = true;
+      return std::nullopt;
+    }
     const auto deadline = timeout_ms < 0 ? Clock::time_point::max() : Clock::now() + milliseconds(timeout_ms);
     for (bool first = true;; first = false) {
       if (!keys_.empty() || closed_) break;
@@ -190,7 +221,7 @@ class WindowDisplay : public Display {
     if (keys_.empty()) return std::nullopt;
     const uint16_t key = keys_.front();
     keys_.pop_front();
-    status_.awaiting = Awaiting::kNothing;  // the key the program waited for is taken
+    screen_.key_taken();
     update_title();
     return key;
   }
@@ -251,11 +282,11 @@ class WindowDisplay : public Display {
   }
 
   void screenshot() {
-    if (!have_frame_) return;
+    if (!screen_.has_frame()) return;
     const fs::path dir = options_.screenshot_dir.empty() ? fs::path(".") : fs::path(options_.screenshot_dir);
-    const fs::path path = next_screenshot(dir, frame_.mode);
+    const fs::path path = next_screenshot(dir, screen_.frame().mode);
     std::string error;
-    if (write_png_file(path, frame_, &error)) {
+    if (write_png_file(path, screen_.frame(), &error)) {
       note_ = "screenshot " + path.string();
     } else {
       note_ = "no screenshot: " + error;
@@ -265,42 +296,22 @@ class WindowDisplay : public Display {
     update_title();
   }
 
-  // The blink phases, the timing notice and the title's note, when due.
+  // What the monitor does by itself (the notice going, blinking) and the
+  // title's note, when due.
   void service(Clock::time_point now) {
-    if (!have_frame_) return;
-    if (notice_.expire(now)) redraw_all();
+    if (!screen_.has_frame()) return;
+    const screen::PixelScreen::Change change = screen_.advance(now);
     if (!note_.empty() && now >= note_until_) note_.clear();
     update_title();  // also a countdown's next second
-    const bool cursor = frame_has_cursor_();
-    const bool chars = window::frame_has_blinking_chars(frame_);
-    bool changed = false;
-    std::pair<int, int> rows{frame_.height, 0};
-    auto add = [&](std::pair<int, int> r) {
-      rows.first = std::min(rows.first, r.first);
-      rows.second = std::max(rows.second, r.second);
-    };
-    if (cursor && now >= next_cursor_) {
-      cursor_on_ = !cursor_on_;
-      next_cursor_ = now + window::cursor_half_period(frame_);
-      add(window::cursor_rows(frame_));
-      changed = true;
-    }
-    if (chars && now >= next_chars_) {
-      chars_on_ = !chars_on_;
-      next_chars_ = now + window::char_half_period(frame_);
-      add(window::blinking_rows(frame_));
-      changed = true;
-    }
-    if (changed) redraw_rows(rows.first, rows.second);
+    if (change.all)
+      redraw_all();
+    else
+      redraw_rows(change.first, change.last);
   }
 
-  bool frame_has_cursor_() const { return window::frame_has_cursor(frame_); }
-
   Clock::time_point next_due() const {
-    Clock::time_point next = std::min(notice_.due(), status_changes_at(status_, Clock::now()));
+    Clock::time_point next = screen_.due(Clock::now());
     if (!note_.empty()) next = std::min(next, note_until_);
-    if (have_frame_ && frame_has_cursor_()) next = std::min(next, next_cursor_);
-    if (have_frame_ && window::frame_has_blinking_chars(frame_)) next = std::min(next, next_chars_);
     return next;
   }
 
@@ -334,8 +345,7 @@ class WindowDisplay : public Display {
   }
 
   std::string title_text() {
-    if (!status_.have_signal && have_frame_) note_frame(frame_, &status_);
-    std::string title = status_text(status_, Clock::now());
+    std::string title = screen_.title(Clock::now());
     if (!note_.empty()) title += " \u2014 " + note_;
     return title;
   }
@@ -391,21 +401,7 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    uint32_t* px = static_cast<uint32_t*>(s->pixels);
-    const int pitch = s->pitch / 4;
-    area_ = window::picture_rect(s->w, s->h);
-    // Black around the 4:3 area; the area itself is drawn whole below.
-    const bool picture = have_frame_ && frame_.width > 0 && frame_.height > 0;
-    for (int y = 0; y < s->h; ++y) {
-      uint32_t* line = px + static_cast<size_t>(y) * pitch;
-      if (!picture || y < area_.y || y >= area_.y + area_.h) {
-        std::fill_n(line, s->w, 0u);
-      } else {
-        std::fill_n(line, area_.x, 0u);
-        std::fill(line + area_.x + area_.w, line + s->w, 0u);
-      }
-    }
-    if (have_frame_) draw_picture(px, pitch, 0, frame_.height);
+    screen_.draw(static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
     SDL_UnlockSurface(s);
     show(nullptr, 0);
   }
@@ -416,51 +412,23 @@ class WindowDisplay : public Display {
     SDL_Surface* s = surface();
     if (!s) return;
     SDL_LockSurface(s);
-    const window::Rect drawn = draw_picture(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
+    const screen::Rect drawn = screen_.draw_rows(static_cast<uint32_t*>(s->pixels), s->pitch / 4, first, last);
     SDL_UnlockSurface(s);
     const SDL_Rect r{drawn.x, drawn.y, drawn.w, drawn.h};
     if (drawn.w > 0 && drawn.h > 0) show(&r, 1);
   }
 
-  window::Rect draw_picture(uint32_t* px, int pitch, int first, int last) {
-    if (area_.w <= 0 || area_.h <= 0) return {};
-    if (!frame_.in_range) {
-      for (int y = 0; y < area_.h; ++y) std::fill_n(px + static_cast<size_t>(area_.y + y) * pitch + area_.x, area_.w, 0u);
-      window::draw_notice_pixels(px, pitch, area_, window::NoticePlace::kCentred,
-                                 emu::out_of_range_notice(frame_.timing));
-      return area_;
-    }
-    const size_t need = static_cast<size_t>(frame_.width) * static_cast<size_t>(frame_.height) * 3;
-    if (frame_.width <= 0 || frame_.height <= 0 || frame_.rgb.size() < need) return {};
-    const uint8_t* rgb = frame_.rgb.data();
-    if (frame_.text && (!chars_on_ || !cursor_on_)) {
-      window::paint_blink(frame_, chars_on_, cursor_on_, blinked_);
-      rgb = blinked_.data();
-    }
-    const window::Rect rows = scaler_.scale(rgb, frame_.width, frame_.height, px, pitch, area_, first, last);
-    if (notice_.visible())
-      window::draw_notice_pixels(px, pitch, area_, window::NoticePlace::kTopRight, notice_.text());
-    return rows;
-  }
-
   WindowOptions options_;
   bool sdl_ = false;
+  bool keyless_ = false, keyless_ended_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;
   SDL_Surface* target_ = nullptr;
   KeyRecord record_;
   bool closed_ = false;
-  StatusInfo status_;  // what the title says
   std::deque<uint16_t> keys_;
 
-  emu::Frame frame_;
-  bool have_frame_ = false;
-  window::Rect area_;
-  window::Scaler scaler_;
-  std::vector<uint8_t> blinked_;
-  term::TimingNotice notice_;
-  bool chars_on_ = true, cursor_on_ = true;
-  Clock::time_point next_cursor_{}, next_chars_{};
+  screen::PixelScreen screen_;  // what the window shows, and the title's status line
   std::string title_, note_;
   Clock::time_point note_until_{};
   Clock::time_point next_idle_{};

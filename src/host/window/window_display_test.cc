@@ -2,6 +2,7 @@
 // server of the test's own (Xvfb); the pixels are read back from the server,
 // keys typed through XTEST, and the window closed as a window manager does.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,56 @@ TEST(WindowDisplayOption, WithoutADesktopIsStatus69) {
   EXPECT_EQ(r.status, 69);
   EXPECT_TRUE(r.err.starts_with("vtu: no window display: ")) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A display that names no server that answers (a stale DISPLAY, as a
+// terminal over ssh keeps it): --display=window ends at once with 69 and
+// names the display; auto goes on without a window after a one-line note and
+// ends with the input (6), the key it waits for being one that cannot come;
+// an explicit driver without a keyboard ends the same way. SDL's and its
+// libraries' own messages stay off standard error. Regression: SDL went on
+// to its offscreen driver, printed "XDG_RUNTIME_DIR is invalid", and the run
+// waited for a key for ever.
+TEST(WindowDisplayOption, NoReachableDisplayNeverHangs) {
+  int free_display = 90;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free_display))) ++free_display;
+  const std::string display = ":" + std::to_string(free_display);
+  const struct {
+    const char* name;
+    std::string env;
+    std::string option;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"--display=window", "DISPLAY=" + display, "--display=window", 69,
+       "vtu: no window display: cannot open a window on DISPLAY=" + display + " ("},
+      {"--display=auto", "DISPLAY=" + display, "--display=auto", 6,
+       "vtu: no window display: cannot open a window on DISPLAY=" + display + " (x11 not available); going on as "
+       "with --display=none\n"},
+      {"a stale Wayland display too", "DISPLAY=" + display + " WAYLAND_DISPLAY=gone-0", "--display=window", 69,
+       "cannot open a window on WAYLAND_DISPLAY=gone-0 or DISPLAY=" + display},
+      {"SDL's offscreen driver asked for", "SDL_VIDEODRIVER=offscreen", "--display=window", 6,
+       "vtu: the input has ended while the program waits for a key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    write_file(t / "vtu.log", "12,");
+    const auto start = std::chrono::steady_clock::now();
+    // run() takes the desktop away: this one gives the stale one.
+    const std::string cmd = "cd " + shell_quote(t.path().string()) +
+                            " && env -u DISPLAY -u WAYLAND_DISPLAY -u VTU_DISPLAY -u XDG_RUNTIME_DIR " + c.env +
+                            " timeout 20 " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                            " " + c.option + " M5 log pause </dev/null >out.txt 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(t / "out.txt"), read_file(t / "err.txt")};
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "it waited";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    for (const auto& line : {"XDG_RUNTIME_DIR", "error:", "SDL"})
+      EXPECT_EQ(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  }
 }
 
 #ifdef VTU_HAVE_XTEST

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "emu/bios/fonts.h"
 #include "emu/frame.h"
 
 namespace host::term {
@@ -27,6 +28,8 @@ inline emu::Frame text_frame(int cols = 80, int rows = 25, uint8_t attr = 0x07) 
   f.text_colours = ega_colours();
   f.cursor_start = 0x0D;
   f.cursor_end = 0x0E;
+  f.font = emu::rom_font(16);
+  f.notice_font = emu::rom_font(16);
   return f;
 }
 
@@ -36,7 +39,9 @@ inline void put_text(emu::Frame& f, int col, int row, const char* s, uint8_t att
     f.cells[static_cast<size_t>(row) * f.cols + col] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(*s));
 }
 
-/// A graphics frame of `width` x `height` whose pixels `pixel(x, y)` gives.
+/// A graphics frame of `width` x `height` whose pixels `pixel(x, y)` gives,
+/// with the font the BIOS draws in at that height (8x8 at 200 lines, 8x14 at
+/// 350, else 8x16).
 template <typename F>
 emu::Frame picture_frame(uint16_t mode, int width, int height, F pixel) {
   emu::Frame f;
@@ -45,6 +50,8 @@ emu::Frame picture_frame(uint16_t mode, int width, int height, F pixel) {
   f.width = width;
   f.height = height;
   f.pixel_aspect = (3.0 / height) / (4.0 / width);
+  f.font = emu::rom_font(height == 200 ? 8 : height == 350 ? 14 : 16);
+  f.notice_font = emu::rom_font(16);
   f.rgb.resize(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

@@ -1,10 +1,8 @@
-#include "host/window/blink.h"
+#include "host/screen/blink.h"
 
 #include <algorithm>
 
-#include "emu/bios/fonts.h"
-
-namespace host::window {
+namespace host::screen {
 namespace {
 
 bool geometry_ok(const emu::Frame& f) {
@@ -87,16 +85,15 @@ std::pair<int, int> paint_blink(const emu::Frame& f, bool chars_on, bool cursor_
     const uint8_t code = cell & 0xFF, attr = static_cast<uint8_t>(cell >> 8);
     const emu::Rgb fg = f.text_colours[attr & 0x0F], bg = background(attr);
     const bool hidden_char = !chars_on && f.blink_enabled && (attr & 0x80);
-    const uint8_t* glyph = emu::font_glyph(ch, code);
-    const bool font_fits = ch == 8 || ch == 14 || ch == 16;
+    const emu::Font& font = f.font;
     for (int line = f.cursor_start; line <= f.cursor_end && line < ch; ++line) {
       uint8_t bits = 0;
       if (cursor_on) {
         bits = 0xFF;
-      } else if (!hidden_char && font_fits) {
-        bits = glyph[line];
+      } else if (!hidden_char && font.valid()) {
+        bits = line < font.height ? font.glyph(code)[line] : 0;
       } else if (!hidden_char) {
-        continue;  // a font of its own: the picture's line stays
+        continue;  // no font to draw with: the picture's line stays
       }
       const int y = f.cursor_row * ch + line;
       for (int k = 0; k < 8 && k < cw; ++k) put(rgb, f, f.cursor_col * cw + k, y, (bits & (0x80 >> k)) ? fg : bg);
@@ -111,4 +108,48 @@ std::pair<int, int> paint_blink(const emu::Frame& f, bool chars_on, bool cursor_
   return {first, last};
 }
 
-}  // namespace host::window
+void BlinkClock::show(const emu::Frame& f, bool restart, Clock::time_point now) {
+  cursor_ = with_cursor_ && frame_has_cursor(f);
+  chars_ = frame_has_blinking_chars(f);
+  cursor_half_ = cursor_half_period(f);
+  chars_half_ = char_half_period(f);
+  cursor_rows_ = cursor_rows(f);
+  chars_rows_ = blinking_rows(f);
+  height_ = f.height;
+  if (!restart) return;
+  chars_on_ = cursor_on_ = true;
+  next_cursor_ = now + cursor_half_;
+  next_chars_ = now + chars_half_;
+}
+
+std::pair<int, int> BlinkClock::advance(Clock::time_point now) {
+  std::pair<int, int> rows{height_, 0};
+  auto add = [&](std::pair<int, int> r) {
+    rows.first = std::min(rows.first, r.first);
+    rows.second = std::max(rows.second, r.second);
+  };
+  bool changed = false;
+  if (cursor_ && now >= next_cursor_) {
+    cursor_on_ = !cursor_on_;
+    next_cursor_ = now + cursor_half_;
+    add(cursor_rows_);
+    changed = true;
+  }
+  if (chars_ && now >= next_chars_) {
+    chars_on_ = !chars_on_;
+    next_chars_ = now + chars_half_;
+    add(chars_rows_);
+    changed = true;
+  }
+  if (!changed || rows.second <= rows.first) return {0, 0};
+  return rows;
+}
+
+BlinkClock::Clock::time_point BlinkClock::due() const {
+  Clock::time_point next = Clock::time_point::max();
+  if (cursor_) next = std::min(next, next_cursor_);
+  if (chars_) next = std::min(next, next_chars_);
+  return next;
+}
+
+}  // namespace host::screen

@@ -1,11 +1,11 @@
-#include "host/window/scaler.h"
+#include "host/screen/scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 TEST(PictureRect, FourByThreeCentredInAnyWindow) {
@@ -109,4 +109,4 @@ TEST(Scaler, RowsOfPartOfThePictureOnly) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::screen

@@ -1,16 +1,32 @@
-#include "host/window/blink.h"
+#include "host/screen/blink.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-namespace host::window {
+namespace host::screen {
 namespace {
+
+// A font of its own, as a program may load into plane 2: blanks but for
+// 'A', whose rows are alternate pixels.
+emu::Font stripes_font() {
+  static const std::vector<uint8_t> rows = [] {
+    std::vector<uint8_t> r(256 * 32, 0);
+    for (int y = 0; y < 16; ++y) r['A' * 32 + y] = 0xAA;
+    return r;
+  }();
+  emu::Font font;
+  font.rows = rows.data();
+  font.height = 16;
+  font.stride = 32;
+  return font;
+}
 
 // A text frame of 2x1 cells of 8x16 pixels drawn as the card draws it.
 emu::Frame two_cells(uint16_t first, uint16_t second, bool cursor_on_second) {
   emu::Frame f;
+  f.font = stripes_font();
   f.text = true;
   f.cols = 2;
   f.rows = 1;
@@ -62,7 +78,7 @@ TEST(Blink, HiddenCharactersShowTheirBackground) {
   EXPECT_EQ(rgb, f.rgb);
 }
 
-TEST(Blink, TheCursorOffPhaseShowsTheCharacterUnderIt) {
+TEST(Blink, TheCursorOffPhaseShowsTheCharacterUnderItInTheFramesFont) {
   emu::Frame f = two_cells(0x0720, 0x1E20, true);  // blanks; the cursor on cell 1
   ASSERT_TRUE(frame_has_cursor(f));
   std::vector<uint8_t> rgb;
@@ -70,6 +86,15 @@ TEST(Blink, TheCursorOffPhaseShowsTheCharacterUnderIt) {
   EXPECT_EQ(paint_blink(f, true, false, rgb), (std::pair<int, int>{0, 16}));
   EXPECT_EQ(pixel(rgb, 12, 15), f.text_colours[1]) << "a blank's background under the cursor";
   EXPECT_EQ(pixel(rgb, 12, 10), f.text_colours[1]);
+  // An 'A' under the cursor: its own rows in the cursor's lines.
+  f = two_cells(0x0720, 0x1E41, true);
+  paint_blink(f, true, false, rgb);
+  for (int x = 8; x < 16; ++x)
+    EXPECT_EQ(pixel(rgb, x, 14), f.text_colours[x % 2 == 0 ? 0x0E : 1]) << "x " << x;
+  // Without a font the picture's lines stay as the card drew them.
+  f.font = emu::Font{};
+  paint_blink(f, true, false, rgb);
+  EXPECT_EQ(rgb, f.rgb);
 }
 
 TEST(Blink, RatesFollowTheVerticalRate) {
@@ -80,5 +105,38 @@ TEST(Blink, RatesFollowTheVerticalRate) {
   EXPECT_EQ(char_half_period(f).count(), 16 * 1000000 / 60);
 }
 
+TEST(BlinkClock, EachPhaseTurnsAtItsRateAndANewPictureStartsShown) {
+  using std::chrono::microseconds;
+  const emu::Frame f = two_cells(0x9EDB, 0x0720, true);  // cell 0 blinks, the cursor on cell 1
+  const auto t0 = BlinkClock::Clock::time_point{} + std::chrono::hours(1);
+  const microseconds cursor = cursor_half_period(f), chars = char_half_period(f);
+  BlinkClock clock;
+  clock.show(f, true, t0);
+  EXPECT_EQ(clock.due(), t0 + cursor);
+  EXPECT_EQ(clock.advance(t0 + cursor - microseconds(1)), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(clock.advance(t0 + cursor), (std::pair<int, int>{0, 16}));
+  EXPECT_FALSE(clock.cursor_on());
+  EXPECT_TRUE(clock.chars_on());
+  clock.advance(t0 + chars);
+  EXPECT_FALSE(clock.chars_on());
+  // The same picture goes on blinking; a new one starts with all shown.
+  clock.show(f, false, t0 + chars);
+  EXPECT_FALSE(clock.chars_on());
+  clock.show(f, true, t0 + chars);
+  EXPECT_TRUE(clock.chars_on());
+  EXPECT_TRUE(clock.cursor_on());
+
+  // A display that blinks its own cursor: only the characters turn.
+  BlinkClock chars_only(false);
+  chars_only.show(f, true, t0);
+  EXPECT_EQ(chars_only.due(), t0 + chars);
+  EXPECT_EQ(chars_only.advance(t0 + cursor), (std::pair<int, int>{0, 0}));
+  EXPECT_TRUE(chars_only.cursor_on());
+  // Nothing that blinks: nothing is ever due.
+  BlinkClock still;
+  still.show(two_cells(0x0720, 0x0720, false), true, t0);
+  EXPECT_EQ(still.due(), BlinkClock::Clock::time_point::max());
+}
+
 }  // namespace
-}  // namespace host::window
+}  // namespace host::screen

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host::window {
+namespace host::screen {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -43,4 +43,4 @@ class Scaler {
   std::vector<uint32_t> row0_, row1_;
 };
 
-}  // namespace host::window
+}  // namespace host::screen

@@ -1,8 +1,8 @@
-#include "host/window/scaler.h"
+#include "host/screen/scaler.h"
 
 #include <algorithm>
 
-namespace host::window {
+namespace host::screen {
 
 Rect picture_rect(int width, int height) {
   if (width <= 0 || height <= 0) return {};
@@ -114,4 +114,4 @@ Rect Scaler::scale(const uint8_t* rgb, int src_w, int src_h, uint32_t* dst, int 
   return Rect{area.x, area.y + top, area.w, bottom - top};
 }
 
-}  // namespace host::window
+}  // namespace host::screen

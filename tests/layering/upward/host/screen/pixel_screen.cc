@@ -1,0 +1,2 @@
+// The shared screen pipeline reaching up into a back end.
+#include "host/window/keymap.h"

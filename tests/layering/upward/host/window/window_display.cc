@@ -1,0 +1,2 @@
+// One display back end borrowing from the other.
+#include "host/term/osd.h"
