@@ -17,6 +17,12 @@ function(vtu_library name folder)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
+# The tests' main and the options their link takes (the browser's build
+# has its own, cmake/web.cmake).
+if(NOT DEFINED VTU_TEST_MAIN)
+  set(VTU_TEST_MAIN GTest::gtest_main)
+endif()
+
 # vtu_tests(FOLDER LIBRARY [EXCLUDE FILE...]): src/FOLDER/**/*_test.cc but
 # the files EXCLUDE names, into one test program (FOLDER with "/" as "_",
 # then "_tests") linking LIBRARY and the test machine, run by CTest with the
@@ -32,7 +38,8 @@ function(vtu_tests folder library)
   endif()
   string(REPLACE "/" "_" stem ${folder})
   add_executable(${stem}_tests ${tests})
-  target_link_libraries(${stem}_tests PRIVATE ${library} vtu_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${stem}_tests PRIVATE ${library} vtu_testing GTest::gtest GTest::gmock ${VTU_TEST_MAIN})
+  target_link_options(${stem}_tests PRIVATE ${VTU_TEST_LINK_OPTIONS})
   target_compile_definitions(${stem}_tests PRIVATE VTU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                    VTU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${stem}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${stem})

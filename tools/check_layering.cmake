@@ -29,6 +29,9 @@ set(host_window_may_include ${host_outputs_may_include} host/window)
 # harness/program_view.h): no host folder includes a program layer.
 set(host_cli_may_include base emu harness host/core host/machine host/outputs host/screen host/term host/window
     host/cli)
+# The browser's build: the page's canvas is its window (it makes what
+# host/window/window_display.h declares), and its main runs the command line.
+set(host_web_may_include ${host_outputs_may_include} host/window host/cli host/web)
 #
 # Test code is a *_test.cc file or anything in a testing/ folder; it may
 # include anything, test_support/ (what all tests share) among it. No other
@@ -73,7 +76,7 @@ foreach(layer ${program_layers})
 endforeach()
 check_folder(emu "${emu_may_include}")
 check_folder(harness "${harness_may_include}")
-foreach(unit core machine outputs screen term window cli)
+foreach(unit core machine outputs screen term window cli web)
   check_folder(host/${unit} "${host_${unit}_may_include}")
 endforeach()
 check_folder(test_support "base;test_support")

@@ -22,12 +22,14 @@ build=(cmake ninja-build g++ pkg-config dpkg-dev file
 # xterm, the browser that loads the report page and the parser that checks it,
 # the shells whose completion is tested, the manual page tools, the package
 # checker, the fuzzers' compiler and runtime, optipng beside the picture
-# benchmark, and edid-decode beside the EDID reader.
+# benchmark, edid-decode beside the EDID reader, and emscripten for the
+# page's build (make web, and its tests in make test).
 tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
        chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
-       clang libclang-rt-14-dev optipng edid-decode)
+       clang libclang-rt-14-dev optipng edid-decode emscripten)
 
-case ${1:-test} in
+list=${1:-test}
+case $list in
   build) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${tests[@]}") ;;
   *)
@@ -39,7 +41,26 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The page's browser tests drive Debian's chromium with playwright-core from
+# npm, as package-lock.json pins it (no browser is downloaded); the test
+# list only.
+npm_packages() {
+  local root
+  [ "$list" = test ] || return 0
+  if ! command -v npm >/dev/null; then
+    echo "setup.sh: npm is missing: the page's browser tests will be skipped" >&2
+    return 0
+  fi
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  if [ ! -f "$root/node_modules/playwright-core/package.json" ] ||
+     [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+    (cd "$root" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 line="apt-get install -y ${missing[*]}"
 # apt-get waits this long for the dpkg locks; "update" waits for the lock of
 # the package lists, which that setting does not cover, by trying again.
@@ -66,3 +87,4 @@ else
   echo "  apt-get update && $line" >&2
   exit 1
 fi
+npm_packages

@@ -190,6 +190,7 @@ std::vector<std::string> names_on(const fs::path& dir) {
 // notes.txt c/AUTOEXEC.VTU`): the update works, and the outside file keeps
 // its bytes and its inode.
 TEST(Confinement, UpdateFilesHardLinkedOutOfTheDriveAreNeverWrittenThrough) {
+  VTU_SKIP_IN_BROWSER_BUILD("its file system has no hard links");
   const char* const links[] = {"AUTOEXEC.VTU", "AUTOEXEC.TMP", "AUTOEXEC.NEW", "AUTOEXEC.BAT"};
   for (const char* link : links) {
     SCOPED_TRACE(link);

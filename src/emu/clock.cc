@@ -6,7 +6,34 @@
 
 #include "emu/machine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace emu {
+
+namespace {
+
+int until_turn_ms() {
+  using namespace std::chrono;
+  const auto into = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % seconds(1);
+  return static_cast<int>((seconds(1) - into).count()) + 1;
+}
+
+// A reading right after a reading: the program is waiting on the clock.
+// Natively the core rests a millisecond. In the browser the page's own thread
+// runs the program: the wait gives the page back until the seconds field can
+// next change, so that a held screen uses no CPU there.
+void own_rest(int until_turn) {
+#ifdef __EMSCRIPTEN__
+  emscripten_sleep(static_cast<unsigned>(until_turn));
+#else
+  (void)until_turn;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+}
+
+}  // namespace
 
 Clock::Clock(const MachineConfig& config)
     : virtual_(config.clock == ClockMode::kVirtual),
@@ -20,7 +47,13 @@ int Clock::seconds(bool right_after_reading) {
     int64_t s = (ms / 1000) % 60;
     return static_cast<int>(s < 0 ? s + 60 : s);
   }
-  if (right_after_reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (right_after_reading) {
+    const int until_turn = until_turn_ms();
+    if (rest_)
+      rest_(until_turn);
+    else
+      own_rest(until_turn);
+  }
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

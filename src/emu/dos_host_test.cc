@@ -30,6 +30,7 @@ HostFile host_file(const std::filesystem::path& p) {
 // link) is never written through: every way of writing it gives the DOS name
 // a new file and leaves the other name's bytes and inode as they were.
 TEST_F(DosTest, HardLinkedFilesAreReplacedNeverWrittenThrough) {
+  VTU_SKIP_IN_BROWSER_BUILD("its file system has no hard links");
   namespace fs = std::filesystem;
   struct Case {
     const char* what;
@@ -88,6 +89,7 @@ TEST_F(DosTest, AFileWithOneNameIsWrittenInPlace) {
   int h = platform::file_open("c:\\autoexec.bat", "w");
   EXPECT_TRUE(platform::file_write(h, "x\n") && platform::file_close(h));
   EXPECT_EQ(host_file(pc.drive_c() / "AUTOEXEC.BAT").inode, autoexec.inode);
+  VTU_SKIP_IN_BROWSER_BUILD("its file system has no hard links for the rest");
   fs::create_hard_link(pc.drive_c() / "AUTOEXEC.BAT", pc.drive_c() / "AUTOEXEC.NEW");
   EXPECT_TRUE(platform::file_rename("c:\\autoexec.new", "c:\\autoexec.bat"));
   EXPECT_FALSE(fs::exists(pc.drive_c() / "AUTOEXEC.NEW"));

@@ -163,6 +163,7 @@ std::vector<std::string> lines_of(const std::vector<ListedTiming>& timings) {
 }
 
 TEST(RealMonitors, ReadAsEdidDecodeReadsThem) {
+  VTU_SKIP_IN_BROWSER_BUILD("edid-decode runs as a second process");
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/edid-decode")) << "edid-decode is missing: run tools/setup.sh";
   for (const IndexRow& row : index_rows()) {
     SCOPED_TRACE(row.file);
@@ -252,6 +253,7 @@ TEST(EdidText, HexFormsReadAsTheBytes) {
       {"0x and commas, CR LF", c_style},
   };
   for (const Case& c : cases) {
+    if (test_support::kInBrowserBuild && c.text.empty()) continue;  // edid-decode cannot run there
     Edid e;
     std::string error;
     ASSERT_TRUE(parse_edid(c.text, &e, &error)) << c.what << ": " << error;

@@ -406,6 +406,19 @@ TEST(VirtualClock, FiveSecondWaitEndsAfterAFewReadings) {
   EXPECT_EQ(readings, 21);  // 5 s at 250 ms a reading
 }
 
+TEST(RealClock, AWaitOnTheSecondsFieldSeesItTurn) {
+  Clock clock(MachineConfig{});
+  const int first = clock.seconds(false);
+  int now = first;
+  while (now == first && clock.readings() < 5000) now = clock.seconds(true);
+  EXPECT_EQ(now, (first + 1) % 60);
+#ifdef __EMSCRIPTEN__
+  // The browser's build rests until the second turns: a reading or two
+  // after the first, where a spin would take hundreds.
+  EXPECT_LE(clock.readings(), 3u);
+#endif
+}
+
 TEST(ProgramHeap, FailuresOnRequestAndNoLeakAtTheEnd) {
   MachineFixture pc;
   pc.machine().heap().fail_nth(2);

@@ -76,6 +76,7 @@ bool has_file(const harness::TestPc& pc, const std::string& name) {
 }
 
 TEST(AutoexecKillTest, AKillAtAnyFileOperationLosesNoUserLine) {
+  VTU_SKIP_IN_BROWSER_BUILD("the update is killed in a child process, and there is no fork");
   struct Case {
     const char* name;
     std::string before;     // AUTOEXEC.BAT; "" with `absent` = none

@@ -19,7 +19,22 @@
 
 #include "base/files.h"
 
+// A test that needs what the browser's build (Emscripten, run under Node)
+// cannot give, a second process or a hard link, skips there and says why.
+#ifdef __EMSCRIPTEN__
+#define VTU_SKIP_IN_BROWSER_BUILD(why) GTEST_SKIP() << "not in the browser's build: " << (why)
+#else
+#define VTU_SKIP_IN_BROWSER_BUILD(why) static_cast<void>(0)
+#endif
+
 namespace test_support {
+
+/// True in the browser's build, where no second process runs.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kInBrowserBuild = true;
+#else
+inline constexpr bool kInBrowserBuild = false;
+#endif
 
 /// A fresh folder under the system's temporary folder, removed with
 /// everything in it when the object goes.

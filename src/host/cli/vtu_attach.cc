@@ -33,6 +33,7 @@ void attach_output(emu::Machine& m, Display* display, ProgramOutput& pass) {
     display->idle();
     if (display->input_ended()) throw emu::KeysExhausted("the window is closed");
   };
+  if (display) m.clock().set_rest(display->clock_rest());
   m.on_bell = [display]() {
     if (display)
       display->bell();
@@ -95,6 +96,7 @@ void detach(emu::Machine& m, RunResources& res) {
   m.on_stdout = nullptr;
   m.on_bell = nullptr;
   m.on_clock_poll = nullptr;
+  m.clock().set_rest(nullptr);
   m.keyboard().set_source(nullptr);
   if (res.display) {
     res.display->close();

@@ -16,6 +16,7 @@
 
 #include "host/core/quote.h"
 #include "host/machine/commit.h"
+#include "host/machine/store.h"
 
 namespace host {
 
@@ -63,6 +64,9 @@ int write_pages(int fd, const std::vector<bool>& behind, const std::vector<uint8
 // system can (a reflink), else copied by the kernel. False when neither
 // works; `to` is then to be written whole.
 bool copy_in_kernel(int from, int to, size_t size, size_t* copied) {
+#ifdef __EMSCRIPTEN__
+  return false;  // the browser's file system does neither (its ioctl aborts on FICLONE)
+#endif
   if (::ioctl(to, FICLONE, from) == 0) return true;
   off_t in = 0, out = 0;
   size_t left = size;
@@ -226,7 +230,10 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   MachineState s = state;
   s.vram_file = now.name;
   if (!new_memory && last_state_ && *last_state_ == s && last_state_->vram_file == s.vram_file) {
-    if (final) settle();
+    if (final) {
+      settle();
+      machine_store().committed(dir_);
+    }
     return true;
   }
   if (new_memory) {
@@ -262,6 +269,7 @@ bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vr
   last_state_ = s;
   synced_ = final;
   if (final) drop_spare();
+  machine_store().committed(dir_);
   return true;
 }
 

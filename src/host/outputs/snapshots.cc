@@ -117,6 +117,13 @@ bool SnapshotWriter::write(emu::Frame frame, TextChunks extra) {
   constexpr size_t kWaiting = 3;
   std::unique_lock<std::mutex> lock(mutex_);
   if (outcome_.status != 0) return false;
+#ifdef __EMSCRIPTEN__
+  // The browser's build has no threads: the picture is written here and now.
+  const int number = next_++;
+  lock.unlock();
+  write_one(Job{std::move(frame), number, std::move(extra)});
+  return true;
+#endif
   if (!worker_.joinable()) {
     stopping_ = false;
     try {

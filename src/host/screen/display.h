@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "emu/clock.h"
 #include "emu/frame.h"
 #include "host/screen/status_text.h"
 
@@ -35,6 +36,10 @@ class Display {
   /// what changes with time (a countdown, blinking, a notice, the window's
   /// events) can change; keys typed stay for the program's next read.
   virtual void idle() {}
+  /// How the real clock rests while the program waits on it (given the
+  /// milliseconds until its seconds field turns), for a display that waits
+  /// in its own way; empty: the clock's own rest.
+  virtual emu::Clock::Rest clock_rest() { return {}; }
 };
 
 }  // namespace host
