@@ -44,7 +44,7 @@ function __vtu_pc_setting
             case codepage
                 printf "$name=%s\n" 437 932
             case monitor
-                printf "$name=%s\n" VGA 8514 Multi_Scan Multifrequency VESA Extended_VESA multisync
+                printf "$name=%s\n" VGA 8514 Multi_Scan Multifrequency VESA Extended_VESA multisync edid: edid:auto
         end
         return
     end
@@ -89,8 +89,12 @@ complete -c vtu-pc -n __vtu_pc_no_command -a screenshot -d 'the picture the moni
 complete -c vtu-pc -n __vtu_pc_no_command -a boot -d 'power cycle, then C:\AUTOEXEC.BAT'
 complete -c vtu-pc -n __vtu_pc_no_command -a report -d 'write DIR/index.html from its snapshots'
 complete -c vtu-pc -n __vtu_pc_no_command -a advise -d 'which Monitor Type fits the monitor'
+complete -c vtu-pc -n __vtu_pc_no_command -a modeline -d 'the exact signal of each mode as an X11 Modeline'
+complete -c vtu-pc -n __vtu_pc_no_command -a monitors -d "the host's outputs and their monitors"
 complete -c vtu-pc -n '__vtu_pc_command status 1' -l json -d 'one JSON object'
 complete -c vtu-pc -n '__vtu_pc_command advise 1' -l json -d 'one JSON object'
+complete -c vtu-pc -n '__vtu_pc_command monitors 1' -l json -d 'one JSON object'
+complete -c vtu-pc -n '__vtu_pc_command modeline' -l json -d 'one JSON object'
 complete -c vtu-pc -n '__vtu_pc_command report 1' -x -a '(__fish_complete_directories)'
 complete -c vtu-pc -n '__vtu_pc_command boot 2' -l verbose -d 'show each line as run or skipped'
 complete -c vtu-pc -n '__vtu_pc_command boot 2' -l dos-output -d 'the DOS line ends also in a pipe or file'

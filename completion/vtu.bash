@@ -94,7 +94,7 @@ _vtu_paths() {
 }
 
 _vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
-                   --trace= --capture= --clock= --wait= --help --version --)
+                   --trace= --capture= --clock= --wait= --exact-timing --force-timing --help --version --)
 # The host options whose value may also be the next word ("--machine DIR").
 _vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --capture --clock --wait)
 
@@ -209,7 +209,7 @@ _vtu() {
 }
 
 _vtu_pc_straps=(id= memory= gc18= codepage= dbcs5001= dbcs5001bx= dbcs4b80= int7a= program= monitor=)
-_vtu_pc_monitors=(VGA 8514 Multi_Scan Multifrequency VESA Extended_VESA multisync)
+_vtu_pc_monitors=(VGA 8514 Multi_Scan Multifrequency VESA Extended_VESA multisync edid: edid:auto)
 
 # _vtu_pc_registers BLOCK COUNT: BLOCK.00= to the last index, in hex.
 _vtu_pc_registers() {
@@ -262,12 +262,13 @@ _vtu_pc() {
     elif [[ $cur == -* ]]; then
       _vtu_offer --machine= --wait= --help --version -h -V
     else
-      _vtu_offer status set reset screenshot boot report advise
+      _vtu_offer status set reset screenshot boot report advise modeline monitors
     fi
     return 0
   fi
   case $command in
-    status | advise) ((args == 0)) && _vtu_offer --json ;;
+    status | advise | monitors) ((args == 0)) && _vtu_offer --json ;;
+    modeline) _vtu_offer --json ;;
     boot) ((args < 2)) && _vtu_offer --verbose --dos-output ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;
     report) ((args == 0)) && _vtu_paths "" d ;;

@@ -113,6 +113,8 @@ complete -c vtu -n __vtu_host_options -l trace -r -F -d 'write every port access
 complete -c vtu -n __vtu_host_options -l capture -r -F -d 'write what the monitor showed as an animated WebP'
 complete -c vtu -n __vtu_host_options -l clock -x -a 'real virtual virtual:' -d 'the clock the program reads'
 complete -c vtu -n __vtu_host_options -l wait -x -d 'seconds to wait for a machine another run holds'
+complete -c vtu -n __vtu_host_options -l exact-timing -d "the output under the full-screen window on the card's own timings"
+complete -c vtu -n __vtu_host_options -l force-timing -d "also timings the output's monitor cannot take"
 complete -c vtu -n __vtu_host_options -l help -d 'the usage of the host options'
 complete -c vtu -n __vtu_host_options -l version -d 'the version'
 complete -c vtu -n '__vtu_program_word 1' -a '(__vtu_first_word)'

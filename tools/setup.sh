@@ -12,21 +12,23 @@ set -euo pipefail
 
 # The compiler and the build (dpkg-dev: the release build's hardening flags
 # and the package's Depends; file: cpack reads the executables with it), and
-# the libraries vtu links. GoogleTest and Google Benchmark are here too: the
+# the libraries vtu links (libxrandr-dev: the window's --exact-timing). GoogleTest and Google Benchmark are here too: the
 # build cannot be configured without them.
 build=(cmake ninja-build g++ pkg-config dpkg-dev file
-       zlib1g-dev libpng-dev libwebp-dev libchafa-dev libglib2.0-dev libsdl2-dev
+       zlib1g-dev libpng-dev libwebp-dev libchafa-dev libglib2.0-dev libsdl2-dev libxrandr-dev
        libgtest-dev libgmock-dev googletest libbenchmark-dev)
 # What the tests run: terminals (tmux, xterm, kitty) and an X server of their
 # own read back (x11-apps: xwd) and typed at (xdotool, libxtst-dev), fonts for
 # xterm, the browser that loads the report page and the parser that checks it,
 # the shells whose completion is tested, the manual page tools, the package
 # checker, the fuzzers' compiler and runtime, optipng beside the picture
-# benchmark, edid-decode beside the EDID reader, and emscripten for the
-# page's build (make web, and its tests in make test).
+# benchmark, edid-decode beside the EDID reader, Xorg with its dummy driver
+# and xrandr for --exact-timing, and emscripten for the page's build (make
+# web, and its tests in make test).
 tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
        chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
-       clang libclang-rt-14-dev optipng edid-decode emscripten)
+       clang libclang-rt-14-dev optipng edid-decode
+       xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils emscripten)
 
 list=${1:-test}
 case $list in

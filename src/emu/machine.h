@@ -42,9 +42,16 @@ struct Straps {
   std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
   MonitorKind monitor = MonitorKind::kMultisync;  // "monitor": the monitor on the cable
   // A real monitor known by its EDID, on the cable in place of `monitor`
-  // when set. Compared by identity: straps copied from one another are equal.
+  // when set. Compared by its bytes: the same EDID read twice is the same
+  // monitor.
   std::shared_ptr<const Edid> monitor_edid = nullptr;
-  bool operator==(const Straps&) const = default;
+  bool operator==(const Straps& o) const {
+    auto edid_bytes = [](const Straps& s) { return s.monitor_edid ? std::string_view(s.monitor_edid->bytes) : std::string_view(); };
+    return id == o.id && memory == o.memory && gc18 == o.gc18 && codepage == o.codepage &&
+           dbcs_5001_al == o.dbcs_5001_al && dbcs_5001_bx == o.dbcs_5001_bx && dbcs_4b80_al == o.dbcs_4b80_al &&
+           int7a_al == o.int7a_al && program == o.program && monitor == o.monitor &&
+           edid_bytes(*this) == edid_bytes(o);
+  }
 
   /// The monitor on the cable: the EDID's when there is one, else the kind.
   Monitor monitor_on_cable() const { return monitor_edid ? Monitor(monitor_edid) : Monitor(monitor); }

@@ -8,6 +8,7 @@
 #include "common/program_values.h"
 #include "emu/q5820.h"
 #include "modes/mode_list.h"
+#include "harness/runner.h"
 #include "platform/interrupts.h"
 
 namespace harness {
@@ -57,31 +58,76 @@ RunPlace autotest_place(uint16_t mode) {
   return place;
 }
 
-std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine) {
+namespace {
+
+// The row's mode set as the mode test sets it and timed by the loader.
+OfferedMode measure_row(emu::Machine& machine, int row, bool exact) {
+  OfferedMode mode;
+  mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
+  const std::vector<std::string> words = split_words(vtu::ModeList[row].text);
+  if (words.size() >= 4) {
+    mode.colours = words[2];
+    mode.resolution = words[3];
+  }
+  // The program's mode set, but keeping video memory (bit 15): clearing
+  // 2 MB a mode is what would cost the time.
+  platform::Regs r;
+  if (mode.mode >= 0x100) {
+    r.ax = 0x4F02;
+    r.bx = static_cast<uint16_t>(mode.mode | 0x8000);
+  } else {
+    r.ax = static_cast<uint16_t>(mode.mode | 0x80);
+  }
+  platform::int86(0x10, r);
+  vtu::load_mode_timings(mode.mode);
+  mode.timing = machine.vga().timing();
+  if (exact) {
+    emu::Frame frame = machine.render();
+    mode.signal = emu::card_timing(machine.vga(), frame);
+    frame.rgb.clear();
+    frame.index.clear();
+    frame.cells.clear();
+    mode.frame = std::move(frame);
+  }
+  return mode;
+}
+
+}  // namespace
+
+std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine, bool exact) {
   std::vector<OfferedMode> modes;
   vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
   emu::bind(&machine);
-  for (int row = kFirstExtendedRow; row < vtu::kModeListRows; ++row) {
-    if (vtu::ModeList[row].enabled != 1) continue;
-    OfferedMode mode;
-    mode.mode = vtu::mode_of_text(vtu::ModeList[row].text);
-    const std::vector<std::string> words = split_words(vtu::ModeList[row].text);
-    if (words.size() >= 4) {
-      mode.colours = words[2];
-      mode.resolution = words[3];
-    }
-    // The program's mode set, but keeping video memory (bit 15): clearing
-    // 2 MB a mode is what would cost the time.
-    platform::Regs r;
-    r.ax = 0x4F02;
-    r.bx = static_cast<uint16_t>(mode.mode | 0x8000);
-    platform::int86(0x10, r);
-    vtu::load_mode_timings(mode.mode);
-    mode.timing = machine.vga().timing();
-    modes.push_back(std::move(mode));
-  }
+  for (int row = kFirstExtendedRow; row < vtu::kModeListRows; ++row)
+    if (vtu::ModeList[row].enabled == 1) modes.push_back(measure_row(machine, row, exact));
   emu::bind(nullptr);
   return modes;
+}
+
+bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes,
+                          std::vector<OfferedMode>* measured, std::vector<uint16_t>* not_offered) {
+  // A run that only sets a mode reads the type and the refresh choices and
+  // writes them back as they were.
+  machine.on_stdout = nullptr;
+  machine.on_wait = nullptr;
+  if (run_program(machine, {"mode3"}) == kExitNoController) return false;
+  if (modes.empty()) {
+    *measured = measure_offered_modes(machine, true);
+    return true;
+  }
+  vtu::update_mode_list(vtu::chip_state.memory_code, vtu::type_index);
+  emu::bind(&machine);
+  for (uint16_t mode : modes) {
+    int found = -1;
+    for (int row = 0; row < vtu::kModeListRows && found < 0; ++row)
+      if (vtu::ModeList[row].enabled == 1 && vtu::mode_of_text(vtu::ModeList[row].text) == mode) found = row;
+    if (found < 0)
+      not_offered->push_back(mode);
+    else
+      measured->push_back(measure_row(machine, found, true));
+  }
+  emu::bind(nullptr);
+  return true;
 }
 
 }  // namespace harness

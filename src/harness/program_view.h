@@ -10,6 +10,7 @@
 #include "common/exit_status.h"
 #include "emu/frame.h"
 #include "emu/machine.h"
+#include "emu/modeline.h"
 
 namespace harness {
 
@@ -40,19 +41,35 @@ struct RunPlace {
 };
 RunPlace autotest_place(uint16_t mode);
 
-/// An extended mode the Mode Test list offers, with the signal the card
-/// sends once the program's loader has timed it.
+/// A mode the Mode Test list offers, with the signal the card sends once
+/// the program's loader has timed it.
 struct OfferedMode {
   uint16_t mode = 0;
   std::string colours;     // "256", "64K", "16M" as the list writes them
   std::string resolution;  // "640x480"
   emu::MonitorTiming timing;
+  // With `exact`: the signal as the card sends it (emu/modeline.h), and the
+  // frame's own measure of it, which the window title and snapshots give.
+  emu::CardTiming signal;
+  emu::Frame frame;  // its timing and size; the picture is left out
 };
 
 /// After a run of the program on `machine` that left its Monitor Type set:
 /// the extended modes the Mode Test list offers for that type and the
 /// installed memory, each set as the mode test sets it (keeping video
 /// memory, as no picture is wanted) and timed by the program's loader.
-std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine);
+/// With `exact` each also has its exact signal.
+std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine, bool exact = false);
+
+/// The modes of `machine` as it is: the program starts on it as it does for
+/// any run (reading the Monitor Type from GC 12h, where 0 is Multi_Scan to
+/// it, and the refresh choices from GC 13h) and sets each mode as its Mode
+/// Test does, timed by its loader, with the exact signal. `modes` empty:
+/// every extended mode the list offers; else those (any row of the list,
+/// the standard modes too), in that order, each one the list does not offer
+/// put in *not_offered instead. The machine is changed: give it a copy.
+/// False when the program finds no controller on it.
+bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes,
+                          std::vector<OfferedMode>* measured, std::vector<uint16_t>* not_offered);
 
 }  // namespace harness

@@ -49,7 +49,7 @@ expect 'vtu-pc --machine=m' '--machine=machines/'
 expect 'vtu-pc --machine machines st' 'status'
 expect 'vtu-pc status --json ' ''
 expect 'vtu-pc screenshot ' 'machines/ shot.png'
-expect 'vtu-pc set monitor=' 'monitor=8514 monitor=Extended_VESA monitor=Multi_Scan monitor=Multifrequency monitor=VESA monitor=VGA monitor=multisync'
+expect 'vtu-pc set monitor=' 'monitor=8514 monitor=Extended_VESA monitor=Multi_Scan monitor=Multifrequency monitor=VESA monitor=VGA monitor=edid: monitor=edid:auto monitor=multisync'
 expect 'vtu-pc set memory=' 'memory=0 memory=1 memory=2 memory=3'
 # the lines every shell completes alike
 for row in (string match -v -r '^#' < $here/common.txt)

@@ -81,7 +81,7 @@ expect 'vtu-pc --' '--help --machine --version --wait'
 expect 'vtu-pc --machine=m' 'machines'
 expect 'vtu-pc --machine machines st' 'status'
 expect 'vtu-pc screenshot ' 'machines shot.png'
-expect 'vtu-pc set monitor=' '8514 Extended_VESA Multi_Scan Multifrequency VESA VGA multisync'
+expect 'vtu-pc set monitor=' '8514 Extended_VESA Multi_Scan Multifrequency VESA VGA edid: edid:auto multisync'
 expect 'vtu-pc set memory=' '0 1 2 3'
 # the lines every shell completes alike
 for row in "${(@f)$(grep -v '^#' $here/common.txt)}"; do

@@ -9,6 +9,7 @@
 #include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/core/json_text.h"
+#include "host/core/monitor_text.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
 #include "host/outputs/png.h"
@@ -36,6 +37,13 @@ std::string choice_words(const AdvisedChoice& c) {
   return s;
 }
 
+// "Out of range  H 57.9 kHz  V 72 Hz", and for a monitor known by its EDID
+// the limit it misses: "(H 57.9 kHz above 54 kHz)".
+std::string refused_text(const emu::Monitor& monitor, const emu::MonitorTiming& t) {
+  const std::string why = refusal_reason(monitor, t);
+  return emu::out_of_range_notice(t) + (why.empty() ? "" : " (" + why + ")");
+}
+
 std::string mode_json(const AdvisedMode& m) {
   char buf[320];
   std::snprintf(buf, sizeof buf,
@@ -50,14 +58,14 @@ std::string mode_json(const AdvisedMode& m) {
 // The offered extended modes of the Monitor Type the program left set, each
 // set and timed as the mode test does, and judged by the machine's monitor.
 void measure_offered_modes(emu::Machine& m, AdvisedChoice* choice) {
-  const emu::MonitorModel& monitor = emu::monitor_model(m.straps().monitor);
+  const emu::Monitor monitor = m.straps().monitor_on_cable();
   for (harness::OfferedMode& offered : harness::measure_offered_modes(m)) {
     AdvisedMode mode;
     mode.mode = offered.mode;
     mode.colours = std::move(offered.colours);
     mode.resolution = std::move(offered.resolution);
     mode.timing = offered.timing;
-    mode.in_range = emu::syncs_to(monitor, mode.timing);
+    mode.in_range = monitor.syncs_to(mode.timing);
     choice->modes.push_back(std::move(mode));
   }
 }
@@ -143,7 +151,7 @@ std::vector<AdvisedMode> never_shown(const std::vector<AdvisedChoice>& choices) 
 
 Advice advise(emu::Machine& scratch) {
   Advice advice;
-  advice.monitor = scratch.straps().monitor;
+  advice.monitor = scratch.straps().monitor_on_cable();
   std::vector<AdvisedChoice> choices = every_choice();
   scratch.on_stdout = nullptr;
   scratch.on_wait = nullptr;
@@ -164,6 +172,10 @@ Advice advise(emu::Machine& scratch) {
 }
 
 bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error) {
+  return on_scratch_copy(machine, [advice](emu::Machine& scratch) { *advice = advise(scratch); }, error);
+}
+
+bool on_scratch_copy(emu::Machine& machine, const std::function<void(emu::Machine&)>& use, std::string* error) {
   std::string templ = (std::filesystem::temp_directory_path() / "vtu-advise-XXXXXX").string();
   if (!mkdtemp(templ.data())) {
     *error = "cannot make a folder for the scratch machine";
@@ -186,15 +198,17 @@ bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error) {
       !write_machine_files(dir, capture_machine_state(machine), machine.vga().vram(), error) ||
       !(scratch = load_machine(dir, config, &fresh, error)))
     return false;
-  *advice = advise(*scratch);
+  use(*scratch);
   return true;
 }
 
 std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
-  const emu::MonitorModel& monitor = emu::monitor_model(advice.monitor);
-  std::string out = "Monitor on the cable: " + std::string(monitor.name) + " (" + emu::describe_ranges(monitor) +
-                    ")\n";
-  char line[200];
+  const emu::Monitor& monitor = advice.monitor;
+  std::string out = "Monitor on the cable: " + std::string(monitor.name()) + " (" + monitor.describe_ranges() + ")\n";
+  if (monitor.edid())
+    if (const std::string conflicts = conflicts_text(*monitor.edid()); !conflicts.empty())
+      out += "  its ranges leave out timings it lists itself: " + conflicts + "; judged by its ranges\n";
+  char line[320];
   for (const AdvisedChoice& c : advice.choices) {
     std::snprintf(line, sizeof line, "\n%-12s %s (GC 13h = %02Xh)\n", c.option.c_str(), choice_words(c).c_str(),
                   c.gc13);
@@ -204,7 +218,7 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
       std::snprintf(line, sizeof line, "  %-5s %-9s %-6s %6.2f kHz %6.2f Hz%-11s  %s\n", mode_name(m.mode).c_str(),
                     m.resolution.c_str(), m.colours.c_str(), m.timing.horizontal_khz, m.timing.vertical_hz,
                     m.timing.interlaced ? " interlaced" : "",
-                    m.in_range ? "in range" : emu::out_of_range_notice(m.timing).c_str());
+                    m.in_range ? "in range" : refused_text(advice.monitor, m.timing).c_str());
       out += line;
     }
   }
@@ -225,9 +239,7 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
 }
 
 std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
-  const emu::MonitorModel& monitor = emu::monitor_model(advice.monitor);
-  std::string j = "{\"monitor\":{\"name\":" + json_string(monitor.name) +
-                  ",\"ranges\":" + json_string(emu::describe_ranges(monitor)) + "},\"choices\":[";
+  std::string j = "{\"monitor\":" + monitor_json(advice.monitor) + ",\"choices\":[";
   for (size_t i = 0; i < advice.choices.size(); ++i) {
     const AdvisedChoice& c = advice.choices[i];
     char gc13[8];

@@ -4,6 +4,7 @@
 // timings by the program's own loader; the monitor judges the signal.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct AdvisedChoice {
 };
 
 struct Advice {
-  emu::MonitorKind monitor = emu::MonitorKind::kMultisync;
+  emu::Monitor monitor;  // the monitor on the cable: a kind, or a real one known by its EDID
   std::vector<AdvisedChoice> choices;  // types 1-6, then the 36 Advanced combinations
   int recommended = -1;                // index into choices, -1 when none fits
   std::vector<AdvisedMode> never;      // offered by some choice, in range under none
@@ -47,6 +48,11 @@ Advice advise(emu::Machine& scratch);
 /// afterwards: `machine` and its folder are not changed. False with *error
 /// when the copy cannot be made.
 bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error);
+
+/// Calls `use` with a copy of `machine` in a temporary folder that is
+/// removed afterwards (its registers, memory, straps and drive C: folder are
+/// the copy's own). False with *error when the copy cannot be made.
+bool on_scratch_copy(emu::Machine& machine, const std::function<void(emu::Machine& copy)>& use, std::string* error);
 
 /// The table and the recommendation as `vtu-pc advise` prints them;
 /// `vtu_prefix` starts the command line shown ("vtu" or "vtu --machine=m").

@@ -93,7 +93,7 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
       EXPECT_NE(r.err.find(c.program + ": " + c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(has_control_bytes(r.err)) << r.err;
-    EXPECT_LT(r.err.size(), 2000u);
+    EXPECT_LT(r.err.size(), 2500u);  // the message and the usage text, never the whole input
     EXPECT_EQ(r.out.find("Monitor Type (5)") != std::string::npos, c.ran) << r.out;
   }
 }

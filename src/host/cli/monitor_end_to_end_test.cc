@@ -136,13 +136,16 @@ TEST(MonitorEndToEnd, StatusShowsResolutionFrequenciesAndVerdict) {
   EXPECT_NE(s.out.find("\"timing\":{\"width\":1024,\"height\":768,\"pixel_clock_mhz\":44.900,"
                        "\"horizontal_khz\":35.522,\"vertical_hz\":87.064,\"interlaced\":true}"),
             std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("\"monitor\":{\"name\":\"VGA\",\"in_range\":false}"), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("\"monitor\":{\"name\":\"VGA\",\"kind\":\"VGA\",\"ranges\":\"H 30.5-32.5 kHz, V 50-72 Hz, "
+                       "no interlace\",\"edid\":null,\"in_range\":false,\"why\":null}"),
+            std::string::npos) << s.out;
 
   const std::string before = read_file(t / "m" / "machine.txt");
   testing::Result bad = run(t, "vtu-pc", machine_arg(t) + " set monitor=CGA");
   EXPECT_EQ(bad.status, 64);
   EXPECT_NE(bad.err.find("bad value \"CGA\" for monitor: expected one of VGA 8514 Multi_Scan Multifrequency "
-                         "VESA Extended_VESA multisync; nothing changed"),
+                         "VESA Extended_VESA multisync, or edid:FILE, edid:auto or edid:OUTPUT for a real "
+                         "monitor's EDID; nothing changed"),
             std::string::npos) << bad.err;
   EXPECT_EQ(read_file(t / "m" / "machine.txt"), before);
 }

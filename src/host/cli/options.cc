@@ -35,6 +35,10 @@ const char* const kHostUsage =
     "                       START, each reading advances STEP_MS milliseconds)\n"
     "  --wait=SECONDS       wait up to SECONDS (default 5, 0: not at all) for a\n"
     "                       machine another run holds\n"
+    "  --exact-timing       the window full screen, and the output under it on the\n"
+    "                       card's own timing of each extended mode (X11, RandR)\n"
+    "  --force-timing       with --exact-timing: also timings the output's monitor\n"
+    "                       cannot take (they can damage an old monitor)\n"
     "  --help               this text\n"
     "  --version            the version\n"
     "  --                   what follows is the program's, even words with \"--\"\n";
@@ -137,6 +141,8 @@ const Option kHostOptions[] = {
     {"wait", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
        return parse_int(v, 0, 86400, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
      }},
+    {"exact-timing", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.exact_timing = true; }},
+    {"force-timing", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.force_timing = true; }},
     {"help", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.help = true; }},
     {"version", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.version = true; }},
 };
@@ -158,6 +164,10 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
   if (!parse_long_options<HostOptions>(kHostOptions, words, &i, o, error)) {
     if (error->starts_with("unrecognized"))
       *error += " (vtu --help lists them; put \"--\" before program words that start with \"--\")";
+    return false;
+  }
+  if (o.force_timing && !o.exact_timing) {
+    *error = "--force-timing goes with --exact-timing";
     return false;
   }
   o.program_args.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());

@@ -35,6 +35,8 @@ struct HostOptions {
   int clock_start = 0;        // virtual clock: first seconds value
   int clock_step_ms = 250;    // virtual clock: advance per reading
   int wait_seconds = 5;       // --wait=SECONDS: how long to wait for a machine another run holds
+  bool exact_timing = false;  // --exact-timing: the window's output takes the card's signals
+  bool force_timing = false;  // --force-timing: also those its monitor cannot take
   bool help = false;
   bool version = false;
   std::vector<std::string> program_args;  // the program's command line, untouched

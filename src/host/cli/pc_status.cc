@@ -10,6 +10,7 @@
 #include "emu/q5820.h"
 #include "emu/ports.h"
 #include "host/core/json_text.h"
+#include "host/core/monitor_text.h"
 #include "host/outputs/png.h"
 
 namespace host {
@@ -81,7 +82,7 @@ std::string straps_json(const emu::Straps& s) {
          ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
          hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
          "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
-         ",\"monitor\":" + json_string(emu::monitor_model(s.monitor).name) + json_number("id_value", s.id) +
+         ",\"monitor\":" + json_string(s.monitor_on_cable().name()) + json_number("id_value", s.id) +
          json_number("gc18_value", s.gc18) + json_number("dbcs5001_value", s.dbcs_5001_al) +
          json_number("dbcs5001bx_value", s.dbcs_5001_bx) + json_number("dbcs4b80_value", s.dbcs_4b80_al) +
          json_number("int7a_value", s.int7a_al) + "}";
@@ -108,8 +109,12 @@ std::string frame_json(const emu::Frame& frame) {
                 "\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"interlaced\":%s}",
                 frame.width, frame.height, t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz,
                 t.interlaced ? "true" : "false");
-  return timing + std::string(",\"monitor\":{\"name\":") + json_string(frame.monitor) +
-         ",\"in_range\":" + (frame.in_range ? "true" : "false") + "}";
+  // The monitor's own object, with its verdict on this signal.
+  std::string monitor = monitor_json(monitor_of(frame));
+  monitor.pop_back();
+  const std::string why = refusal_reason(monitor_of(frame), t);
+  return std::string(timing) + ",\"monitor\":" + monitor + ",\"in_range\":" + (frame.in_range ? "true" : "false") +
+         ",\"why\":" + (why.empty() ? "null" : json_string(why)) + "}";
 }
 
 }  // namespace
@@ -129,7 +134,9 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
                installed_vram(s.memory) / 1024, s.gc18, s.codepage);
   std::fprintf(out, "             dbcs5001=%02X dbcs5001bx=%04X dbcs4b80=%02X int7a=%02X\n", s.dbcs_5001_al,
                s.dbcs_5001_bx, s.dbcs_4b80_al, s.int7a_al);
-  std::fprintf(out, "             program=%s monitor=%s\n", s.program.c_str(), emu::monitor_model(s.monitor).name);
+  const emu::Monitor monitor = s.monitor_on_cable();
+  const std::string monitor_strap = monitor.edid() ? "edid (" + std::string(monitor.name()) + ")" : monitor.name();
+  std::fprintf(out, "             program=%s monitor=%s\n", s.program.c_str(), monitor_strap.c_str());
   std::fprintf(out, "Mode         %s\n", mode_name(m.bios().state().mode).c_str());
   std::fprintf(out, "Misc Output  %02X\n", vga.misc());
   std::fprintf(out, "Monitor Type %d %s (GC 12h = %02Xh)\n", type, monitor_type_name(type), gc12);
@@ -141,9 +148,14 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   std::fprintf(out, "Resolution   %dx%d%s\n", frame.width, frame.height, t.interlaced ? " interlaced" : "");
   std::fprintf(out, "Timing       %.3f MHz pixel clock, %.2f kHz horizontal, %.2f Hz vertical%s\n",
                t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz, t.interlaced ? ", interlaced" : "");
-  const emu::MonitorModel& monitor = emu::monitor_model(s.monitor);
-  std::fprintf(out, "Monitor      %s (%s): %s\n", monitor.name, emu::describe_ranges(monitor).c_str(),
-               frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str());
+  const std::string why = refusal_reason(monitor, t);
+  std::fprintf(out, "Monitor      %s (%s): %s%s\n", monitor.name(), monitor.describe_ranges().c_str(),
+               frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str(),
+               why.empty() ? "" : (" (" + why + ")").c_str());
+  if (monitor.edid())
+    if (const std::string conflicts = conflicts_text(*monitor.edid()); !conflicts.empty())
+      std::fprintf(out, "             its ranges leave out timings it lists itself: %s; judged by its ranges\n",
+                   conflicts.c_str());
   print_registers(out, "GC", vga, B::kGc,
                   {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
   print_registers(out, "CRTC", vga, B::kCrtc,

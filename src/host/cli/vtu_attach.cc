@@ -61,7 +61,10 @@ void attach_waits(const RunRequest& request, HeldMachine& held, RunOutputs& out,
       StatusInfo status;
       note_wait(frame, kind, StatusInfo::Clock::now(), &status);
       display->set_status(status);
-      if (m.full_screen()) display->present(frame);
+      if (m.full_screen()) {
+        if (display->wants_signal()) display->set_signal(emu::card_timing(m.vga(), frame));
+        display->present(frame);
+      }
     }
     if (out.capturing) out.capture.wait_begins(frame, kind == emu::WaitKind::kKey, m.clock().readings());
     if (out.snapshotting) {

@@ -110,6 +110,14 @@ int open_outputs(const HostOptions& opt, emu::Machine& m, RunOutputs* out) {
 int open_display(const HostOptions& opt, RunOutputs* out) {
   DisplayKind kind;
   if (!chosen_display(opt.display, &kind)) return EX_USAGE;
+  if (opt.exact_timing) {
+    // The real output is the window's.
+    if (kind != DisplayKind::kAutomatic && kind != DisplayKind::kWindow) {
+      complain("--exact-timing puts the test screens on the window's output: it needs --display=window");
+      return EX_USAGE;
+    }
+    kind = DisplayKind::kWindow;
+  }
   const bool has_terminal = ::isatty(0);
   const bool automatic = kind == DisplayKind::kAutomatic;
   std::string why;
@@ -124,6 +132,8 @@ int open_display(const HostOptions& opt, RunOutputs* out) {
     WindowOptions wopt;
     wopt.record_file = opt.record;
     wopt.screenshot_dir = opt.snapshots;
+    wopt.exact_timing = opt.exact_timing;
+    wopt.force_timing = opt.force_timing;
     std::unique_ptr<Display> made = make_window_display(wopt, &why);
     status = keep_display(std::move(made), "window", why, !automatic, true, &out->res);
   }

@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "harness/program_view.h"
+#include "emu/ports.h"
 #include "emu/q5820.h"
 #include "host/cli/advise.h"
 #include "host/cli/app.h"
@@ -17,6 +18,9 @@
 #include "host/machine/commit.h"
 #include "host/machine/holder.h"
 #include "host/cli/long_options.h"
+#include "host/cli/modeline.h"
+#include "host/cli/monitor_source.h"
+#include "host/core/monitor_text.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
 #include "host/cli/pc_status.h"
@@ -54,6 +58,8 @@ const char* const kPcUsage =
     "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
     "  report DIR            write DIR/index.html from the snapshots in DIR\n"
     "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
+    "  modeline [--json] [MODE...]  each mode's exact signal as an X11 Modeline\n"
+    "  monitors [--json]     the host's outputs, their monitors and ranges\n"
     "\n"
     "Straps and registers (set NAME=VALUE):\n"
     "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
@@ -61,6 +67,7 @@ const char* const kPcUsage =
     "  codepage=N            437 or 932\n"
     "  monitor=NAME          VGA, 8514, Multi_Scan, Multifrequency, VESA,\n"
     "                        Extended_VESA or multisync\n"
+    "  monitor=edid:SOURCE   a real monitor's EDID: a FILE, auto or an OUTPUT\n"
     "  program=PATH          the program's DOS path\n"
     "  id=HH gc18=HH dbcs5001=HH dbcs5001bx=HHHH dbcs4b80=HH int7a=HH\n"
     "                        the other straps, in hex\n"
@@ -83,6 +90,7 @@ struct PcArgs {
   bool verbose = false;   // boot --verbose
   bool dos_output = false;  // boot --dos-output
   std::vector<std::string> words;  // the other words
+  std::vector<uint16_t> modes;     // modeline's modes
 };
 
 // Only the flags of `options`, no other word.
@@ -165,11 +173,21 @@ int run_boot(PcRun& r) {
   return status ? status : saved;
 }
 
-// Every setting is checked before any is kept.
+// Every setting is checked before any is kept; an EDID is read in full
+// before anything is.
 int run_set(PcRun& r) {
   std::string error;
   MachineState state = capture_machine_state(r.machine);
   for (const std::string& a : r.args.words) {
+    if (std::optional<std::string> source = monitor_edid_source(a)) {
+      std::shared_ptr<const emu::Edid> edid;
+      if (const int status = read_monitor_edid(*source, &edid, &error)) {
+        r.err("vtu-pc: %s; nothing changed\n", shown_text(error, std::string::npos).c_str());
+        return status;
+      }
+      state.straps.monitor_edid = std::move(edid);
+      continue;
+    }
     if (!apply_setting(a, &state, &error)) {
       r.err("vtu-pc: %s; nothing changed\n", shown_text(error, std::string::npos).c_str());
       return EX_USAGE;
@@ -182,6 +200,13 @@ int run_set(PcRun& r) {
   if (!r.committer.commit(state, vram, r.machine.vga().take_written_pages(), true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return r.committer.failure_status();
+  }
+  // A real monitor put on the cable is told, with its slips.
+  if (const std::shared_ptr<const emu::Edid>& edid = state.straps.monitor_edid;
+      edid && !(r.machine.straps().monitor_edid && r.machine.straps().monitor_edid->bytes == edid->bytes)) {
+    r.out("Monitor on the cable: %s\n", monitor_label(emu::Monitor(edid)).c_str());
+    if (const std::string conflicts = conflicts_text(*edid); !conflicts.empty())
+      r.out("Its ranges leave out timings it lists itself: %s; it is judged by its ranges\n", conflicts.c_str());
   }
   return 0;
 }
@@ -204,8 +229,41 @@ int run_advise(PcRun& r) {
   return r.keep_if_fresh();
 }
 
+// A copy sets each mode; this machine stays as it is.
+int run_modeline(PcRun& r) {
+  std::string error;
+  Modelines lines;
+  const uint8_t gc12 = r.machine.vga().reg(emu::Q5820::Block::kGc, emu::gc::kConfig);
+  const uint8_t gc13 = r.machine.vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
+  if (!on_scratch_copy(r.machine, [&](emu::Machine& copy) { lines = measure_modelines(copy, r.args.modes, gc12, gc13); },
+                       &error)) {
+    r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_SOFTWARE;
+  }
+  if (lines.controller_absent) {
+    r.err("vtu-pc: modeline: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
+    return harness::kExitNoController;
+  }
+  if (!lines.not_offered.empty()) {
+    std::string modes;
+    for (uint16_t m : lines.not_offered) modes += (modes.empty() ? "" : ", ") + mode_name(m);
+    r.err("vtu-pc: modeline: the Mode Test list does not offer %s for this machine's Monitor Type and memory "
+          "(vtu-pc modeline lists those it offers)\n", modes.c_str());
+    return EX_DATAERR;
+  }
+  r.out("%s", r.args.json ? modelines_json(lines).c_str() : modelines_text(lines).c_str());
+  if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
+  return r.keep_if_fresh();
+}
+
+// The host's outputs, not the machine's.
+int run_monitors(const PcArgs& a, std::FILE* out_file, std::FILE*) {
+  print_monitors(out_file, a.json);
+  return 0;
+}
+
 // The page comes from the pictures alone; the machine is not needed.
-int run_report(const PcArgs& a, std::FILE* err_file) {
+int run_report(const PcArgs& a, std::FILE*, std::FILE* err_file) {
   std::string why;
   const int status = rebuild_report(a.words[0], &why);
   if (status != 0) std::fprintf(err_file, "vtu-pc: %s\n", shown_text(why, std::string::npos).c_str());
@@ -222,7 +280,7 @@ struct PcCommand {
   // command holds the machine while it changes it).
   bool reader = false;
   // Set for a command that needs no machine: it runs instead of `run`.
-  int (*run_alone)(const PcArgs& a, std::FILE* err) = nullptr;
+  int (*run_alone)(const PcArgs& a, std::FILE* out, std::FILE* err) = nullptr;
 };
 
 const PcCommand kPcCommands[] = {
@@ -252,6 +310,21 @@ const PcCommand kPcCommands[] = {
        a->words = args;
        return args.size() == 1 || (*e = "report needs one DIR", false);
      }, nullptr, false, false, run_report},
+    {"modeline", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       for (const std::string& w : args) {
+         if (w == "--json") {
+           if (!flag(&a->json, e)) return *e = "modeline: --json " + *e, false;
+         } else if (std::optional<uint16_t> m = mode_word(w)) {
+           a->modes.push_back(*m);
+         } else {
+           return *e = "modeline takes --json and modes in hex (101h), not " + quoted_text(w), false;
+         }
+       }
+       return true;
+     }, run_modeline, false, true},
+    {"monitors", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+       return only_flags(kStatusFlags, args, a, e) || (*e = "monitors takes only --json; " + *e, false);
+     }, nullptr, false, false, run_monitors},
 };
 
 // A --wait value: whole seconds, 0-86400.
@@ -329,7 +402,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   const PcCommand* command = nullptr;
   PcArgs args;
   if (std::optional<int> done = read_command(words, &opt, &command, &args, out_file, err_file)) return *done;
-  if (command->run_alone) return command->run_alone(args, err_file);
+  if (command->run_alone) return command->run_alone(args, out_file, err_file);
 
   Out err{err_file};
   std::string error;

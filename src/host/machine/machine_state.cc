@@ -5,11 +5,13 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "base/text.h"
+#include "emu/edid.h"
 #include "emu/q5820.h"
 #include "host/core/quote.h"
 
@@ -144,6 +146,26 @@ struct MonitorName {
   void write(emu::MonitorKind v, std::string* out) const { *out += emu::monitor_model(v).name; }
 };
 
+// A real monitor's EDID, its bytes as hex digits on one line. What the
+// reader finds wrong with a damaged copy is told as it is.
+struct EdidHex {
+  using Value = std::shared_ptr<const emu::Edid>;
+  bool read(std::string_view text, Value* v, std::string* expected) const {
+    auto edid = std::make_shared<emu::Edid>();
+    std::string why;
+    if (!emu::parse_edid(text, edid.get(), &why)) {
+      *expected = "an EDID in hex (the text " + why + ")";
+      return false;
+    }
+    *v = std::move(edid);
+    return true;
+  }
+  void write(const Value& v, std::string* out) const {
+    if (!v) return;
+    for (char c : v->bytes) append_hex(out, static_cast<uint8_t>(c), 2);
+  }
+};
+
 struct VramName {
   using Value = std::string;
   bool read(std::string_view text, std::string* v, std::string* expected) const {
@@ -197,6 +219,12 @@ std::vector<Field> make_fields() {
   strap("program", DosPath{}, &emu::Straps::program);
   strap("monitor", MonitorName{}, &emu::Straps::monitor);
   f.back().optional = true;
+  // A real monitor on the cable in place of the kind above; set with
+  // monitor=edid:..., which vtu-pc reads (apply_setting never takes it).
+  strap("monitor_edid", EdidHex{}, &emu::Straps::monitor_edid);
+  f.back().settable = false;
+  f.back().optional = true;
+  f.back().left_out = [](const MachineState& s) { return !s.straps.monitor_edid; };
   bios("mode", Hex16{}, &emu::BiosState::mode);
   bios("columns", Decimal{255}, &emu::BiosState::columns);
   bios("rows", Decimal{255}, &emu::BiosState::rows);
@@ -294,7 +322,8 @@ const std::vector<const char*>& section_titles() {
   static const std::vector<const char*> titles = [] {
     std::vector<const char*> t;
     for (const Field& f : fields()) {
-      t.push_back(f.name == "id"       ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by name)"
+      t.push_back(f.name == "id"       ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by\n"
+                                           "# name; monitor_edid, when there, is a real monitor's EDID that takes its place)"
                   : f.name == "mode"   ? "video BIOS: mode, screen size and cursor (sizes decimal)"
                   : f.name == "misc"   ? "registers"
                   : f.name == "dac.00" ? "DAC: RRGGBB, 8 bits a component"
@@ -359,6 +388,14 @@ void apply_machine_state(const MachineState& s, emu::Machine& machine) {
   machine.bios().set_state(s.bios);
 }
 
+std::optional<std::string> monitor_edid_source(std::string_view setting) {
+  const size_t eq = setting.find('=');
+  if (eq == std::string_view::npos || normal_name(setting.substr(0, eq)) != "monitor") return std::nullopt;
+  const std::string_view value = setting.substr(eq + 1);
+  if (value.size() < 5 || !base::equal_ignoring_case(value.substr(0, 5), "edid:")) return std::nullopt;
+  return std::string(value.substr(5));
+}
+
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error) {
   size_t eq = setting.find('=');
   if (eq == std::string_view::npos) {
@@ -380,8 +417,11 @@ bool apply_setting(std::string_view setting, MachineState* state, std::string* e
   if (!f.store(value, changed, &expected)) {
     *error = "bad value " + quoted_text(value) + " for " + f.name + ": expected " + expected;
     if (f.name == "memory") *error += " (0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB)";
+    if (f.name == "monitor") *error += ", or edid:FILE, edid:auto or edid:OUTPUT for a real monitor's EDID";
     return false;
   }
+  // A kind of monitor takes the place of a real one set before.
+  if (f.name == "monitor") changed.straps.monitor_edid = nullptr;
   // The memory size is wired to GC 12h bits 0-1; the GC 18h strap is its
   // power-on value and takes effect at once.
   if (f.name == "memory")

@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,5 +68,11 @@ void apply_machine_state(const MachineState& state, emu::Machine& machine);
 /// or value; `state` is unchanged then. "memory" also updates GC 12h bits 0-1;
 /// "gc18" also writes GC 18h.
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error);
+
+/// For a setting "monitor=edid:SOURCE" (any case), SOURCE: "auto", an
+/// output's name or a file, which the caller reads (this file does no I/O);
+/// nullopt for every other setting. A kind of monitor set by apply_setting
+/// ("monitor=VESA") takes the place of a real monitor set before.
+std::optional<std::string> monitor_edid_source(std::string_view setting);
 
 }  // namespace host

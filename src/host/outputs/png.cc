@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emu/monitor.h"
+#include "host/core/monitor_text.h"
 
 namespace host {
 
@@ -214,6 +215,13 @@ bool deflate_rows(const std::vector<uint8_t>& raw, std::string* out) {
 
 }  // namespace
 
+std::string monitor_verdict(const emu::Frame& frame) {
+  const emu::Monitor monitor = monitor_of(frame);
+  if (frame.in_range) return monitor_label(monitor) + ": in range";
+  const std::string why = refusal_reason(monitor, frame.timing);
+  return monitor_label(monitor) + ": " + emu::out_of_range_notice(frame.timing) + (why.empty() ? "" : " (" + why + ")");
+}
+
 std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame) {
   const emu::MonitorTiming& t = frame.timing;
   char timing[160];
@@ -222,8 +230,7 @@ std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& f
                 t.pixel_clock_mhz);
   return {{"Mode", mode_name(frame.mode)},
           {"Timing", timing},
-          {"Monitor", std::string(frame.monitor) + ": " +
-                          (frame.in_range ? "in range" : emu::out_of_range_notice(t))}};
+          {"Monitor", monitor_verdict(frame)}};
 }
 
 std::string encode_png(const emu::Frame& frame) {

@@ -13,8 +13,14 @@ namespace host {
 
 /// The tEXt chunks of a picture: "Mode" (mode_name), "Timing" ("1024x768,
 /// 48.65 kHz, 59.99 Hz, 65.000 MHz", " interlaced" after the field rate when
-/// so) and "Monitor" ("VGA: in range", or its out-of-range notice).
+/// so) and "Monitor" (monitor_verdict).
 std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame);
+
+/// The monitor and its verdict on the frame's signal: "VGA: in range",
+/// "VGA: Out of range  H 48.4 kHz  V 60 Hz"; a monitor known by its EDID
+/// with its ranges and the limit it misses: "DELL P992 (H 30-54 kHz, V
+/// 50-120 Hz): Out of range  H 57.9 kHz  V 72 Hz (H 57.9 kHz above 54 kHz)".
+std::string monitor_verdict(const emu::Frame& frame);
 
 /// The frame as PNG bytes at its own resolution: a palette image of just the
 /// colours shown (1, 2, 4 or 8 bits a pixel) whenever there are at most 256

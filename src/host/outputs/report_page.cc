@@ -85,7 +85,7 @@ bool is_in_range(const std::string& monitor_chunk) {
 
 // "VGA: Out of range ..." -> "VGA", "Out of range ...".
 std::pair<std::string, std::string> split_verdict(const std::string& monitor_chunk) {
-  const size_t colon = monitor_chunk.find(": ");
+  const size_t colon = monitor_chunk.rfind(": ");  // a monitor's name may hold one; the verdict never does
   if (colon == std::string::npos) return {"", monitor_chunk};
   return {monitor_chunk.substr(0, colon), monitor_chunk.substr(colon + 2)};
 }

@@ -7,6 +7,7 @@
 
 #include "emu/clock.h"
 #include "emu/frame.h"
+#include "emu/modeline.h"
 #include "host/screen/status_text.h"
 
 namespace host {
@@ -16,6 +17,10 @@ class Display {
   virtual ~Display() = default;
   /// Shows the frame (only what changed since the last one needs sending).
   virtual void present(const emu::Frame& frame) = 0;
+  /// The exact signal the card sends for the frame presented next, told
+  /// just before it by a display that wants_signal().
+  virtual bool wants_signal() const { return false; }
+  virtual void set_signal(const emu::CardTiming&) {}
   /// A key word typed on the host keyboard, waiting at most timeout_ms
   /// milliseconds for it (0 only looks, -1 waits for as long as it takes).
   /// nullopt: no key came in that time, or, with -1, none will ever come

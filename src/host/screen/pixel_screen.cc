@@ -48,7 +48,7 @@ std::string PixelScreen::title(Clock::time_point now) {
 }
 
 void PixelScreen::draw(uint32_t* canvas, int pitch, int width, int height) {
-  area_ = picture_rect(width, height);
+  area_ = fill_ ? Rect{0, 0, width, height} : picture_rect(width, height);
   // Black around the 4:3 area; the area itself is drawn whole below.
   const bool picture = have_frame_ && frame_.width > 0 && frame_.height > 0;
   for (int y = 0; y < height; ++y) {
@@ -70,7 +70,7 @@ Rect PixelScreen::draw_rows(uint32_t* canvas, int pitch, int first, int last) {
 
 Rect PixelScreen::draw_picture(uint32_t* canvas, int pitch, int first, int last) {
   if (area_.w <= 0 || area_.h <= 0) return {};
-  if (!frame_.in_range) {
+  if (!frame_.in_range || refused_) {
     draw_out_of_range(canvas, pitch, area_, frame_.timing, frame_.notice_font);
     return area_;
   }

@@ -49,6 +49,18 @@ class PixelScreen {
   /// returns the canvas pixels they cover.
   Rect draw_rows(uint32_t* canvas, int pitch, int first, int last);
 
+  /// Where a real output takes the card's own signal (--exact-timing): its
+  /// monitor cannot take the frame's, and "Out of range" shows in place of
+  /// the picture; true when that changed.
+  bool set_refused(bool refused) {
+    const bool changed = refused != refused_;
+    refused_ = refused;
+    return changed;
+  }
+  /// The picture fills the whole canvas, as on a monitor on the card's own
+  /// timing, every dot of which is one of the signal's; else its 4:3 area.
+  void set_fill(bool fill) { fill_ = fill; }
+
   bool has_frame() const { return have_frame_; }
   const emu::Frame& frame() const { return frame_; }
 
@@ -68,6 +80,7 @@ class PixelScreen {
   BlinkClock blink_;
   StatusInfo status_;
   Rect area_;  // the picture's area on the canvas draw() drew last
+  bool refused_ = false, fill_ = false;
   Scaler scaler_;
   std::vector<uint8_t> blinked_;
 };

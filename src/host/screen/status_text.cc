@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "host/core/mode_name.h"
+#include "host/core/monitor_text.h"
 
 namespace host {
 namespace {
@@ -19,8 +20,11 @@ void note_frame(const emu::Frame& frame, StatusInfo* info) {
   info->width = frame.width;
   info->height = frame.height;
   info->timing = frame.timing;
-  info->monitor = frame.monitor ? frame.monitor : "";
+  const emu::Monitor monitor = monitor_of(frame);
+  info->monitor = monitor.name();
+  info->monitor_ranges = monitor.edid() ? monitor.describe_ranges() : "";
   info->in_range = frame.in_range;
+  info->refusal = refusal_reason(monitor, frame.timing);
 }
 
 int hold_seconds_left(const StatusInfo& info, StatusInfo::Clock::time_point now) {
@@ -32,7 +36,10 @@ int hold_seconds_left(const StatusInfo& info, StatusInfo::Clock::time_point now)
 
 std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point now) {
   const int left = hold_seconds_left(info, now);
-  const std::string verdict = info.monitor + " monitor: " + (info.in_range ? "in range" : "out of range");
+  const std::string verdict = info.monitor + " monitor" +
+                              (info.monitor_ranges.empty() ? "" : " (" + info.monitor_ranges + ")") + ": " +
+                              (info.in_range ? "in range" : "out of range") +
+                              (info.in_range || info.refusal.empty() ? "" : " (" + info.refusal + ")");
   if (info.autotest_count > 0 && info.autotest_index > 0) {
     std::string s = "autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count) +
                     kDash + mode_name(info.mode);
@@ -85,6 +92,9 @@ std::string fit_status(const std::string& text, int width) {
   const size_t w = static_cast<size_t>(width);
   const std::string prefix = std::string("vtu") + kDash;
   if (characters(s) > w && s.starts_with(prefix)) s.erase(0, prefix.size());
+  if (characters(s) > w)
+    if (size_t at = s.find(" monitor ("); at != std::string::npos)
+      if (size_t end = s.find("): ", at); end != std::string::npos) s.erase(at + 8, end + 1 - (at + 8));
   if (characters(s) > w)
     if (size_t at = s.find(" monitor: "); at != std::string::npos) s.erase(at, 8);
   if (characters(s) <= w) return s;

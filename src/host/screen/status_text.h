@@ -4,6 +4,10 @@
 //
 //   vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key
 //   autotest 7/33 — 104h — next in 3 s
+//   vtu — mode 105h 1024x768 — 57.9 kHz / 72 Hz — DELL P992 monitor (H 30-54 kHz,
+//       V 50-120 Hz): out of range (H 57.9 kHz above 54 kHz)
+// A real monitor known by its EDID is shown with its ranges, and why it
+// refuses a signal.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -26,7 +30,9 @@ struct StatusInfo {
   int width = 0, height = 0;
   emu::MonitorTiming timing;
   std::string monitor;       // the monitor's name ("VESA")
+  std::string monitor_ranges;  // a monitor known by its EDID: its ranges; else ""
   bool in_range = true;
+  std::string refusal;       // out of range, a monitor known by its EDID: the limit missed
 
   Awaiting awaiting = Awaiting::kNothing;
   // A clock wait: when the next screen comes (Clock::time_point{} unknown).
@@ -56,7 +62,8 @@ StatusInfo::Clock::time_point status_changes_at(const StatusInfo& info, StatusIn
 namespace host {
 
 /// The line in at most `width` characters: without its leading "vtu — ",
-/// then without the word "monitor", then cut with "…".
+/// then without the monitor's ranges, then without the word "monitor",
+/// then cut with "…".
 std::string fit_status(const std::string& text, int width);
 
 }  // namespace host

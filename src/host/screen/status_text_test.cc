@@ -86,7 +86,32 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
     s.autotest_count = 18;
     cases.push_back({"autotest, hold over", s, "autotest 15/18 — 13h"});
   }
+  {
+    // A real monitor known by its EDID: its ranges, and the limit missed.
+    StatusInfo s = signal(0x105, 1024, 768, 56.8, 70.2, "SDM-S51R", false);
+    s.monitor_ranges = "H 28-49 kHz, V 57-63 Hz, up to 90 MHz";
+    s.refusal = "H 56.8 kHz above 49 kHz";
+    s.awaiting = Awaiting::kKey;
+    cases.push_back({"a real monitor refusing", s,
+                     "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor (H 28-49 kHz, V 57-63 Hz, up to "
+                     "90 MHz): out of range (H 56.8 kHz above 49 kHz) — waiting for a key"});
+    s.in_range = true;
+    s.refusal.clear();
+    s.awaiting = Awaiting::kNothing;
+    cases.push_back({"a real monitor taking it", s,
+                     "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor (H 28-49 kHz, V 57-63 Hz, up to "
+                     "90 MHz): in range"});
+  }
   for (const Case& c : cases) EXPECT_EQ(status_text(c.info, now), c.text) << c.name;
+}
+
+// Narrow lines lose a real monitor's ranges before the word "monitor".
+TEST(StatusText, ARealMonitorsRangesGoFirstWhenTheLineIsNarrow) {
+  const std::string full = "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor (H 28-49 kHz, V 57-63 Hz): "
+                           "in range";
+  EXPECT_EQ(fit_status(full, 200), full);
+  EXPECT_EQ(fit_status(full, 70), "mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor: in range");
+  EXPECT_EQ(fit_status(full, 60), "mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R: in range");
 }
 
 TEST(StatusText, CountsTheHoldDownASecondAtATime) {

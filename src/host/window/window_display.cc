@@ -1,6 +1,9 @@
 #include "host/window/window_display.h"
 
 #include <SDL2/SDL.h>
+#ifdef VTU_HAVE_XRANDR
+#include <SDL2/SDL_syswm.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,11 +19,13 @@
 
 #include "host/core/key_record.h"
 #include "host/core/mode_name.h"
+#include "host/core/monitor_text.h"
 #include "host/core/quote.h"
 #include "host/core/signals.h"
 #include "host/outputs/snapshots.h"
 #include "host/screen/pixel_screen.h"
 #include "host/window/keymap.h"
+#include "host/window/output_timing.h"
 #include "host/window/x_errors.h"
 
 namespace host {
@@ -134,13 +139,29 @@ class WindowDisplay : public Display {
     const char* name = SDL_GetCurrentVideoDriver();
     if (name && (std::strcmp(name, "x11") == 0 || std::strcmp(name, "offscreen") == 0))
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (options_.exact_timing) {
+      std::string no;
+      if (!name || std::strcmp(name, "x11") != 0 || !(output_ = window::open_output_timing(&no))) {
+        if (why) *why = no.empty() ? "--exact-timing needs X11 with RandR, not " + std::string(name ? name : "this desktop") : no;
+        return false;
+      }
+      if (options_.force_timing)
+        tell("--force-timing: signals the output's monitor cannot take are sent all the same; an old "
+             "fixed-frequency monitor can be damaged by a signal it cannot take");
+    }
     return record_.open(options_.record_file, why);
   }
+
+  bool wants_signal() const override { return output_ != nullptr; }
+  void set_signal(const emu::CardTiming& t) override { signal_ = t; }
 
   void present(const emu::Frame& frame) override {
     if (closed_) return;
     ensure_window();
-    if (screen_.present(frame, Clock::now())) redraw_all();
+    follow_signal(frame);
+    const bool refusal_changed = screen_.set_refused(refused_);
+    screen_.set_fill(output_ && output_->switched());
+    if (screen_.present(frame, Clock::now()) || refusal_changed) redraw_all();
     update_title();
     pump(0);
   }
@@ -171,6 +192,8 @@ class WindowDisplay : public Display {
   void close() override {
     closed_ = true;
     record_.close();
+    // The output's own mode first, while the window still covers it.
+    if (output_) output_->restore();
     if (window_) {
       SDL_DestroyWindow(window_);
       window_ = nullptr;
@@ -277,8 +300,119 @@ class WindowDisplay : public Display {
   void toggle_full_screen() {
     if (!window_) return;
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Out of full screen the output has its own mode again, before the
+    // window shrinks.
+    if (full && output_) back_to_own_mode(false);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (screen_.has_frame() && output_) {
+      follow_signal(screen_.frame());
+      screen_.set_refused(refused_);
+      screen_.set_fill(output_->switched());
+    }
     redraw_all();
+  }
+
+  // One line on standard error.
+  static void tell(const std::string& message) { std::fprintf(stderr, "vtu: %s\n", message.c_str()); }
+  // The same line only once in a row.
+  void tell_once(const std::string& message) {
+    if (message == last_told_) return;
+    last_told_ = message;
+    tell(message);
+  }
+
+  // The X window of the SDL window, 0 without one.
+  unsigned long x_window() {
+#ifdef VTU_HAVE_XRANDR
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+      return static_cast<unsigned long>(info.info.x11.window);
+#endif
+    return 0;
+  }
+
+  // The output's own mode again; with `cover` the window over it again.
+  void back_to_own_mode(bool cover) {
+    if (!output_ || !output_->switched()) return;
+    output_->restore();
+    sent_.clear();
+    if (cover) output_->cover(x_window());
+  }
+
+  // --exact-timing: the output under the full-screen window follows the
+  // card's signal of each extended mode it shows, as far as its monitor
+  // can take it; everything else has the output's own mode.
+  void follow_signal(const emu::Frame& frame) {
+    if (!output_ || !window_) return;
+    refused_ = false;
+    exact_note_.clear();
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) {
+      back_to_own_mode(false);
+      return;
+    }
+    if (!chosen_) {
+      int x = 0, y = 0, w = 0, h = 0;
+      SDL_GetWindowPosition(window_, &x, &y);
+      SDL_GetWindowSize(window_, &w, &h);
+      std::string why;
+      if (!output_->choose_output(x + w / 2, y + h / 2, &why)) {
+        tell_once("--exact-timing: " + why);
+        return;
+      }
+      chosen_ = true;
+      // Full screen is the output's area, with or without a window manager
+      // to see to it.
+      output_->cover(x_window());
+      const std::string& out = output_->output_name();
+      if (output_->output_edid())
+        tell("--exact-timing: the monitor on " + out + " is " + monitor_label(emu::Monitor(output_->output_edid())));
+      else
+        tell("--exact-timing: " + out + ": " + output_->edid_problem() +
+             "; the machine's monitor judges for the one on it");
+    }
+    const std::string& out = output_->output_name();
+    const window::TimingChoice c = window::choose_timing(frame, signal_, out, output_->output_edid(),
+                                                         options_.force_timing);
+    const std::string name = window::output_mode_name(frame);
+    if (!c.send) {
+      back_to_own_mode(true);
+      refused_ = c.monitor_refuses;
+      if (!c.why.empty()) {
+        exact_note_ = out + " not switched";
+        tell_once(mode_name(frame.mode) + " is not sent to " + out + ": " + c.why);
+      }
+      return;
+    }
+    // A signal the output runs already stays as it is, whatever its name:
+    // the monitor need not sync again.
+    const std::string line = emu::modeline(signal_, "");
+    if (output_->switched() && line == sent_) {
+      exact_note_ = out + " at " + sent_name_;
+      return;
+    }
+    if (c.forced) tell_once("--force-timing: " + mode_name(frame.mode) + " goes to " + out + " though " + c.why);
+    std::string why;
+    if (!output_->send(signal_, name, &why)) {
+      // Nothing half done: the output's own mode, not the last one sent.
+      output_->restore();
+      sent_.clear();
+      output_->cover(x_window());
+      exact_note_ = out + " not switched";
+      tell_once(mode_name(frame.mode) + " is not sent to " + out + ": " + why);
+      return;
+    }
+    if (!told_restore_) {
+      told_restore_ = true;
+      tell(out + " takes the card's signals now; its own mode comes back at the end. Should vtu be killed, "
+           "give it back with: xrandr --output " + out + " --auto");
+    }
+    sent_ = line;
+    sent_name_ = name;
+    last_told_.clear();
+    exact_note_ = out + " at " + name;
+    output_->cover(x_window());
   }
 
   void screenshot() {
@@ -330,7 +464,8 @@ class WindowDisplay : public Display {
     title_ = "vtu";
     in_utf8([&] {
       window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                     (output_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
       if (window_) SDL_SetWindowTitle(window_, title_.c_str());
     });
     if (!window_) {
@@ -346,6 +481,7 @@ class WindowDisplay : public Display {
 
   std::string title_text() {
     std::string title = screen_.title(Clock::now());
+    if (!exact_note_.empty()) title += " \u2014 " + exact_note_;
     if (!note_.empty()) title += " \u2014 " + note_;
     return title;
   }
@@ -432,6 +568,17 @@ class WindowDisplay : public Display {
   std::string title_, note_;
   Clock::time_point note_until_{};
   Clock::time_point next_idle_{};
+
+  // --exact-timing.
+  std::unique_ptr<window::OutputTiming> output_;
+  emu::CardTiming signal_;  // of the frame presented next
+  bool chosen_ = false;     // the output is chosen
+  bool refused_ = false;    // its monitor cannot take this frame's signal: "Out of range"
+  bool told_restore_ = false;
+  std::string sent_;        // the Modeline the output runs (without its name), "" its own mode
+  std::string sent_name_;   // the name it runs under
+  std::string exact_note_;  // what the title says of the output
+  std::string last_told_;
 };
 
 }  // namespace

@@ -14,6 +14,11 @@ struct WindowOptions {
   std::string screenshot_dir;  // where Ctrl+F5 saves (the --snapshots folder, else ".")
   // How long the monitor's timing notice stays after a new signal.
   std::chrono::milliseconds notice_time{2000};
+  // --exact-timing: the window opens full screen, and the output under it
+  // takes the card's signal of each extended mode (output_timing.h);
+  // --force-timing also one its monitor cannot take.
+  bool exact_timing = false;
+  bool force_timing = false;
 };
 
 /// The window display, or nullptr with the reason in *why when no window

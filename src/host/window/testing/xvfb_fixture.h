@@ -130,6 +130,7 @@ class Process {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  pid_t pid() const { return pid_; }
   // The exit status once it ended within `seconds`.
   std::optional<int> wait(int seconds) {
     wait_until([&] {
