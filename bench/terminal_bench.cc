@@ -124,6 +124,20 @@ void BM_Picture1024x768AsSymbols160x50(benchmark::State& state) {
 }
 BENCHMARK(BM_Picture1024x768AsSymbols160x50)->Unit(benchmark::kMillisecond);
 
+// The same at 80x25, smaller than the BIOS's 128x48 grid: the picture's
+// words are read and laid over the symbols.
+void BM_Picture1024x768AsSymbols80x25(benchmark::State& state) {
+  host::term::SymbolCanvas::set_threads(1);
+  emu::Frame a = big_picture(0), b = big_picture(8);
+  Renderer r(truecolour(), no_png);
+  r.resize(80, 25);
+  alternate(state, a, b, "bytes_per_frame", [&](const emu::Frame& f, std::string& out) {
+    r.show(f, Renderer::Clock::now());
+    r.flush(out);
+  });
+}
+BENCHMARK(BM_Picture1024x768AsSymbols80x25)->Unit(benchmark::kMillisecond);
+
 // The timing notice over that picture: it comes with a new signal (the same
 // picture, another refresh rate) and goes when its time is up. Neither
 // converts the picture again; only the notice's cells are sent.

@@ -92,7 +92,8 @@ complete -c vtu-pc -n __vtu_pc_no_command -a advise -d 'which Monitor Type fits 
 complete -c vtu-pc -n __vtu_pc_no_command -a modeline -d 'the exact signal of each mode as an X11 Modeline'
 complete -c vtu-pc -n __vtu_pc_no_command -a monitors -d "the host's outputs and their monitors"
 complete -c vtu-pc -n '__vtu_pc_command status 1' -l json -d 'one JSON object'
-complete -c vtu-pc -n '__vtu_pc_command advise 1' -l json -d 'one JSON object'
+complete -c vtu-pc -n '__vtu_pc_command advise 2' -l json -d 'one JSON object'
+complete -c vtu-pc -n '__vtu_pc_command advise 2' -l verbose -d 'every mode of every choice'
 complete -c vtu-pc -n '__vtu_pc_command monitors 1' -l json -d 'one JSON object'
 complete -c vtu-pc -n '__vtu_pc_command modeline' -l json -d 'one JSON object'
 complete -c vtu-pc -n '__vtu_pc_command report 1' -x -a '(__fish_complete_directories)'

@@ -93,10 +93,10 @@ _vtu_paths() {
   fi
 }
 
-_vtu_host_options=(--machine= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
-                   --trace= --capture= --clock= --wait= --exact-timing --force-timing --help --version --)
+_vtu_host_options=(--machine= --modes= --keys= --keys=@ --display= --graphics= --dos-output --record= --snapshots=
+                   --trace= --capture= --clock= --wait= --exact-timing --force-timing --help --version -h -V --)
 # The host options whose value may also be the next word ("--machine DIR").
-_vtu_value_options=(--machine --keys --display --graphics --record --snapshots --trace --capture --clock --wait)
+_vtu_value_options=(--machine --modes --keys --display --graphics --record --snapshots --trace --capture --clock --wait)
 
 # _vtu_takes_value WORD: WORD is a host option whose value is the next word.
 _vtu_takes_value() {
@@ -128,6 +128,13 @@ _vtu_host_value() {
       else
         _vtu_offer "$prefix@" "${_vtu_key_tokens[@]/#/$prefix}"
       fi
+      ;;
+    --modes)
+      # The modes of the list so far, then one more: "12h,101h".
+      [[ $value == *,* ]] && prefix+=${value%,*},
+      local m list=()
+      for m in "${_vtu_modes[@]}"; do list+=("$prefix${m}h"); done
+      _vtu_offer "${list[@]}"
       ;;
     --display) _vtu_offer "$prefix"{auto,terminal,window,none} ;;
     --graphics) _vtu_offer "$prefix"{auto,kitty,sixel,symbols} ;;
@@ -267,7 +274,13 @@ _vtu_pc() {
     return 0
   fi
   case $command in
-    status | advise | monitors) ((args == 0)) && _vtu_offer --json ;;
+    status | monitors) ((args == 0)) && _vtu_offer --json ;;
+    advise)
+      # Each flag once.
+      local f flags=()
+      for f in --json --verbose; do [[ " ${_vtu_words[*]} " == *" $f "* ]] || flags+=("$f"); done
+      ((args < 2 && ${#flags[@]})) && _vtu_offer "${flags[@]}"
+      ;;
     modeline) _vtu_offer --json ;;
     boot) ((args < 2)) && _vtu_offer --verbose --dos-output ;;
     screenshot) ((args == 0)) && _vtu_paths "" png ;;

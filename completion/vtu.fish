@@ -17,7 +17,7 @@ function __vtu_program_words
             set value_of 0
         else if test "$w" = --
             set done 1
-        else if contains -- $w --machine --keys --display --graphics --record --snapshots --trace --capture --clock --wait
+        else if contains -- $w --machine --modes --keys --display --graphics --record --snapshots --trace --capture --clock --wait
             set value_of 1
         else if not string match -q -- '--*' $w
             set done 1
@@ -101,8 +101,19 @@ function __vtu_keys
     printf '%s\n' @ ESC ENTER UP DOWN LEFT RIGHT HOME END PGUP PGDN TAB SPACE BKSP F{1,2,3,4,5,6,7,8,9,10,11,12} KP{0,1,2,3,4,5,6,7,8,9}
 end
 
+# The list of --modes: the modes so far, then one more ("12h,101h").
+function __vtu_mode_list
+    set -l v (string replace -r '^--modes=' '' -- (commandline -ct))
+    set -l done ''
+    string match -q '*,*' -- $v; and set done (string replace -r '[^,]*$' '' -- $v)
+    for m in 0 1 2 3 4 5 6 7 D E F 10 11 12 13 50 51 52 101 102 103 104 105 106 107 110 111 112 113 114 115 116 117
+        echo $done{$m}h
+    end
+end
+
 complete -c vtu -f
 complete -c vtu -n __vtu_host_options -l machine -x -a '(__fish_complete_directories)' -d 'the machine directory'
+complete -c vtu -n __vtu_host_options -l modes -x -a '(__vtu_mode_list)' -d 'the modes the log keyword tests'
 complete -c vtu -n __vtu_host_options -l keys -x -a '(__vtu_keys)' -d 'type these keys (@FILE reads them)'
 complete -c vtu -n __vtu_host_options -l display -x -a 'auto terminal window none' -d 'the display'
 complete -c vtu -n __vtu_host_options -l graphics -x -a 'auto kitty sixel symbols' -d 'how graphics screens are shown'
@@ -115,8 +126,8 @@ complete -c vtu -n __vtu_host_options -l clock -x -a 'real virtual virtual:' -d 
 complete -c vtu -n __vtu_host_options -l wait -x -d 'seconds to wait for a machine another run holds'
 complete -c vtu -n __vtu_host_options -l exact-timing -d "the output under the full-screen window on the card's own timings"
 complete -c vtu -n __vtu_host_options -l force-timing -d "also timings the output's monitor cannot take"
-complete -c vtu -n __vtu_host_options -l help -d 'the usage of the host options'
-complete -c vtu -n __vtu_host_options -l version -d 'the version'
+complete -c vtu -n __vtu_host_options -s h -l help -d 'the usage of the host options'
+complete -c vtu -n __vtu_host_options -s V -l version -d 'the version'
 complete -c vtu -n '__vtu_program_word 1' -a '(__vtu_first_word)'
 complete -c vtu -n '__vtu_program_word 2; and __vtu_keyword_allowed' -a 'autotest chartest log'
 complete -c vtu -n '__vtu_program_word 3; and __vtu_pause_allowed' -a pause

@@ -1,78 +1,62 @@
-// The vtu.log scan. Whatever the file holds, the modes tested (the mode sets
-// in the trace, each followed by the return to text mode 03h) are exactly the
-// first twenty numbers that a plain reading of the digit rule finds.
+// The vtu.log reading alone, as the log-driven run reads the file before it
+// tests anything. Whatever the file holds, the modes read are exactly the
+// first twenty numbers that a plain reading of the digit rule finds, the
+// file is closed again, and nothing is written to standard output. The run
+// over the modes read is vtu_log_run_fuzz.cc.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "fresh_pc.h"
-#include "text_mode.h"
+#include "drivers/tests.h"
+#include "emu/dos.h"
+#include "emu/machine.h"
+#include "emu/trace.h"
 #include "harness/testing/test_pc.h"
+#include "logged_modes.h"
+#include "text_mode.h"
 
 namespace {
 
-// The modes a plain reading of the digit rule finds, at most twenty.
-std::vector<uint16_t> expected_modes(const std::string& text) {
-  std::vector<uint16_t> modes;
-  uint16_t value = 0;
-  for (unsigned char c : text) {
-    if (c == '\n') continue;  // a line end does not end a number
-    if (c == ',') {
-      if (modes.size() < 20) modes.push_back(value);
-      value = 0;
-    } else if (c >= 0x61) {
-      value = static_cast<uint16_t>(value * 16 + (c - 0x61 + 10));
-    } else if (c >= 0x41) {
-      value = static_cast<uint16_t>(value * 16 + (c - 0x41 + 10));
-    } else {
-      value = static_cast<uint16_t>(value * 16 + (c - 0x30));
-    }
-  }
-  return modes;
-}
-
-std::string mode_set_line_prefix(uint16_t mode) {
-  char buf[64];
-  if (static_cast<int16_t>(mode) < 0x100) {
-    std::snprintf(buf, sizeof buf, "int 10 AX=00%02X ", mode & 0xFF);
-  } else {
-    std::snprintf(buf, sizeof buf, "int 10 AX=4F02 BX=%04X ", mode);
-  }
-  return buf;
+[[noreturn]] void fail(const char* what, const std::vector<uint16_t>& expected, const vtu::LoggedModes& read) {
+  std::fprintf(stderr, "%s\n", what);
+  for (uint16_t m : expected) std::fprintf(stderr, "  expected %04X\n", m);
+  for (int i = 0; i < read.count; ++i) std::fprintf(stderr, "  read     %04X\n", read.modes[i]);
+  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  harness::TestPc* pc = &fuzzing::fresh_pc();
-  std::string bytes(reinterpret_cast<const char*>(data), size);
+  static harness::TestPc* pc = new harness::TestPc();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(pc->current_dir() / "VTU.LOG", std::ios::binary | std::ios::trunc);
     out << bytes;
   }
-  int status = pc->run({"M6", "log", "0"});
-  if (status != 0) {
-    std::fprintf(stderr, "exit status %d\n", status);
-    std::abort();
+  emu::Machine& m = pc->machine();
+  m.dos().close_all();
+  m.trace().clear();  // only this input's operations
+  std::string said;
+  m.on_stdout = [&said](std::string_view s) { said.append(s); };
+  vtu::LoggedModes read;
+  emu::bind(&m);
+  const bool opened = vtu::read_logged_modes(&read);
+  emu::bind(nullptr);
+  m.on_stdout = nullptr;
+
+  const std::vector<uint16_t> expected = fuzzing::expected_modes(fuzzing::text_mode(bytes));
+  if (!opened) fail("vtu.log could not be opened", expected, read);
+  if (!said.empty()) fail("the reading wrote to standard output", expected, read);
+  if (read.count != static_cast<int>(expected.size())) fail("not the modes of the digit rule", expected, read);
+  for (int i = 0; i < read.count; ++i) {
+    if (read.modes[i] != expected[static_cast<size_t>(i)]) fail("not the modes of the digit rule", expected, read);
   }
-  std::vector<std::string> sets;
-  for (const auto& line : pc->trace()) {
-    if (line.rfind("int 10 AX=00", 0) == 0 || line.rfind("int 10 AX=4F02", 0) == 0) sets.push_back(line);
-  }
-  std::vector<uint16_t> modes = expected_modes(fuzzing::text_mode(bytes));
-  bool ok = sets.size() == modes.size() * 2;
-  for (size_t i = 0; ok && i < modes.size(); ++i) {
-    ok = sets[2 * i].rfind(mode_set_line_prefix(modes[i]), 0) == 0 &&
-         sets[2 * i + 1].rfind("int 10 AX=0003 ", 0) == 0;
-  }
-  if (!ok) {
-    std::fprintf(stderr, "expected %zu modes, trace has %zu mode sets\n", modes.size(), sets.size());
-    for (auto m : modes) std::fprintf(stderr, "  expected %04X\n", m);
-    for (auto& s : sets) std::fprintf(stderr, "  %s\n", s.c_str());
-    std::abort();
-  }
+  const std::vector<std::string>& trace = m.trace().lines();
+  if (trace.empty() || trace.back().rfind("dos close ", 0) != 0) fail("the file was not closed last", expected, read);
+  m.trace().clear();
   return 0;
 }

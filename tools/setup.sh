@@ -21,13 +21,13 @@ build=(cmake ninja-build g++ pkg-config dpkg-dev file
 # own read back (x11-apps: xwd) and typed at (xdotool, libxtst-dev), fonts for
 # xterm, the browser that loads the report page and the parser that checks it,
 # the shells whose completion is tested, the manual page tools, the package
-# checker, the fuzzers' compiler and runtime, optipng beside the picture
-# benchmark, edid-decode beside the EDID reader, Xorg with its dummy driver
+# checker, the fuzzers' compiler and runtime, optipng and chafa beside the
+# picture benchmarks, edid-decode beside the EDID reader, Xorg with its dummy driver
 # and xrandr for --exact-timing, and emscripten for the page's build (make
 # web, and its tests in make test).
 tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
        chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
-       clang libclang-rt-14-dev optipng edid-decode
+       clang libclang-rt-14-dev optipng chafa edid-decode
        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils emscripten)
 
 list=${1:-test}

@@ -267,6 +267,19 @@ int program_main(int argc, char** argv) {
   return log_read ? kExitOk : kExitLogMissing;
 }
 
+int mode_word_value(const char* word) {
+  if (!starts_with_ignoring_case(word, "mode")) return -1;
+  char lower[8] = {};
+  for (size_t i = 0; i < sizeof lower - 1 && word[i]; ++i) lower[i] = ascii_lower(word[i]);
+  return static_cast<uint16_t>(mode_number(lower));
+}
+
+bool is_program_word(const char* word) {
+  return fixed_type(word) != 0 || starts_with_ignoring_case(word, "M7") || mode_word_value(word) >= 0 ||
+         equal_ignoring_case(word, "/na") || is_help_word(word) || keyword_kind(word) != kTestNone ||
+         equal_ignoring_case(word, "pause");
+}
+
 uint16_t detect_dbcs_environment() {
   // One register set for the whole probe: what a step does not set up is
   // left as the previous service returned it.

@@ -5,7 +5,6 @@ namespace vtu {
 
 namespace {
 
-constexpr int kLoggedModesMax = 20;
 constexpr int kLogPiece = 80;  // a line of up to 79 characters and its end
 
 // One character of a number: hexadecimal digits in either case; any other
@@ -24,13 +23,9 @@ uint16_t add_digit(uint16_t value, unsigned char c) {
 
 }  // namespace
 
-bool run_logged_tests() {
+bool read_logged_modes(LoggedModes* out) {
   platform::FileHandle f = platform::file_open("vtu.log", "r");
-  if (f == platform::kNoFile) {
-    platform::std_write("open vtu.log error!!");
-    return false;
-  }
-  uint16_t modes[kLoggedModesMax];
+  if (f == platform::kNoFile) return false;
   int count = 0;
   uint16_t value = 0;  // a number runs on across line ends until its comma
   char piece[kLogPiece];
@@ -38,10 +33,10 @@ bool run_logged_tests() {
   // A piece is scanned by its count: a NUL byte in it is a digit, not its end.
   // Further numbers are ignored, so the reading stops at the twentieth comma
   // however long the file goes on.
-  while (count < kLoggedModesMax && (length = platform::file_read_chars(f, piece, kLogPiece)) >= 0) {
-    for (const char* p = piece; p < piece + length && *p != '\n' && count < kLoggedModesMax; ++p) {
+  while (count < LoggedModes::kMax && (length = platform::file_read_chars(f, piece, kLogPiece)) >= 0) {
+    for (const char* p = piece; p < piece + length && *p != '\n' && count < LoggedModes::kMax; ++p) {
       if (*p == ',') {
-        modes[count++] = value;
+        out->modes[count++] = value;
         value = 0;
       } else {
         value = add_digit(value, static_cast<unsigned char>(*p));
@@ -49,7 +44,17 @@ bool run_logged_tests() {
     }
   }
   platform::file_close(f);
-  for (int i = 0; i < count; ++i) test_graphics_mode(modes[i]);
+  out->count = count;
+  return true;
+}
+
+bool run_logged_tests() {
+  LoggedModes logged;
+  if (!read_logged_modes(&logged)) {
+    platform::std_write("open vtu.log error!!");
+    return false;
+  }
+  for (int i = 0; i < logged.count; ++i) test_graphics_mode(logged.modes[i]);
   return true;
 }
 

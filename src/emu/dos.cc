@@ -2,6 +2,7 @@
 // rename, delete, and standard output. Names are resolved in dos_names.cc,
 // host files opened in dos_host.cc, commands run in dos_command.cc.
 #include "base/files.h"
+#include "base/text.h"
 #include "emu/dos.h"
 
 #include <sys/stat.h>
@@ -39,6 +40,16 @@ void Dos::trace(const std::string& line) const {
 }
 
 bool Dos::failing(const std::string& op) const { return fail_if && fail_if(op); }
+
+void Dos::serve(std::string_view name, std::string text) {
+  served_name_ = name;
+  served_text_ = std::move(text);
+}
+
+const std::string* Dos::served(std::string_view name) const {
+  if (served_name_.empty() || !base::equal_ignoring_case(name, served_name_)) return nullptr;
+  return &served_text_;
+}
 
 int Dos::new_handle() const {
   for (int h = kFirstHandle; h <= kLastHandle; ++h) {
@@ -92,7 +103,18 @@ int Dos::open(std::string_view name, std::string_view mode) {
   bool writing = !mode.empty() && mode[0] == 'w';
   bool mode_ok = (mode == "r" || mode == "w" || mode == "rt" || mode == "wt");
   int h = new_handle();
-  if (mode_ok && h >= 0 && !failing(op)) {
+  const std::string* text = served(name);
+  const bool go = mode_ok && h >= 0 && !failing(op);
+  if (go && text) {
+    if (!writing) {
+      // The whole text is the file's one chunk, already at its end.
+      File f;
+      f.chunk = *text;
+      f.ended = true;
+      files_.emplace(h, std::move(f));
+      handle = h;
+    }
+  } else if (go) {
     Target t = resolve(name);
     File f;
     f.writing = writing;
@@ -232,7 +254,7 @@ void Dos::close_all() {
 
 bool Dos::rename(std::string_view from, std::string_view to) {
   bool ok = false;
-  if (!failing("rename " + std::string(from) + " " + std::string(to))) {
+  if (!failing("rename " + std::string(from) + " " + std::string(to)) && !served(from) && !served(to)) {
     Target a = resolve(from), b = resolve(to);
     struct stat sa{}, sb{};
     bool a_ok = a.kind == Target::Kind::kFile && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
@@ -254,7 +276,7 @@ bool Dos::rename(std::string_view from, std::string_view to) {
 
 bool Dos::remove(std::string_view name) {
   bool ok = false;
-  if (!failing("delete " + std::string(name))) {
+  if (!failing("delete " + std::string(name)) && !served(name)) {
     Target t = resolve(name);
     struct stat st{};
     if (t.kind == Target::Kind::kFile && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
@@ -267,7 +289,7 @@ bool Dos::remove(std::string_view name) {
 
 bool Dos::exists(std::string_view name) {
   Target t = resolve(name);
-  bool yes = (t.kind == Target::Kind::kFile && is_regular(t.path)) || t.kind == Target::Kind::kNul ||
+  bool yes = served(name) || (t.kind == Target::Kind::kFile && is_regular(t.path)) || t.kind == Target::Kind::kNul ||
              t.kind == Target::Kind::kCon || t.kind == Target::Kind::kPrn || t.kind == Target::Kind::kAux;
   trace("dos exists " + c_quoted(name) + " -> " + (yes ? "yes" : "no"));
   return yes;

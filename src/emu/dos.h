@@ -14,6 +14,8 @@
 // gives its name a new file. A host file without its owner's write bit is a
 // read-only file: it is not written, replaced or deleted.
 // NUL, CON, PRN and AUX (with any extension, in any directory) are devices.
+// A served file (serve()) is read from memory in place of the host file of
+// its name; it cannot be written, replaced or deleted.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +70,10 @@ class Dos {
   void set_free_bytes(std::optional<uint64_t> bytes) { free_bytes_ = bytes; }
   std::optional<uint64_t> free_bytes() const { return free_bytes_; }
 
+  /// From now on a file of the current directory named `name` (any case,
+  /// no drive or path) reads as `text`, whatever the host folder holds; it
+  /// is never written, renamed or deleted, and the host file is not touched.
+  void serve(std::string_view name, std::string text);
   /// The first write to a host file that the host refused (a full disk, an
   /// I/O error), whatever the program made of it: the file and the error
   /// (errno; 0 while none was refused), for the run to name at its end.
@@ -107,6 +113,8 @@ class Dos {
     int next_char();           // the next text character; -1 at its end, -2 on an error
   };
   bool failing(const std::string& op) const;
+  // The served file's text when `name` is its name, else nullptr.
+  const std::string* served(std::string_view name) const;
   int new_handle() const;
   int run_copy(std::string_view from, std::string_view to, std::string* out);
   // COPY onto NUL or CON (`shown`): the source read to its end. False when a read fails.
@@ -119,6 +127,7 @@ class Dos {
   Machine& machine_;
   std::map<int, File> files_;
   std::optional<uint64_t> free_bytes_;
+  std::string served_name_, served_text_;
   HostFailure host_failure_;
   void note_host_failure(const std::filesystem::path& path, int error);
 };

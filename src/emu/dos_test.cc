@@ -42,6 +42,28 @@ TEST_F(DosTest, LongLinesComeInPiecesLikeFgets) {
   platform::file_close(h);
 }
 
+// A served file reads from memory in place of the host file of its name,
+// which stays as it was: not read, written, renamed or deleted.
+TEST_F(DosTest, AServedFileHidesTheHostFileOfItsName) {
+  test_support::write_file(pc.current_dir() / "vtu.log", "105,\r\n");
+  pc.machine().dos().serve("VTU.LOG", "12,\r\n101,\r\n");
+  int h = platform::file_open("vtu.log", "r");
+  EXPECT_EQ(lines(h), "12,\n|101,\n|");
+  EXPECT_TRUE(platform::file_close(h));
+  EXPECT_TRUE(pc.machine().dos().exists("Vtu.Log"));
+  EXPECT_EQ(platform::file_open("vtu.log", "w"), -1);
+  EXPECT_FALSE(pc.machine().dos().remove("vtu.log"));
+  EXPECT_FALSE(pc.machine().dos().rename("vtu.log", "other.log"));
+  EXPECT_EQ(test_support::read_file(pc.current_dir() / "vtu.log"), "105,\r\n");
+  EXPECT_FALSE(std::filesystem::exists(pc.current_dir() / "OTHER.LOG"));
+  // Other names are the host's as before; the folder needs no vtu.log at all.
+  std::filesystem::remove(pc.current_dir() / "vtu.log");
+  h = platform::file_open("VTU.LOG", "r");
+  EXPECT_EQ(lines(h), "12,\n|101,\n|");
+  platform::file_close(h);
+  EXPECT_EQ(platform::file_open("vtu.lo", "r"), -1);
+}
+
 TEST_F(DosTest, CharacterCountsCarryNulBytesBothWays) {
   using namespace std::string_literals;
   int h = platform::file_open("c:\\zero.txt", "w");

@@ -1,9 +1,11 @@
 #include "emu/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
-#include "base/text.h"
 #include "emu/bios/fonts.h"
 #include "emu/bios/video_bios.h"
 #include "emu/clock.h"
@@ -19,15 +21,47 @@ namespace emu {
 
 namespace {
 
-using base::hex;
+// A trace line built in place: a port access or an interrupt costs no
+// allocation on its way to the trace, and its fields are stored straight
+// (an interrupt is traced twice a call, and a test pattern makes thousands).
+class LineText {
+ public:
+  template <std::size_t N>
+  LineText& text(const char (&s)[N]) {
+    if (n_ + N - 1 > sizeof buf_) return *this;
+    for (std::size_t i = 0; i + 1 < N; ++i) buf_[n_ + i] = s[i];
+    n_ += N - 1;
+    return *this;
+  }
+  /// `value` in exactly `digits` (2 or 4) upper-case hex digits.
+  LineText& hex(unsigned value, int digits) {
+    if (n_ + 4 > sizeof buf_) return *this;
+    char* p = buf_ + n_;
+    if (digits == 4) {
+      p[0] = kDigits[(value >> 12) & 15];
+      p[1] = kDigits[(value >> 8) & 15];
+      p += 2;
+    }
+    p[0] = kDigits[(value >> 4) & 15];
+    p[1] = kDigits[value & 15];
+    n_ += std::size_t(digits == 4 ? 4 : 2);
+    return *this;
+  }
+  LineText& regs(const platform::Regs& r) {
+    return text("AX=").hex(r.ax, 4).text(" BX=").hex(r.bx, 4).text(" CX=").hex(r.cx, 4).text(" DX=").hex(r.dx, 4);
+  }
+  std::string_view view() const { return {buf_, n_}; }
 
-std::string regs_text(const platform::Regs& r) {
-  return "AX=" + hex(r.ax, 4) + " BX=" + hex(r.bx, 4) + " CX=" + hex(r.cx, 4) + " DX=" + hex(r.dx, 4);
-}
+ private:
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char buf_[160];
+  std::size_t n_ = 0;
+};
 
 uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
 constexpr uint32_t kConventionalSize = 0x100000;  // 1 MB, the device window cut out of it
+constexpr uint32_t kWindowStart = 0xA0000, kWindowEnd = 0xC0000;  // what the controller decodes
 
 }  // namespace
 
@@ -91,17 +125,17 @@ int Machine::clock_seconds() {
 
 uint8_t Machine::in8(uint16_t port) {
   uint8_t value = vga_->io_read(port);
-  if (trace_->active()) trace_->line("in8 " + hex(port, 4) + " " + hex(value, 2));
+  if (trace_->ports_active()) trace_->line(LineText().text("in8 ").hex(port, 4).text(" ").hex(value, 2).view());
   return value;
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-  if (trace_->active()) trace_->line("out8 " + hex(port, 4) + " " + hex(value, 2));
+  if (trace_->ports_active()) trace_->line(LineText().text("out8 ").hex(port, 4).text(" ").hex(value, 2).view());
   vga_->io_write(port, value);
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-  if (trace_->active()) trace_->line("out16 " + hex(port, 4) + " " + hex(value, 4));
+  if (trace_->ports_active()) trace_->line(LineText().text("out16 ").hex(port, 4).text(" ").hex(value, 4).view());
   // One bus cycle to the card: the low byte at the port, the high byte at the next.
   vga_->io_write(port, static_cast<uint8_t>(value & 0xFF));
   vga_->io_write(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
@@ -109,18 +143,62 @@ void Machine::out16(uint16_t port, uint16_t value) {
 
 uint8_t Machine::read8(uint16_t segment, uint16_t offset) {
   uint32_t a = physical(segment, offset);
-  if (a >= 0xA0000 && a < 0xC0000) return vga_->mem_read(a);
+  if (a >= kWindowStart && a < kWindowEnd) return vga_->mem_read(a);
   return ram_[a % kConventionalSize];
 }
 
 void Machine::write8(uint16_t segment, uint16_t offset, uint8_t value) {
   uint32_t a = physical(segment, offset);
-  if (a >= 0xA0000 && a < 0xC0000) {
+  if (a >= kWindowStart && a < kWindowEnd) {
     full_screen_ = true;
     vga_->mem_write(a, value);
     return;
   }
   ram_[a % kConventionalSize] = value;
+}
+
+// A run of `count` bytes from segment:offset in pieces: the offset wraps
+// within the segment as a string instruction's does, and each piece is
+// split where it enters and leaves the controller's window. `store` gets
+// (in the window or not, physical address, bytes, index of the first byte).
+template <typename Store>
+void Machine::poke_run(uint16_t segment, uint16_t offset, std::size_t count, const Store& store) {
+  note_other_activity();
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = std::min<std::size_t>(count - done, 0x10000u - offset);
+    uint32_t a = physical(segment, offset);
+    const uint32_t end = a + uint32_t(piece);
+    while (a < end) {
+      const bool device = a >= kWindowStart && a < kWindowEnd;
+      const uint32_t stop = std::min(end, device ? kWindowEnd : a < kWindowStart ? kWindowStart : end);
+      if (device) full_screen_ = true;
+      store(device, a, stop - a, done + (a - physical(segment, offset)));
+      a = stop;
+    }
+    done += piece;
+    offset = 0;
+  }
+}
+
+void Machine::poke_fill(uint16_t segment, uint16_t offset, uint8_t value, std::size_t count) {
+  poke_run(segment, offset, count, [&](bool device, uint32_t a, uint32_t n, std::size_t) {
+    if (device) {
+      vga_->mem_fill(a, n, value, value);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) ram_[(a + i) % kConventionalSize] = value;
+    }
+  });
+}
+
+void Machine::poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, std::size_t count) {
+  poke_run(segment, offset, count, [&](bool device, uint32_t a, uint32_t n, std::size_t first) {
+    if (device) {
+      vga_->mem_copy(a, from + first, n);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) ram_[(a + i) % kConventionalSize] = from[first + i];
+    }
+  });
 }
 
 void Machine::int16(platform::Regs& r) {
@@ -164,7 +242,9 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
   bool key_wait = (vector == 0x16 && (r.ah() == 0x00 || r.ah() == 0x01 || r.ah() == 0x10 || r.ah() == 0x11)) ||
                   (vector == 0x21 && r.ah() == 0x07);
   note_activity(key_wait, WaitKind::kKey);
-  std::string before = trace_->active() ? "int " + hex(vector, 2) + " " + regs_text(r) : std::string();
+  const bool traced = trace_->active();
+  LineText line;
+  if (traced) line.text("int ").hex(vector, 2).text(" ").regs(r);
   switch (vector) {
     case 0x10:
       if (r.ah() == 0x00 || r.ax == 0x4F02) full_screen_ = true;
@@ -183,11 +263,14 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
       break;  // no handler: an IRET
   }
   if (trace_->active()) {
-    trace_->line(before + " -> " + regs_text(r) + " CF=" + (r.carry ? "1" : "0") + " ZF=" + (r.zero ? "1" : "0"));
+    trace_->line(line.text(" -> ").regs(r).text(r.carry ? " CF=1" : " CF=0").text(r.zero ? " ZF=1" : " ZF=0").view());
   }
 }
 
 Frame Machine::render() {
+  // Stores through an armed window are not seen one by one: the next one
+  // arms it again, and the pages it covers count as written again.
+  platform::detail::forget_store_window();
   Frame f = vga_->render(bios_->state().mode);
   const Monitor monitor = config_.straps.monitor_on_cable();
   f.monitor_edid = monitor.edid();

@@ -130,6 +130,13 @@ class Machine {
     write8(segment, offset, value);
   }
   void write8(uint16_t segment, uint16_t offset, uint8_t value);
+  /// A string store from the program (rep stosb): `value` into `count`
+  /// bytes from segment:offset on, the offset wrapping within the segment;
+  /// the same as poke8 of each byte in turn, the window's rules taken once.
+  void poke_fill(uint16_t segment, uint16_t offset, uint8_t value, std::size_t count);
+  /// A string move from the program's memory (rep movsb): from[0] to
+  /// segment:offset, and on, as poke_fill places them.
+  void poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, std::size_t count);
   /// Where stores into segment A000h land while the window is linear: the
   /// first byte, with the bytes there in *size; nullptr in the other models.
   /// Valid until the next port write, mode set or power-on. The stores made
@@ -202,6 +209,8 @@ class Machine {
   bool full_screen_ = false;
   void int16(platform::Regs& r);
   void int21(platform::Regs& r);
+  template <typename Store>
+  void poke_run(uint16_t segment, uint16_t offset, std::size_t count, const Store& store);
 
   std::vector<uint8_t> ram_;  // conventional memory (the video window excluded)
   bool waiting_ = false;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emu/bios/video_bios.h"
@@ -11,6 +13,7 @@
 #include "emu/heap.h"
 #include "emu/keyboard.h"
 #include "emu/testing/machine_fixture.h"
+#include "emu/trace.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -38,6 +41,30 @@ TEST(MachineBus, PortAccessesAreTracedInOrder) {
             (std::vector<std::string>{"out8 03CE 05", expect_in, "out16 03CE 4005", "in8 03CF 40"}));
 }
 
+// A reader takes the lines as they come, whether they are kept or not; with
+// the ports left out, the interrupts are traced as before.
+TEST(MachineBus, AReaderTakesTheLinesAndThePortsCanBeLeftOut) {
+  MachineFixture pc;
+  Trace& trace = pc.machine().trace();
+  std::vector<std::string> read;
+  trace.set_reader([&read](std::string_view line) { read.emplace_back(line); });
+  trace.clear();
+  trace.record(false);
+  platform::out8(0x3CE, 0x05);
+  trace.trace_ports(false);
+  platform::out16(0x3CE, 0x4005);
+  platform::in8(0x3CF);
+  platform::Regs r;
+  r.ax = 0x0F00;
+  platform::int86(0x10, r);
+  trace.set_reader(nullptr);
+  platform::out8(0x3CE, 0x05);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0], "out8 03CE 05");
+  EXPECT_EQ(read[1].substr(0, 40), "int 10 AX=0F00 BX=0000 CX=0000 DX=0000 -");
+  EXPECT_TRUE(trace.lines().empty());
+}
+
 TEST(MachineBus, WordOutputReachesIndexThenData) {
   MachineFixture pc;
   // Sequencer 02h (map mask) through one word, read back through the bytes.
@@ -57,6 +84,65 @@ TEST(MachineBus, ConventionalMemoryAndTheVideoWindow) {
   EXPECT_TRUE(pc.machine().full_screen());
   EXPECT_EQ(pc.cell(1, 1), 0x1F41);
   EXPECT_EQ(platform::peek16(0xB800, 0x0000), 0x1F41);
+}
+
+// A string store or move from the program lands where the same bytes stored
+// one by one would: the offset wraps within the segment, and a run may begin
+// or end outside the controller's window, in conventional memory.
+TEST(MachineBus, RunsLandAsTheirBytesStoredOneByOne) {
+  struct Case {
+    const char* name;
+    uint16_t mode, segment, offset;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"colour text, inside the page", 0x03, 0xB800, 0x0100, 0x0F01},
+      {"colour text, past the 32K map into memory", 0x03, 0xB800, 0x7FF1, 0x20},
+      {"conventional memory into the window", 0x13, 0x9000, 0xFFF0, 0x20},
+      {"the window wraps at the segment end", 0x101, 0xA000, 0xFFF0, 0x30},
+      {"more than a segment", 0x101, 0xA000, 0x8000, 0x18000},
+      {"the top of memory wraps at 1 MB", 0x03, 0xFFFF, 0xFFF8, 0x10},
+      {"nothing", 0x101, 0xA000, 0x0000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> from(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) from[i] = uint8_t(i * 5 + 3);
+    // Each way into memory on a machine of its own, seen through the bus.
+    struct Seen {
+      std::vector<uint8_t> vram, bytes;
+      std::vector<uint32_t> pages;
+      bool full_screen;
+    };
+    auto seen = [&](const std::function<void(Machine&)>& store) {
+      MachineFixture pc({}, testing::Binding::kUnbound);
+      Machine& m = pc.machine();
+      EXPECT_TRUE(m.bios().set_mode(c.mode));
+      m.clear_full_screen();
+      m.vga().take_written_pages();
+      store(m);
+      Seen s{std::as_const(m.vga()).vram(), {}, m.vga().take_written_pages(), m.full_screen()};
+      for (uint32_t i = 0; i < c.count + 2; ++i) s.bytes.push_back(m.read8(c.segment, uint16_t(c.offset - 1 + i)));
+      return s;
+    };
+    const Seen one_by_one_fill = seen([&](Machine& m) {
+      for (uint32_t i = 0; i < c.count; ++i) m.poke8(c.segment, uint16_t(c.offset + i), 0xC5);
+    });
+    const Seen filled = seen([&](Machine& m) { m.poke_fill(c.segment, c.offset, 0xC5, c.count); });
+    EXPECT_TRUE(filled.vram == one_by_one_fill.vram);
+    EXPECT_EQ(filled.bytes, one_by_one_fill.bytes);
+    EXPECT_EQ(filled.pages, one_by_one_fill.pages);
+    EXPECT_EQ(filled.full_screen, one_by_one_fill.full_screen);
+
+    const Seen one_by_one_copy = seen([&](Machine& m) {
+      for (uint32_t i = 0; i < c.count; ++i) m.poke8(c.segment, uint16_t(c.offset + i), from[i]);
+    });
+    const Seen copied = seen([&](Machine& m) { m.poke_copy(c.segment, c.offset, from.data(), c.count); });
+    EXPECT_TRUE(copied.vram == one_by_one_copy.vram);
+    EXPECT_EQ(copied.bytes, one_by_one_copy.bytes);
+    EXPECT_EQ(copied.pages, one_by_one_copy.pages);
+    EXPECT_EQ(copied.full_screen, one_by_one_copy.full_screen);
+  }
 }
 
 // Selects the bank of the graphics window by port writes.

@@ -75,6 +75,12 @@ void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
   m.write8(segment, offset, static_cast<uint8_t>(value & 0xFF));
   m.write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
+void poke_fill(uint16_t segment, uint16_t offset, uint8_t value, std::size_t count) {
+  active().poke_fill(segment, offset, value, count);
+}
+void poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, std::size_t count) {
+  if (from) active().poke_copy(segment, offset, from, count);
+}
 
 // The machine decides from the vector and function whether this is a key wait.
 void int86(uint8_t vector, Regs& r) { bound_fresh().interrupt(vector, r); }

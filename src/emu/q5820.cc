@@ -20,10 +20,16 @@ void Q5820::power_on(const Straps& straps) {
 
 uint8_t Q5820::io_read(uint16_t port) { return s_->device.io_read(port); }
 void Q5820::io_write(uint16_t port, uint8_t value) { s_->device.io_write(port, value); }
+void Q5820::io_write_string(uint16_t port, const uint8_t* bytes, std::size_t count) {
+  s_->device.io_write_string(port, bytes, count);
+}
 uint8_t Q5820::mem_read(uint32_t address) { return s_->device.mem_read(address); }
 void Q5820::mem_write(uint32_t address, uint8_t value) { s_->device.mem_write(address, value); }
 void Q5820::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
   s_->device.mem_fill(address, count, even, odd);
+}
+void Q5820::mem_copy(uint32_t address, const uint8_t* from, uint32_t count) {
+  s_->device.mem_copy(address, from, count);
 }
 const LinearWindow& Q5820::linear_write_window() const { return s_->device.linear_window(); }
 

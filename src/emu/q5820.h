@@ -3,6 +3,7 @@
 // registers behind GC FFh and CRTC FFh, and up to 2 MB of video memory seen
 // through the CPU window at A0000h-BFFFFh.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,11 +44,17 @@ class Q5820 {
   // The CPU's view: I/O ports and the memory window.
   uint8_t io_read(uint16_t port);
   void io_write(uint16_t port, uint8_t value);
+  /// A string output of `count` bytes to one port (rep outsb): the same as
+  /// io_write of each in turn.
+  void io_write_string(uint16_t port, const uint8_t* bytes, std::size_t count);
   uint8_t mem_read(uint32_t address);  // physical address A0000h-BFFFFh
   void mem_write(uint32_t address, uint8_t value);
   /// A string store of `count` bytes from `address` (rep stosb, or rep stosw
   /// with `even` the low byte): the same as mem_write of each byte in turn.
   void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
+  /// A string move of `count` bytes into the window from `address` (rep
+  /// movsb): the same as mem_write of from[0], from[1]... in turn.
+  void mem_copy(uint32_t address, const uint8_t* from, uint32_t count);
   /// The linear write window; the reference stays valid for the device's life.
   const LinearWindow& linear_write_window() const;
 

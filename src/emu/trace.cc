@@ -4,6 +4,7 @@ namespace emu {
 
 void Trace::line(std::string_view text) {
   if (recording_) lines_.emplace_back(text);
+  if (reader_) reader_(text);
   if (file_) {
     std::fwrite(text.data(), 1, text.size(), file_);
     std::fputc('\n', file_);

@@ -6,6 +6,7 @@
 #include "chip/registers.h"
 #include "chip/timings.h"
 #include "common/program_values.h"
+#include "control/program.h"
 #include "emu/q5820.h"
 #include "modes/mode_list.h"
 #include "harness/runner.h"
@@ -43,6 +44,32 @@ ProgramRun program_run() {
   run.pause = run.delay == vtu::kDelayPause;
   run.monitor_type = static_cast<int>(vtu::monitor_type);
   return run;
+}
+
+int mode_word(const std::vector<std::string>& args) {
+  return args.size() == 1 ? vtu::mode_word_value(args[0].c_str()) : -1;
+}
+
+bool is_program_word(const std::string& word) { return vtu::is_program_word(word.c_str()); }
+
+uint8_t gc12_as_started(uint8_t gc12) {
+  // read_monitor_type: Multi_Scan, the configuration bits but the memory code cleared.
+  return (gc12 & 0xF0) == 0 ? static_cast<uint8_t>(0x30 | (gc12 & 0x03)) : gc12;
+}
+
+std::string restoring_word(uint8_t gc12, uint8_t gc13) {
+  const int type = gc12 >> 4;
+  if (type >= 1 && type <= 6) return gc13 == vtu::refresh_presets[type - 1] ? "M" + std::to_string(type) : "";
+  if (type != 7) return "";
+  // The Advanced list whose encoding is this GC 13h, when each choice is in range.
+  vtu::AdvancedRefresh list;
+  list.x3 = gc13 & 3;
+  list.x2 = (gc13 >> 2) & 3;
+  list.x1 = (gc13 >> 4) & 3;
+  list.x4 = (gc13 >> 6) & 3;
+  if (list.x1 > 1 || list.x2 > 2 || list.x3 > 2 || list.x4 > 1 || vtu::encode_refresh(list) != gc13) return "";
+  return "M7," + std::to_string(list.x1) + "," + std::to_string(list.x2) + "," + std::to_string(list.x3) + "," +
+         std::to_string(list.x4);
 }
 
 RunPlace autotest_place(uint16_t mode) {

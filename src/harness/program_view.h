@@ -34,6 +34,23 @@ struct ProgramRun {
 };
 ProgramRun program_run();
 
+/// The mode a lone ModeXXX word of `args` sets, or -1 when the command line
+/// is not one ModeXXX word.
+int mode_word(const std::vector<std::string>& args);
+
+/// True when the program's command line knows `word` (an option, a
+/// keyword, pause): a word a user meant for the program.
+bool is_program_word(const std::string& word);
+
+/// GC 12h as the program takes it at start-up: a type nibble of 0 (no
+/// type yet) is written as Monitor Type 3 before anything else.
+uint8_t gc12_as_started(uint8_t gc12);
+
+/// The program's word that writes exactly these GC 12h and GC 13h ("M5",
+/// "M7,1,2,2,1"), with GC 12h bits 0-3 kept; empty when no word does (no
+/// type, or a GC 13h that no preset or Advanced list gives).
+std::string restoring_word(uint8_t gc12, uint8_t gc13);
+
 /// Where the automatic test under way has got to: `mode` is the index-th
 /// (from 1) of the count modes it tests. Both 0 outside an automatic test.
 struct RunPlace {

@@ -95,12 +95,14 @@ constexpr uint16_t kGraphicsWindow = 0xA000;
 
 // Scans of 80 bytes at B800h: even scans from 0000h, odd ones from 2000h,
 // starting at line 24 (offset 03C0h). `bytes` stores run across the next line
-// of the same half when they are more than 80.
+// of the same half when they are more than 80; a bar is one run.
 void draw_cga_bars(const uint8_t* table, int bytes, int bytes_per_bar, int mask) {
   for (int s = 0; s < 170; ++s) {
     const int base = 0x03C0 + (s / 2) * 80 + ((s & 1) ? 0x2000 : 0);
-    for (int b = 0; b < bytes; ++b) {
-      platform::poke8(kCgaMemory, static_cast<uint16_t>(base + b), table[(b / bytes_per_bar) & mask]);
+    for (int b = 0; b < bytes; b += bytes_per_bar) {
+      const int n = bytes - b < bytes_per_bar ? bytes - b : bytes_per_bar;
+      platform::poke_fill(kCgaMemory, static_cast<uint16_t>(base + b), table[(b / bytes_per_bar) & mask],
+                          static_cast<std::size_t>(n));
     }
   }
 }

@@ -46,7 +46,8 @@ void set_map_mask(uint8_t planes) {
 }
 
 // The running position of a drawing in the 64 KB window and its own bank
-// counter. The bank moves on only when a store reaches the end of the window.
+// counter. The bank moves on only when a store reaches the end of the window,
+// right after that store.
 struct WindowCursor {
   uint16_t offset = 0;
   uint8_t bank = 0;
@@ -56,8 +57,44 @@ struct WindowCursor {
     select_bank(bank);
     offset = 0;
   }
-  void store(uint16_t at, uint8_t value) { platform::poke8(kGraphicsWindow, at, value); }
+  // `count` bytes from the cursor on, the bank moving on at each window end.
+  void fill(uint8_t value, int count) {
+    while (count > 0) {
+      const int n = run_before_end(count);
+      platform::poke_fill(kGraphicsWindow, offset, value, static_cast<std::size_t>(n));
+      count -= n;
+      advance(n);
+    }
+  }
+  void copy(const uint8_t* bytes, int count) {
+    while (count > 0) {
+      const int n = run_before_end(count);
+      platform::poke_copy(kGraphicsWindow, offset, bytes, static_cast<std::size_t>(n));
+      bytes += n;
+      count -= n;
+      advance(n);
+    }
+  }
+
+ private:
+  // The bytes of `count` that fit before the window ends.
+  int run_before_end(int count) const {
+    const int room = 0x10000 - offset;
+    return count < room ? count : room;
+  }
+  void advance(int n) {
+    if (offset + n == 0x10000) {
+      next_bank();
+    } else {
+      offset = static_cast<uint16_t>(offset + n);
+    }
+  }
 };
+
+// The stores of one row of pixels: they are the same for every row of a
+// ramp, so a row is made once into a buffer of this many pixels and copied.
+constexpr int kRowPixels = 1024;
+constexpr int kRowBytes = kRowPixels * 3;
 
 // The colour of a hue-ramp pixel and the six edges of the hue circle.
 struct Hue {
@@ -81,57 +118,35 @@ struct Hue {
   }
 };
 
-// Two-byte pixels: 5:5:5 when green has 32 levels, 5:6:5 when it has 64.
-void store_word_pixel(WindowCursor& w, const Hue& hue, bool six_bit_green) {
-  uint8_t low = static_cast<uint8_t>(hue.b + ((hue.g & 0x07) << 5));
-  uint8_t high = six_bit_green ? static_cast<uint8_t>((hue.r << 3) + ((hue.g & 0x38) >> 3))
-                               : static_cast<uint8_t>((hue.r << 2) + ((hue.g & 0x18) >> 3));
-  uint16_t at = w.offset;
-  w.store(at, low);
-  w.store(static_cast<uint16_t>(at + 1), high);
-  if (at >= 0xFFFE) {
-    w.next_bank();
-  } else {
-    w.offset = static_cast<uint16_t>(at + 2);
+// The next `count` pixels of the hue circle into `out` as the window holds
+// them: two bytes, low first, 5:5:5 when green has 32 levels and 5:6:5 when
+// it has 64; or three, blue, green, red.
+void make_pixels(Hue& hue, int count, bool three_bytes, bool six_bit_green, uint8_t* out) {
+  for (int i = 0; i < count; ++i) {
+    if (three_bytes) {
+      *out++ = static_cast<uint8_t>(hue.b);
+      *out++ = static_cast<uint8_t>(hue.g);
+      *out++ = static_cast<uint8_t>(hue.r);
+    } else {
+      *out++ = static_cast<uint8_t>(hue.b + ((hue.g & 0x07) << 5));
+      *out++ = six_bit_green ? static_cast<uint8_t>((hue.r << 3) + ((hue.g & 0x38) >> 3))
+                             : static_cast<uint8_t>((hue.r << 2) + ((hue.g & 0x18) >> 3));
+    }
+    hue.advance();
   }
 }
 
 // Three-byte pixels in rows of 2048 bytes: a pixel that would not fit before
-// the window end is dropped and the row ends in the next bank. True when the
-// row ended that way.
-bool store_triple_pixel_padded(WindowCursor& w, const Hue& hue) {
-  if (w.offset >= 0xFFFB) {
-    w.next_bank();
-    return true;
-  }
-  w.store(w.offset, static_cast<uint8_t>(hue.b));
-  w.store(static_cast<uint16_t>(w.offset + 1), static_cast<uint8_t>(hue.g));
-  w.store(static_cast<uint16_t>(w.offset + 2), static_cast<uint8_t>(hue.r));
-  w.offset = static_cast<uint16_t>(w.offset + 3);
-  return false;
-}
-
-// Three-byte pixels in rows of 2400 bytes: the stream runs on without gaps,
-// so a pixel may straddle the window end. Where it does depends on how many
-// banks have gone by (65536 = 1 mod 3).
-void store_triple_pixel_packed(WindowCursor& w, const Hue& hue) {
-  const uint8_t bytes[3] = {static_cast<uint8_t>(hue.b), static_cast<uint8_t>(hue.g),
-                            static_cast<uint8_t>(hue.r)};
-  int before_switch = 3;  // bytes stored before the bank moves on
-  bool switches = false;
-  switch (w.bank % 3) {
-    case 0: switches = w.offset == 0xFFFF; before_switch = switches ? 1 : 3; break;
-    case 1: switches = w.offset >= 0xFFFE; before_switch = switches ? 2 : 3; break;
-    default: switches = w.offset >= 0xFFFD; break;
-  }
-  int i = 0;
-  for (; i < before_switch; ++i) w.store(static_cast<uint16_t>(w.offset + i), bytes[i]);
-  if (!switches) {
-    w.offset = static_cast<uint16_t>(w.offset + 3);
-    return;
-  }
+// the window end (from offset FFFBh on) is dropped, and so is the rest of its
+// row, which ends in the next bank. True when the row ended that way.
+bool store_padded_pixels(WindowCursor& w, const uint8_t* bytes, int pixels) {
+  const int fit = w.offset >= 0xFFFB ? 0 : (0xFFFD - w.offset) / 3;  // from offsets FFFAh and below
+  const int stored = fit < pixels ? fit : pixels;
+  if (stored > 0) platform::poke_copy(kGraphicsWindow, w.offset, bytes, static_cast<std::size_t>(stored) * 3);
+  w.offset = static_cast<uint16_t>(w.offset + stored * 3);
+  if (stored == pixels) return false;
   w.next_bank();
-  for (; i < 3; ++i) w.store(w.offset++, bytes[i]);
+  return true;
 }
 
 }  // namespace
@@ -224,6 +239,9 @@ void draw_character_set(int16_t row, int16_t column) {
   }
 }
 
+// Bands of `block_height` lines, each line `blocks` blocks of `block_width`
+// bytes in colours counting up from the band's first; the lines follow each
+// other without a gap from the layout's first line on.
 void draw_color_grid(const ColorGridLayout& layout) {
   WindowCursor w;
   w.offset = static_cast<uint16_t>(layout.top * layout.pitch + layout.left);
@@ -231,22 +249,23 @@ void draw_color_grid(const ColorGridLayout& layout) {
   // bytes as far as the compiler knows, and it would read them again.
   const int bands = layout.bands, block_height = layout.block_height;
   const int blocks = layout.blocks, block_width = layout.block_width;
+  const int line_bytes = blocks > 0 && block_width > 0 ? blocks * block_width : 0;
+  // A line of a band is made once and copied; a line too long for the
+  // buffer is stored block by block.
+  uint8_t line[kRowBytes];
+  const bool buffered = line_bytes <= kRowBytes;
   int colour = 0;
   while (colour < 256) {
     for (int band = 0; band < bands; ++band) {
-      for (int line = 0; line < block_height; ++line) {
-        for (int block = 0; block < blocks; ++block) {
-          for (int k = 0; k < block_width; ++k) {
-            w.store(w.offset, static_cast<uint8_t>(colour));
-            if (w.offset == 0xFFFF) {
-              w.next_bank();
-            } else {
-              ++w.offset;
-            }
-          }
-          ++colour;
+      for (int block = 0; buffered && block < blocks; ++block) {
+        for (int k = 0; k < block_width; ++k) line[block * block_width + k] = static_cast<uint8_t>(colour + block);
+      }
+      for (int row = 0; row < block_height; ++row) {
+        if (buffered) {
+          w.copy(line, line_bytes);
+          continue;
         }
-        colour -= blocks;
+        for (int block = 0; block < blocks; ++block) w.fill(static_cast<uint8_t>(colour + block), block_width);
       }
       colour += blocks;
     }
@@ -259,10 +278,15 @@ void draw_plane_bars(const PlaneBarLayout& layout) {
   for (int y = layout.first_row; y < layout.end_row; ++y) {
     for (int x = layout.first_byte; x < layout.end_byte; x += group) {
       set_map_mask(static_cast<uint8_t>((x - layout.first_byte) / group));
-      for (int k = 0; k < group; ++k) {
-        const uint16_t address = static_cast<uint16_t>(y * layout.line_bytes + x + k);
-        platform::poke8(kGraphicsWindow, address, 0xFF);
-        if (address == 0xFFFF) {
+      // The group's bytes; the bank moves on right after a store at FFFFh.
+      uint16_t address = static_cast<uint16_t>(y * layout.line_bytes + x);
+      for (int left = group; left > 0;) {
+        const int room = 0x10000 - address;
+        const int n = left < room ? left : room;
+        platform::poke_fill(kGraphicsWindow, address, 0xFF, static_cast<std::size_t>(n));
+        left -= n;
+        address = static_cast<uint16_t>(address + n);
+        if (n == room) {
           ++bank;
           select_bank(bank);
         }
@@ -271,12 +295,23 @@ void draw_plane_bars(const PlaneBarLayout& layout) {
   }
 }
 
+// Rows of the hue circle from pure red. Two-byte pixels follow each other
+// from offset 2 with one pixel left out before every row; offsets stay even,
+// so a pixel never straddles the window end and a row is one run of bytes.
+// Rows of 800 three-byte pixels run on without a gap, so the picture is one
+// run of bytes, a pixel split where a window ends. Other three-byte rows are
+// padded: see store_padded_pixels.
 void draw_hue_ramp(const HueRampLayout& layout) {
   const bool three_bytes = layout.levels == 256;
   const bool packed_rows = three_bytes && layout.row_pixels == 800;
   const bool six_bit_green = layout.green_extra != 0;
+  const int pixel_bytes = three_bytes ? 3 : 2;
+  uint8_t row[kRowBytes];
+  // A row longer than the buffer is made again piece by piece for each row.
+  const bool row_kept = layout.row_pixels <= kRowPixels;
+  bool row_made = false;
   WindowCursor w;
-  for (int row = 0; row < layout.rows; ++row) {
+  for (int r = 0; r < layout.rows; ++r) {
     Hue hue{layout.levels - 1,
             0,
             0,
@@ -286,17 +321,16 @@ void draw_hue_ramp(const HueRampLayout& layout) {
             three_bytes ? 3 : 1};
     bool ended_at_bank = false;
     if (!three_bytes) w.offset = static_cast<uint16_t>(w.offset + 2);  // one pixel left out
-    for (int count = 0; count < layout.row_pixels; ++count) {
-      if (!three_bytes) {
-        store_word_pixel(w, hue, six_bit_green);
-      } else if (packed_rows) {
-        store_triple_pixel_packed(w, hue);
-      } else if (store_triple_pixel_padded(w, hue)) {
-        ended_at_bank = true;
-        break;
+    for (int first = 0; first < layout.row_pixels && !ended_at_bank; first += kRowPixels) {
+      const int count = layout.row_pixels - first < kRowPixels ? layout.row_pixels - first : kRowPixels;
+      if (!row_made) make_pixels(hue, count, three_bytes, six_bit_green, row);
+      if (three_bytes && !packed_rows) {
+        ended_at_bank = store_padded_pixels(w, row, count);
+      } else {
+        w.copy(row, count * pixel_bytes);
       }
-      hue.advance();
     }
+    row_made = row_kept;
     if (three_bytes && !packed_rows && !ended_at_bank) w.offset = static_cast<uint16_t>(w.offset + 2);
   }
   hold_screen();

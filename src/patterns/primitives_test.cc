@@ -206,6 +206,23 @@ TEST(DrawColorGrid, StartsAtTheUnsignedOffsetOfLine30) {
   emu::bind(nullptr);
 }
 
+// A line longer than the buffer the grid makes its lines in is stored block
+// by block: the same stream of bytes, across the window ends.
+TEST(DrawColorGrid, LinesLongerThanItsLineBufferFollowTheSameStream) {
+  harness::TestPc pc;
+  emu::bind(&pc.machine());
+  set_video_mode(0x107);
+  // Two bands a pass of three lines of two blocks of 2000 bytes, until the
+  // colours pass 255: 128 bands, 1,536,000 bytes from offset 0.
+  draw_color_grid({0, 0, 1280, 1024, 2, 2, 2000, 3});
+  for (uint32_t at : {0u, 1999u, 2000u, 3999u, 4000u, 65535u, 65536u, 12000u, 1535999u, 777777u}) {
+    const uint32_t band = at / 4000 / 3, second_block = at % 4000 >= 2000 ? 1 : 0;
+    ASSERT_EQ(linear_byte(at), static_cast<uint8_t>(band * 2 + second_block)) << "byte " << at;
+  }
+  EXPECT_EQ(linear_byte(1536000), 0);
+  emu::bind(nullptr);
+}
+
 // A fresh machine bound for direct calls, in `mode` on the automatic run (so
 // that a screen holds without a wait); unbound again when it goes.
 class AutoRunIn {
@@ -286,6 +303,23 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
       }
     }
   }
+}
+
+// A row longer than the buffer the ramp makes its rows in goes on round the
+// hue circle (250 pixels in 5:6:5) rather than starting it again.
+TEST(DrawHueRamp, RowsLongerThanItsRowBufferGoOnRoundTheCircle) {
+  AutoRunIn machine(0x117);
+  draw_hue_ramp({1100, 20, 32, 32});
+  const uint32_t row = 2 + 3 * (2 + 1100 * 2);  // row 3's first pixel
+  for (uint32_t pixel : {1024u, 1099u, 1050u}) {
+    const uint32_t same = pixel % 250;
+    for (uint32_t i = 0; i < 2; ++i) {
+      ASSERT_EQ(linear_byte(row + pixel * 2 + i), linear_byte(row + same * 2 + i)) << "pixel " << pixel;
+    }
+  }
+  EXPECT_EQ(linear_byte(row), 0x00);
+  EXPECT_EQ(linear_byte(row + 1), 0xF8);
+  EXPECT_EQ(linear_byte(row + 24 * 2 + 1), 0xFB) << "24 steps from red to yellow";
 }
 
 TEST(DrawHueRamp, TheTwentyFourBit800RampSplitsPixel21845AcrossTheBank) {

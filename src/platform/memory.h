@@ -2,6 +2,7 @@
 // windows are A000h (64 KB graphics window, banked by the controller), B000h
 // (monochrome text) and B800h (colour text page and CGA memory).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -14,6 +15,13 @@ inline void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 uint16_t peek16(uint16_t segment, uint16_t offset);
 /// Writes the little-endian word at segment:offset as one 16-bit store.
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
+/// Writes `value` into `count` bytes from segment:offset on, as a string
+/// store (rep stosb) does: the offset wraps within the segment, and the
+/// bytes land as poke8 of each in turn would put them.
+void poke_fill(uint16_t segment, uint16_t offset, uint8_t value, std::size_t count);
+/// Writes the `count` bytes at `from` to segment:offset on, as a string move
+/// (rep movsb) into the segment does: placed as poke_fill places them.
+void poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, std::size_t count);
 
 namespace detail {
 

@@ -86,6 +86,21 @@ inline std::string joined(const std::vector<std::string>& words) {
   return s;
 }
 
+/// Standard error of a run without the line that says it made a new
+/// machine ("vtu: new machine in DIR (drive C: is DIR/c)"), for tests about
+/// something else that start on a new machine.
+inline std::string without_new_machine_line(std::string err) {
+  for (const char* program : {"vtu: ", "vtu-pc: "}) {
+    const std::string line = std::string(program) + "new machine in ";
+    size_t at = err.rfind(line, 0) == 0 ? 0 : err.find("\n" + line);
+    if (at == std::string::npos) continue;
+    if (at > 0) ++at;
+    const size_t end = err.find('\n', at);
+    err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+  }
+  return err;
+}
+
 /// Where a started program's standard input, output and error go: an open
 /// descriptor (duplicated onto it, then closed in the child) or a file.
 struct Redirect {

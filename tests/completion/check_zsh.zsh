@@ -60,6 +60,9 @@ expect() {
 # host options, their values after "=" or as the next word
 expect 'vtu --gr' '--graphics'
 expect 'vtu --ma' '--machine'
+expect 'vtu --mo' '--modes'
+expect 'vtu --modes=5' '50h 51h 52h 5h'
+expect 'vtu --modes=12h,5' '50h 51h 52h 5h'
 expect 'vtu --d' '--display --dos-output'
 expect 'vtu --graphics=' 'auto kitty sixel symbols'
 expect 'vtu --graphics=s' 'sixel symbols'

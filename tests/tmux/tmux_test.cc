@@ -2,7 +2,7 @@
 // tmux server; the tests type keys with send-keys and read the screen with
 // capture-pane -e, as a person at that terminal would see it.
 //
-//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain
+//   vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +71,7 @@ class Pane {
     dir_ = mkdtemp(tmpl);
     sock_ = "vtu-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
     std::ofstream(dir_ + "/tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n"
-                                          "set -g escape-time 0\n";
+                                          "set -g escape-time 0\nset -g history-limit 50000\n";
     std::string before = "stty -a > " + dir_ + "/stty.before; echo $$ > " + dir_ + "/shell.pid";
     std::string opts = options, first = setup;
     for (size_t at; (at = opts.find("@DIR@")) != std::string::npos;) opts.replace(at, 5, dir_);
@@ -110,6 +110,8 @@ class Pane {
   std::string tmux(const std::string& args) const { return run("tmux -L " + sock_ + " " + args + " 2>&1"); }
   void keys(const std::string& keys) const { tmux("send-keys " + keys); }
   std::string text() const { return tmux("capture-pane -p -N"); }
+  /// Everything the pane showed, the lines scrolled off too.
+  std::string history() const { return tmux("capture-pane -p -N -S -100000"); }
   bool shows(const std::string& s) const { return text().find(s) != std::string::npos; }
   bool wait_for(const std::string& s, int timeout_ms = 10000) const {
     return wait_until([&] { return shows(s); }, timeout_ms);
@@ -212,7 +214,10 @@ int highlighted_row(const Grid& g, const std::string& must_contain) {
     std::string t = row_text(g, r);
     if (t.find(must_contain) == std::string::npos) continue;
     for (const PaneCell& c : g[r])
-      if (c.ch != " " && c.ch != "\xe2\x96\x93" && c.bg == kEga[7] && c.fg == kEga[0]) return static_cast<int>(r);
+      // Light grey and black, exactly or as the 256 colours have them (248, 16).
+      if (c.ch != " " && c.ch != "\xe2\x96\x93" && (c.bg == kEga[7] || c.bg == Rgb{1248, 0, 0}) &&
+          (c.fg == kEga[0] || c.fg == Rgb{1016, 0, 0}))
+        return static_cast<int>(r);
   }
   return -1;
 }
@@ -348,6 +353,47 @@ void test_menu_256(const std::string& vtu) {
         indices.insert(col.r - 1000);
       }
   check(indices.count(16) && indices.count(34) && indices.count(248), "black (16), green (34) or light grey (248) is missing");
+  leave_with_esc(p);
+  check_terminal_restored(p, 0);
+}
+
+// The colour of a 256-colour index of the cube or the grey ramp.
+Rgb colour_of_index(int n) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (n >= 232) return Rgb{8 + 10 * (n - 232), 8 + 10 * (n - 232), 8 + 10 * (n - 232)};
+  n -= 16;
+  return Rgb{kLevels[n / 36], kLevels[n / 6 % 6], kLevels[n % 6]};
+}
+
+bool open_colour_test(const Pane& p, const std::string& mode_row);
+
+// Mode 13h's 256 colours in a plain 256-colour tmux, no COLORTERM: the
+// colours come from the cube and the grey ramp, and the grid's hues stay
+// hues (before, the dark greyish rings turned grey: 73 colours of hue
+// showed; now 110).
+void test_grid_256(const std::string& vtu) {
+  current_case = "mode 13h in 256 colours";
+  Pane p(vtu, 160, 50, "", false, false);
+  check(p.wait_for("MODE TEST"), "no main menu:\n" + p.text());
+  p.keys("Down");
+  p.keys("Enter");
+  check(p.wait_for("Resolution"), "no Mode Test list:\n" + p.text());
+  if (!open_colour_test(p, "  13  Graphic")) return fail("mode 13h's colour test did not open:\n" + p.text());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the timing notice has gone
+  std::set<int> hues, greys;
+  for (const auto& row : p.cells())
+    for (const PaneCell& c : row)
+      for (const Rgb& col : c.ch == " " ? std::vector<Rgb>{c.bg} : std::vector<Rgb>{c.fg, c.bg}) {
+        if (col == Rgb{}) continue;
+        check(col.r >= 1016 && col.r < 1256, "a colour not from 16-255: " + col.str());
+        const Rgb rgb = colour_of_index(col.r - 1000);
+        (rgb.r == rgb.g && rgb.g == rgb.b ? greys : hues).insert(col.r - 1000);
+      }
+  std::printf("mode 13h in 256 colours: %zu colours of hue, %zu greys\n", hues.size(), greys.size());
+  check(hues.size() >= 95, std::to_string(hues.size()) + " colours of hue show");
+  check(greys.size() <= 24, std::to_string(greys.size()) + " greys show");  // the grid's 16, black, white, blends
+  p.keys("Escape");
+  check(p.wait_for("SHOW COLOR BAR"), "the text screen did not come back:\n" + p.text());
   leave_with_esc(p);
   check_terminal_restored(p, 0);
 }
@@ -713,7 +759,7 @@ void test_monitor(const std::string& vtu) {
         // on the status line, which says that a key is awaited.
         const std::string status = row_text(g, 24);
         check(status.find("autotest 19/") != std::string::npos &&
-                  status.find(" — 101h — waiting for a key — VGA monitor: out of range") != std::string::npos,
+                  status.find(" — 101h 640x480 — VGA: out of range — waiting for a key") != std::string::npos,
               "the status line is " + status);
         for (size_t r = 0; r < 24 && r < g.size(); ++r)
           for (const PaneCell& c : g[r]) {
@@ -741,20 +787,41 @@ void test_monitor(const std::string& vtu) {
 }
 
 
-// The row of the pane that holds `s` (-1: none), read as is or, for a
-// 40-column screen shown two terminal columns a character, every other
-// column.
-int row_with(const Grid& g, const std::string& s) {
-  for (size_t r = 0; r < g.size(); ++r) {
-    std::string t = row_text(g, r);
-    if (t.find(s) != std::string::npos) return static_cast<int>(r);
-    for (size_t from = 0; from < 2 && from < g[r].size(); ++from) {
-      std::string h;
-      for (size_t c = from; c < g[r].size(); c += 2) h += g[r][c].ch;
-      if (h.find(s) != std::string::npos) return static_cast<int>(r);
+// A row of the pane as words: the full-width forms a 40-column screen is
+// shown in as the characters they stand for, every run of blanks as one.
+std::string words_of(const Grid& g, size_t r) {
+  std::string out;
+  if (r >= g.size()) return out;
+  for (const PaneCell& c : g[r]) {
+    std::string ch = c.ch;
+    // U+FF01-FF5E: EF BC 81 - EF BD 9E, the printable ASCII characters.
+    if (ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xEF &&
+        (static_cast<unsigned char>(ch[1]) == 0xBC || static_cast<unsigned char>(ch[1]) == 0xBD)) {
+      const int cp = 0xFF00 + ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) + (static_cast<unsigned char>(ch[2]) & 0x3F);
+      ch = std::string(1, static_cast<char>(cp - 0xFEE0));
     }
+    if (ch == " " && (out.empty() || out.back() == ' ')) continue;
+    out += ch;
   }
+  return out;
+}
+
+// The row of the pane that holds the words `s` (-1: none).
+int row_with(const Grid& g, const std::string& s) {
+  std::string want;
+  for (char c : s)
+    if (!(c == ' ' && !want.empty() && want.back() == ' ')) want += c;
+  for (size_t r = 0; r < g.size(); ++r)
+    if (words_of(g, r).find(want) != std::string::npos) return static_cast<int>(r);
   return -1;
+}
+
+// Whether the row shows text in full-width forms (two columns a letter).
+bool full_width_row(const Grid& g, size_t r) {
+  if (r >= g.size()) return false;
+  for (const PaneCell& c : g[r])
+    if (c.ch == "\xef\xbc\xad") return true;  // Ｍ
+  return false;
 }
 
 // The size xterm, GNOME Terminal and PuTTY open at: one row short of the
@@ -769,7 +836,8 @@ void test_small(const std::string& vtu) {
   // One hidden row below: the marker in the bottom right corner.
   check(row_text(p.cells(), 23).ends_with("▼"), "no marker of the hidden row: " + row_text(p.cells(), 23));
   // No spare row: the status is the pane's title.
-  const std::string status = "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
+  const std::string status =
+      "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key — Shift+arrows pan";
   check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000), "the title is " + p.format("#{pane_title}"));
 
   current_case = "80x24 Monitor Type list";
@@ -822,7 +890,8 @@ void test_text(const std::string& vtu) {
     check(wait_until([&] { return row_with(p.cells(), s.title) >= 0; }, 3000),
           std::string("the title does not read \"") + s.title + "\":\n" + p.text());
     const std::string status = row_text(p.cells(), 31);
-    check(status.find("autotest ") == 1 && status.find(std::string(" — ") + s.mode + " — waiting for a key") != std::string::npos,
+    check(status.find("autotest ") == 1 && status.find(std::string(" — ") + s.mode + " ") != std::string::npos &&
+              status.find(" — in range — waiting for a key") != std::string::npos,
           "the status line is " + status);
   });
   check(next == std::size(screens), "not every screen was seen");
@@ -847,23 +916,144 @@ void test_text(const std::string& vtu) {
     if (mode != char_modes[0]) c.keys("Space");
     if (!wait_until([&] { return snapshot_of(c, mode); }, 5000)) return fail(std::string("mode ") + mode + " did not come");
   }
-  check(wait_until([&] { return row_with(c.cells(), "D E F G H I J K L M N O P Q R S T") >= 0; }, 3000),
+  check(wait_until([&] { return row_with(c.cells(), "DEFGHIJKLMNOPQRST") >= 0; }, 3000),
         "04h's character screen does not read:\n" + c.text());
-  check(row_with(c.cells(), "P r e s s   a n y   k e y   t o   c o n t i n u e") >= 0, "no prompt:\n" + c.text());
+  check(row_with(c.cells(), "Press any key to continue") >= 0, "no prompt:\n" + c.text());
   stop(c);
+}
+
+// Every screen of the Mode Test list, in the order an automatic run shows
+// them, with the title the program writes on it (none on the direct-colour
+// screens, which are the pattern alone).
+struct ModeTitle {
+  const char* mode;
+  const char* title;
+  bool grid_of_25;  // a graphics screen whose text grid has 25 rows
+};
+const ModeTitle kModeTitles[] = {
+    {"00h", "Mode 0h Text 16 colors", false},         {"01h", "Mode 01h Text 16 colors", false},
+    {"02h", "Mode 02h Text 16 colors.", false},       {"03h", "Mode 03h Text 16 colors.", false},
+    {"04h", "Mode 04h Graphic 4 colors", true},       {"05h", "Mode 05h Graphic 4 colors", true},
+    {"06h", "Mode 06h Graphic 2 colors.", true},      {"07h", "Mode 07h Text 2(B&W) colors.", false},
+    {"0Dh", "Mode 0dh Graphic 16 colors", true},      {"0Eh", "Mode 0eh Graphic 16 colors.", true},
+    {"0Fh", "Mode 0fh Graphic 2(B&W) colors.", true}, {"10h", "Mode 10h Graphic 16 colors.", true},
+    {"11h", "Mode 11h Graphic 2(B&W) colors.", false}, {"12h", "Mode 12h Graphic 16 colors.", false},
+    {"13h", "Mode 13h Graphic 256 colors", true},     {"50h", "Mode 50h Text 16 colors.", false},
+    {"51h", "Mode 51h Text 16 colors.", false},       {"52h", "Mode 52h Text 16 colors.", false},
+    {"101h", "Mode 101h Graphic 640x480 256 colors.", false},
+    {"102h", "Mode 102h Graphic 800x600 16 colors.", false},
+    {"103h", "Mode 103h Graphic 800x600 256 colors.", false},
+    {"104h", "Mode 104h Graphic 1024x768 16 colors.", false},
+    {"105h", "Mode 105h Graphic 1024x768 256 colors.", false},
+    {"106h", "Mode 106h Graphic 1280x1024 16 colors.", false},
+    {"107h", "Mode 107h Graphic 1280x1024 256 colors.", false},
+    {"110h", nullptr, false}, {"111h", nullptr, false}, {"112h", nullptr, false}, {"113h", nullptr, false},
+    {"114h", nullptr, false}, {"115h", nullptr, false}, {"116h", nullptr, false}, {"117h", nullptr, false},
+};
+
+// The two sizes terminals open at most, 80x24 and 80x25, one pane each,
+// stepped through every mode of an automatic run together: each screen's
+// title reads as text; at 80x25 the status line gives way to the pane's
+// title on the screens whose text needs all 25 rows. At 80x24 the
+// 132-column screens show their words, and Shift+Right pans them.
+void test_titles(const std::string& vtu) {
+  const std::string autotest = "--snapshots=@DIR@/shots M7,1,2,2,1 autotest pause";
+  Pane p24(vtu, 80, 24, autotest), p25(vtu, 80, 25, autotest);
+  const Pane* panes[] = {&p24, &p25};
+  int index = 0;
+  for (const ModeTitle& m : kModeTitles) {
+    ++index;
+    for (const Pane* p : panes) {
+      const std::string size = p == &p24 ? "80x24" : "80x25";
+      current_case = std::string("mode ") + m.mode + " at " + size;
+      if (index > 1) p->keys("Space");
+      if (!wait_until([&] { return snapshot_of(*p, m.mode); }, 10000))
+        return fail(std::string("mode ") + m.mode + " did not come:\n" + p->text());
+      const std::string progress = "autotest " + std::to_string(index) + "/33 — " + m.mode;
+      check(wait_until([&] { return p->format("#{pane_title}").find(progress) != std::string::npos || p->shows(progress); }, 3000),
+            "no progress " + progress + "; title " + p->format("#{pane_title}"));
+      if (m.title) {
+        check(wait_until([&] { return row_with(p->cells(), m.title) >= 0; }, 3000),
+              std::string("the title does not read \"") + m.title + "\":\n" + p->text());
+      } else {
+        // The pattern fills the screen: most of the pane is drawn.
+        Grid g = p->cells();
+        int drawn = 0;
+        for (const auto& row : g)
+          for (const PaneCell& c : row) drawn += c.ch != " " || !(c.bg == kEga[0] || c.bg == Rgb{});
+        check(drawn > 80 * 18, "the pattern does not show:\n" + p->text());
+      }
+      if (std::string(m.mode) == "00h" || std::string(m.mode) == "01h")
+        check(full_width_row(p->cells(), static_cast<size_t>(std::max(row_with(p->cells(), m.title), 0))),
+              "40 columns are not in full-width forms:\n" + p->text());
+      if (p == &p25 && m.grid_of_25) {
+        Grid g = p->cells();
+        check(row_text(g, 24).find("autotest") == std::string::npos, "the status line takes row 25:\n" + p->text());
+        check(p->format("#{pane_title}").find(progress) != std::string::npos, "the title is " + p->format("#{pane_title}"));
+      }
+    }
+    if (std::string(m.mode) == "50h") {
+      current_case = "mode 50h at 80x24, panned";
+      check(p24.format("#{pane_title}").find(" — Shift+arrows pan") != std::string::npos,
+            "the title does not tell the pan key: " + p24.format("#{pane_title}"));
+      const int before = static_cast<int>(row_text(p24.cells(), static_cast<size_t>(row_with(p24.cells(), m.title))).find("Mode"));
+      p24.keys("S-Right");
+      check(wait_until([&] {
+              Grid g = p24.cells();
+              const int r = row_with(g, "Text 16 colors.");
+              return r >= 0 && static_cast<int>(row_text(g, static_cast<size_t>(r)).find("Text")) < before;
+            }, 3000),
+            "Shift+Right did not pan:\n" + p24.text());
+      check(!snapshot_of(p24, "51h"), "Shift+Right reached the program");
+    }
+  }
+  stop(p24);
+  stop(p25);
 }
 
 // Terminals that cannot show the screen, and a terminal with standard
 // output going elsewhere.
 void test_plain(const std::string& vtu) {
-  current_case = "TERM=dumb";
+  // No screen control: each screen as lines of text, an automatic run's
+  // screens one after the other.
+  current_case = "TERM=dumb, an automatic run";
   {
     Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
     check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
     check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
-    const std::string err = read_file(p.dir() + "/err.txt");
-    check(err.rfind("vtu: no terminal display: TERM is dumb; going on as with --display=none\n", 0) == 0, "stderr: " + err);
+    check(test_support::without_new_machine_line(read_file(p.dir() + "/err.txt")).empty(), "stderr: " + read_file(p.dir() + "/err.txt"));
     check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
+    const std::string all = p.history();
+    check(all.find("vtu: TERM is dumb, so the screens are shown as lines of text\n") != std::string::npos,
+          "no first line:\n" + all.substr(0, 2000));
+    for (const char* line : {"  Mode 03h Text 16 colors.\n", "  Mode 12h Graphic 16 colors.\n",
+                             "  Mode 102h Graphic 800x600 16 colors.\n", "-- vtu — autotest 14/33 — 12h 640x480 — "})
+      check(all.find(line) != std::string::npos, std::string("no \"") + line + "\" in the pane's lines");
+    check(all.find("\x1b") == std::string::npos, "escape sequences in the lines");
+  }
+  // The menus worked by lines of key words: the Monitor Type list, VESA
+  // chosen, the AUTOEXEC.BAT question answered.
+  current_case = "TERM=dumb, the menus";
+  {
+    Pane p(vtu, 100, 40, "", false, true, "export TERM=dumb");
+    check(p.wait_for("an empty line is ENTER)> "), "no prompt:\n" + p.text());
+    check(p.shows("> ▓▓▓▓▓▓▓▓║ MONITOR TYPE"), "the chosen row is not marked:\n" + p.text());
+    p.type("");
+    check(p.wait_for("> ▓║  Multi_Scan"), "no Monitor Type list, Multi_Scan marked:\n" + p.text());
+    p.type("bogus");
+    check(p.wait_for("vtu: unknown key \"bogus\"; keys are words as --keys takes them: ENTER ESC"),
+          "no word on a bad key:\n" + p.text());
+    p.type("DOWN down");
+    check(p.wait_for("> ▓║      VESA "), "DOWN DOWN did not mark VESA:\n" + p.text());
+    p.type("ENTER");
+    p.type("esc");
+    check(p.wait_for("Do you want to modify AUTOEXEC.BAT ? (y/n)"), "no question:\n" + p.text());
+    p.type("y");
+    check(wait_until([&] { return p.ended(); }), "vtu did not end on y");
+    check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
+    check(read_file(p.dir() + "/machine/c/AUTOEXEC.BAT").find("VTU.EXE M5") != std::string::npos,
+          "AUTOEXEC.BAT: " + read_file(p.dir() + "/machine/c/AUTOEXEC.BAT"));
+    check(p.stty_after() == p.stty_before(), "stty -a differs after vtu");
   }
   current_case = "standard output to a file";
   {
@@ -893,7 +1083,7 @@ void test_plain(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain\n");
+    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -908,6 +1098,7 @@ int main(int argc, char** argv) {
   if (which == "menu") {
     test_menu(vtu);
     test_menu_256(vtu);
+    test_grid_256(vtu);
   }
   else if (which == "signals") test_signals(vtu);
   else if (which == "signal_table") test_signal_table(vtu);
@@ -917,6 +1108,7 @@ int main(int argc, char** argv) {
   else if (which == "small") test_small(vtu);
   else if (which == "text") test_text(vtu);
   else if (which == "plain") test_plain(vtu);
+  else if (which == "titles") test_titles(vtu);
   else return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;

@@ -199,7 +199,8 @@ export async function decodedPixels(t, png) {
 export async function stepToMode(t, mode) {
   for (let i = 0; i < 40; ++i) {
     const title = await t.page.textContent('#title');
-    if (title.includes(` \u2014 ${mode} \u2014 `) && title.includes('waiting for a key')) return;
+    // "vtu — autotest 4/33 — 03h 720x400 — ...": the mode, then its size.
+    if (new RegExp(` \u2014 (mode )?${mode} `).test(title) && title.includes('waiting for a key')) return;
     const frames = await t.page.evaluate(() => window.vtuPage.frames);
     await t.page.keyboard.press('Space');
     await t.page.waitForFunction((n) => window.vtuPage.frames > n || window.vtuPage.status !== undefined, frames,

@@ -7,6 +7,9 @@ namespace emu {
 
 uint8_t BiosPorts::in(uint16_t port) { return vga_.io_read(port); }
 void BiosPorts::out(uint16_t port, uint8_t value) { vga_.io_write(port, value); }
+void BiosPorts::out_string(uint16_t port, const uint8_t* bytes, std::size_t count) {
+  vga_.io_write_string(port, bytes, count);
+}
 
 // An indexed register block: the index port, and the data port after it.
 uint8_t BiosPorts::indexed_read(uint16_t index_port, uint8_t index) {

@@ -2,6 +2,7 @@
 // the guard that opens the extended registers, and the write logic saved
 // around the BIOS's own drawing. The BIOS's own accesses are not traced.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace emu {
@@ -16,6 +17,8 @@ class BiosPorts {
 
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
+  /// `count` bytes to `port` in turn, as rep outsb sends them.
+  void out_string(uint16_t port, const uint8_t* bytes, std::size_t count);
   uint8_t gc_read(uint8_t index);
   void gc_write(uint8_t index, uint8_t value);
   uint8_t seq_read(uint8_t index);

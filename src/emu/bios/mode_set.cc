@@ -44,6 +44,29 @@ Dac mono_colour(int i) {
   return {grey, grey, grey};
 }
 
+// The DAC contents of each set: the 64 colours of the 16-colour and text
+// modes (the rest black), or the standard 256.
+using Colours = std::array<Dac, 256>;
+static_assert(sizeof(Colours) == 256 * 3);
+
+Colours make_colours(DacSet set) {
+  Colours colours{};
+  for (int i = 0; i < 256; ++i) {
+    if (set == DacSet::kFull) {
+      colours[i] = default_palette()[i];
+    } else if (i < 64) {
+      colours[i] = set == DacSet::kMono ? mono_colour(i) : set == DacSet::kCga ? cga_colour(i) : ega_colour(i);
+    }
+  }
+  return colours;
+}
+
+const Colours& colours_of(DacSet set) {
+  static const Colours kSets[4] = {make_colours(DacSet::kEga), make_colours(DacSet::kCga),
+                                   make_colours(DacSet::kMono), make_colours(DacSet::kFull)};
+  return kSets[int(set)];
+}
+
 }  // namespace
 
 // The timings of an extended mode follow the refresh choice in GC 13h and,
@@ -112,15 +135,9 @@ void VideoBios::load_palette(const ModeInfo& m) {
   const DacSet set = memory_model(m.model).dac_set(m);
   ports_.out(ports::kDacPelMask, 0xFF);
   ports_.out(ports::kDacWriteIndex, 0x00);
-  for (int i = 0; i < 256; ++i) {
-    Dac c = {0, 0, 0};
-    if (set == DacSet::kFull) {
-      c = default_palette()[i];
-    } else if (i < 64) {
-      c = set == DacSet::kMono ? mono_colour(i) : set == DacSet::kCga ? cga_colour(i) : ega_colour(i);
-    }
-    for (uint8_t v : c) ports_.out(ports::kDacData, v);
-  }
+  // The 256 colours in one string output, as the ROM sends them.
+  const Colours& colours = colours_of(set);
+  ports_.out_string(ports::kDacData, colours[0].data(), sizeof colours);
 }
 
 void VideoBios::program_attributes(const ModeInfo& m) {
@@ -183,13 +200,13 @@ void VideoBios::load_font(const ModeInfo& m) {
   ports_.gc_write(0x04, 0x02);
   ports_.gc_write(0x05, 0x00);
   ports_.gc_write(0x06, 0x04);
+  // 32 bytes a character, the rows past its height blank: one string move.
   const uint8_t* font = font_table(m.char_height);
+  std::array<uint8_t, 256 * 32> glyphs{};
   for (int code = 0; code < 256; ++code) {
-    for (int row = 0; row < 32; ++row) {
-      const uint8_t bits = row < m.char_height ? font[code * m.char_height + row] : 0;
-      vga_.mem_write(0xA0000 + code * 32 + row, bits);
-    }
+    for (int row = 0; row < m.char_height && row < 32; ++row) glyphs[code * 32 + row] = font[code * m.char_height + row];
   }
+  vga_.mem_copy(0xA0000, glyphs.data(), uint32_t(glyphs.size()));
   ports_.seq_write(0x02, m.regs->seq[1]);
   ports_.seq_write(0x04, m.regs->seq[3]);
   ports_.gc_write(0x04, m.regs->gc[4]);

@@ -55,4 +55,26 @@ void Device::dac_write(uint16_t port, uint8_t value) {
   }
 }
 
+// The data port's writes one after the other, the DAC's position kept in
+// locals (the bytes could be anywhere, the DAC's own state among them, as
+// far as the compiler knows).
+void Device::dac_write_string(const uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && dac.write_phase != 0) dac_write(ports::kDacData, bytes[i++]);
+  // Whole colours from the first component on, straight into the DAC.
+  uint8_t index = dac.write_index;
+  const std::size_t whole = (count - i) / 3;
+  for (std::size_t k = 0; k < whole; ++k, i += 3) {
+    std::array<uint8_t, 3>& c = dac.colour[index++];
+    c[0] = bytes[i] & 0x3F;
+    c[1] = bytes[i + 1] & 0x3F;
+    c[2] = bytes[i + 2] & 0x3F;
+  }
+  if (whole > 0) {
+    dac.pending = dac.colour[uint8_t(index - 1)];  // as the last colour left it
+    dac.write_index = index;
+  }
+  while (i < count) dac_write(ports::kDacData, bytes[i++]);
+}
+
 }  // namespace emu::vga

@@ -47,6 +47,7 @@ void Device::power_on(uint8_t id, uint8_t memory, uint8_t gc18) {
   vram.assign(installed_vram_bytes(memory_code_), 0);
   written.mark_all();
   latch_ = {};
+  picture_drawn_ = false;
   update_window();
 }
 

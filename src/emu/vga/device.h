@@ -165,17 +165,23 @@ class Device {
 
   uint8_t io_read(uint16_t port);
   void io_write(uint16_t port, uint8_t value);
+  void io_write_string(uint16_t port, const uint8_t* bytes, std::size_t count);
   uint8_t mem_read(uint32_t address);
   void mem_write(uint32_t address, uint8_t value);
   /// `count` bytes from `address` as mem_write stores them one after the
   /// other: `even` at even addresses, `odd` at odd ones.
   void mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd);
+  /// `count` bytes from `address` as mem_write stores them one after the
+  /// other: from[0] first.
+  void mem_copy(uint32_t address, const uint8_t* from, uint32_t count);
   const LinearWindow& linear_window() const { return linear_; }
 
   uint8_t raw(int block, uint8_t index) const;
   void set_raw(int block, uint8_t index, uint8_t value);
 
-  Frame render(uint16_t mode) const;
+  /// The picture now. The device keeps the last one and redraws only what
+  /// the registers and the pages written since say has changed.
+  Frame render(uint16_t mode);
   MonitorTiming timing() const;
 
   // The controller answers the probe with bit 7 set and bit 3 clear.
@@ -215,6 +221,7 @@ class Device {
   // dac.cc
   uint8_t dac_read(uint16_t port);
   void dac_write(uint16_t port, uint8_t value);
+  void dac_write_string(const uint8_t* bytes, std::size_t count);  // to the data port, in turn
   // misc.cc
   uint8_t input_status_1();
   bool crtc_port(uint16_t port) const;
@@ -223,13 +230,33 @@ class Device {
   void load_latches(uint32_t planar);
   void planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask);
   uint8_t planar_read(uint32_t planar, int plane);
-  void fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second);
+  bool clip_run(uint32_t address, uint32_t count, uint32_t* offset, uint32_t* inside, uint32_t* skipped) const;
+  template <typename Bytes>
+  void store_run(uint32_t offset, uint32_t count, const Bytes& bytes);
+
+  // render.cc: everything the picture is drawn from but video memory.
+  struct PictureInputs {
+    uint8_t id = 0, misc = 0, attr_index = 0, pel_mask = 0;
+    std::size_t vram_size = 0;
+    std::array<uint8_t, 5> seq{};
+    std::array<uint8_t, 256> gc{}, crtc{};
+    std::array<uint8_t, 0x15> attr{};
+    std::array<std::array<uint8_t, 3>, 256> dac{};
+    bool operator==(const PictureInputs&) const = default;
+  };
+  PictureInputs picture_inputs() const;
+  void update_picture();
+  bool redraw_lines(const PageSet& written_since);
+  void draw_picture();
 
   uint8_t id_ = 0xC0;
   uint8_t memory_code_ = 3;
   Window window_;
   LinearWindow linear_;  // window_ seen from segment A000h, when it is linear
   std::array<uint8_t, 4> latch_{};
+  bool picture_drawn_ = false;  // picture_ shows what picture_from_ and memory gave
+  PictureInputs picture_from_;
+  Frame picture_;
 };
 
 /// A 6-bit DAC component as 8 bits: the top bits repeat into the bottom.

@@ -4,7 +4,12 @@
 // linear (the extended packed and direct-colour modes). The model is picked
 // in update_window() whenever a register that selects it is written, so a
 // byte costs a bounds check and a switch.
+//
+// A run of bytes (a string store or move) takes the same rules: the window
+// is clipped once, the write logic's registers are read once into a
+// PlaneWrite, and each byte then costs a store, or a word of four planes.
 #include <algorithm>
+#include <cstring>
 
 #include "emu/vga/device.h"
 
@@ -15,6 +20,107 @@ uint32_t installed_vram_bytes(uint8_t memory_code) { return 0x40000u << (memory_
 }  // namespace emu
 
 namespace emu::vga {
+
+namespace {
+
+// The four planes of a planar address as one word: byte p (in memory order)
+// is plane p, as vram holds them.
+uint32_t load_planes(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+void store_planes(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+uint32_t planes_word(const std::array<uint8_t, 4>& planes) {
+  uint32_t w;
+  std::memcpy(&w, planes.data(), 4);
+  return w;
+}
+// The same byte in all four planes.
+constexpr uint32_t every_plane(uint8_t v) { return v * 0x01010101u; }
+// FFh in plane p where bit p of `bits` is set.
+uint32_t planes_of_bits(uint8_t bits) {
+  return planes_word({uint8_t(bits & 1 ? 0xFF : 0), uint8_t(bits & 2 ? 0xFF : 0), uint8_t(bits & 4 ? 0xFF : 0),
+                      uint8_t(bits & 8 ? 0xFF : 0)});
+}
+// `data` into the planes of `mask` (a planes_of_bits word), the others kept.
+void put_planes(uint8_t* p, uint32_t data, uint32_t mask) {
+  store_planes(p, (load_planes(p) & ~mask) | (data & mask));
+}
+
+// The bytes of a run: a fill of one byte, or of two in turn (a word fill),
+// or a copy.
+struct FillBytes {
+  uint8_t first, second;  // at the run's even and odd positions
+  uint8_t operator[](std::size_t i) const { return (i & 1) ? second : first; }
+  // True when every byte is the same, *value.
+  bool uniform(uint8_t* value) const {
+    *value = first;
+    return first == second;
+  }
+  // True when the bytes take turns: *even at the run's even positions.
+  bool pairs(uint8_t* even, uint8_t* odd) const {
+    *even = first;
+    *odd = second;
+    return true;
+  }
+  void put(uint8_t* out, std::size_t from, std::size_t n) const {
+    if (first == second) {
+      std::memset(out, first, n);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = (*this)[from + i];
+  }
+};
+struct CopyBytes {
+  const uint8_t* from;
+  uint8_t operator[](std::size_t i) const { return from[i]; }
+  bool uniform(uint8_t*) const { return false; }
+  bool pairs(uint8_t*, uint8_t*) const { return false; }
+  void put(uint8_t* out, std::size_t at, std::size_t n) const { std::memcpy(out, from + at, n); }
+};
+
+// The write logic of the graphics controller, read from its registers once:
+// what a CPU byte puts into each of the four planes before the Map Mask.
+struct PlaneWrite {
+  explicit PlaneWrite(const Device& d, const std::array<uint8_t, 4>& latches)
+      : mode(d.gc.write_mode()),
+        rotate(d.gc.rotate_count()),
+        function(d.gc.logic_function()),
+        bit_mask(d.gc.bit_mask()),
+        set_reset(planes_of_bits(d.gc.set_reset())),
+        enable(planes_of_bits(d.gc.enable_set_reset())),
+        latches(planes_word(latches)) {}
+
+  uint32_t planes(uint8_t value) const {
+    const uint8_t rotated = uint8_t((value >> rotate) | (value << ((8 - rotate) & 7)));
+    uint8_t mask = bit_mask;
+    uint32_t data = 0;
+    switch (mode) {
+      case 0: data = (set_reset & enable) | (every_plane(rotated) & ~enable); break;
+      case 1: return latches;
+      case 2: data = planes_of_bits(value); break;
+      default:
+        data = set_reset;
+        mask &= rotated;
+        break;
+    }
+    switch (function) {
+      case 1: data &= latches; break;
+      case 2: data |= latches; break;
+      case 3: data ^= latches; break;
+      default: break;
+    }
+    const uint32_t kept = every_plane(mask);
+    return (data & kept) | (latches & ~kept);
+  }
+
+  int mode, rotate, function;
+  uint8_t bit_mask;
+  uint32_t set_reset, enable, latches;
+};
+
+}  // namespace
 
 void Device::update_window() {
   // GC 06h bits 2-3: 128K at A0000h, 64K at A0000h, 32K at B0000h, 32K at B8000h.
@@ -67,38 +173,8 @@ uint8_t Device::planar_read(uint32_t planar, int plane) {
 }
 
 void Device::planar_write(uint32_t planar, uint8_t value, uint8_t plane_mask) {
-  const uint8_t set_reset = gc.set_reset(), enable = gc.enable_set_reset();
-  const int rotate = gc.rotate_count(), function = gc.logic_function();
-  const uint8_t rotated = uint8_t((value >> rotate) | (value << ((8 - rotate) & 7)));
-  uint8_t mask = gc.bit_mask();
-  std::array<uint8_t, 4> data{};
-  const int write_mode = gc.write_mode();
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t sr = (set_reset & (1 << i)) ? 0xFF : 0x00;
-    switch (write_mode) {
-      case 0: data[i] = (enable & (1 << i)) ? sr : rotated; break;
-      case 1: data[i] = latch_[i]; break;
-      case 2: data[i] = (value & (1 << i)) ? 0xFF : 0x00; break;
-      case 3: data[i] = sr; break;
-    }
-  }
-  if (write_mode != 1) {
-    if (write_mode == 3) mask &= rotated;
-    for (int i = 0; i < 4; ++i) {
-      switch (function) {
-        case 1: data[i] &= latch_[i]; break;
-        case 2: data[i] |= latch_[i]; break;
-        case 3: data[i] ^= latch_[i]; break;
-        default: break;
-      }
-      data[i] = uint8_t((data[i] & mask) | (latch_[i] & ~mask));
-    }
-  }
-  uint8_t* p = &vram[size_t(planar) * 4];
   written.mark(size_t(planar) * 4);
-  for (int i = 0; i < 4; ++i) {
-    if (plane_mask & (1 << i)) p[i] = data[i];
-  }
+  put_planes(&vram[size_t(planar) * 4], PlaneWrite(*this, latch_).planes(value), planes_of_bits(plane_mask));
 }
 
 void Device::mem_write(uint32_t address, uint8_t value) {
@@ -150,56 +226,123 @@ void Device::mem_write(uint32_t address, uint8_t value) {
   }
 }
 
-// A string store: the byte path for each byte, or one fill where the window
-// stores bytes unchanged (linear, chain-4 and plain planar writes with every
-// plane enabled, odd/even text with the write logic passing data through).
-void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
-  const uint32_t offset = address - window_.base;
-  const bool inside = offset < window_.size && count <= window_.size - offset;
-  const uint8_t map_mask = seq.map_mask();
-  const bool all_planes = window_.simple_write && map_mask == 0x0F;
-  if (inside && (window_.kind == WindowKind::kLinear || (window_.kind == WindowKind::kChain4 && all_planes))) {
-    fill_bytes(offset + window_.write_bank, count, (address & 1) ? odd : even, (address & 1) ? even : odd);
-    return;
-  }
-  if (inside && window_.kind == WindowKind::kPlanar && all_planes && even == odd) {
-    const std::size_t planes = vram.size() / 4, at = std::size_t(offset) + window_.write_bank;
-    if (at < planes) {
-      const std::size_t n = std::min<std::size_t>(count, planes - at) * 4;
-      std::fill_n(vram.begin() + at * 4, n, even);
-      written.mark(at * 4, n);
+// The bytes of a run from window offset `offset` on, all of them inside the
+// window, as mem_write stores them one after the other.
+template <typename Bytes>
+void Device::store_run(uint32_t offset, uint32_t count, const Bytes& bytes) {
+  const uint32_t map_mask = planes_of_bits(seq.map_mask());
+  const std::size_t planes = vram.size() / 4;
+  const PlaneWrite logic(*this, latch_);
+  const bool simple = window_.simple_write;
+  uint8_t* const m = vram.data();
+  switch (window_.kind) {
+    case WindowKind::kLinear: {
+      const std::size_t at = std::size_t(offset) + window_.write_bank;
+      if (at >= vram.size()) return;
+      const std::size_t n = std::min<std::size_t>(count, vram.size() - at);
+      bytes.put(m + at, 0, n);
+      written.mark(at, n);
+      return;
     }
-    return;
-  }
-  if (inside && window_.kind == WindowKind::kOddEven && window_.simple_write) {
-    const std::size_t planes = vram.size() / 4;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t o = offset + i, at = (o & ~1u) + window_.write_bank;
-      if (at >= planes) continue;
-      const uint8_t value = ((address + i) & 1) ? odd : even;
-      const uint8_t mask = map_mask & ((o & 1) ? 0x0A : 0x05);
-      uint8_t* p = &vram[std::size_t(at) * 4];
-      written.mark(std::size_t(at) * 4);
-      for (int plane = 0; plane < 4; ++plane) {
-        if (mask & (1 << plane)) p[plane] = value;
+    case WindowKind::kChain4: {
+      // Byte A in plane A & 3 of planar address A >> 2: vram[A] itself.
+      const std::size_t at = std::size_t(offset) + window_.write_bank;
+      if (at >= vram.size()) return;
+      const std::size_t n = std::min<std::size_t>(count, vram.size() - at);
+      const uint8_t enabled = seq.map_mask();
+      if (simple && enabled == 0x0F) {
+        bytes.put(m + at, 0, n);
+      } else if (simple) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (enabled >> ((at + i) & 3) & 1) m[at + i] = bytes[i];
+        }
+      } else {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t a = at + i;
+          const uint8_t plane = uint8_t(enabled & (1 << (a & 3)));
+          put_planes(m + (a & ~std::size_t{3}), logic.planes(bytes[i]), planes_of_bits(plane));
+        }
       }
+      written.mark(at, n);
+      return;
     }
-    return;
+    case WindowKind::kPlanar: {
+      const std::size_t at = std::size_t(offset) + window_.write_bank;
+      if (at >= planes) return;
+      const std::size_t n = std::min<std::size_t>(count, planes - at);
+      uint8_t* p = m + at * 4;
+      uint8_t value = 0;
+      if (bytes.uniform(&value)) {
+        // One word of four planes for the whole run.
+        const uint32_t data = simple ? every_plane(value) : logic.planes(value);
+        if (simple && map_mask == ~0u) {
+          std::memset(p, value, n * 4);
+        } else {
+          for (std::size_t i = 0; i < n; ++i) put_planes(p + i * 4, data, map_mask);
+        }
+      } else if (simple) {
+        for (std::size_t i = 0; i < n; ++i) put_planes(p + i * 4, every_plane(bytes[i]), map_mask);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) put_planes(p + i * 4, logic.planes(bytes[i]), map_mask);
+      }
+      written.mark(at * 4, n * 4);
+      return;
+    }
+    case WindowKind::kOddEven: {
+      // Even offsets in planes 0 and 2, odd ones in 1 and 3, of the planar
+      // address offset & ~1.
+      const uint32_t even_mask = map_mask & planes_of_bits(0x05), odd_mask = map_mask & planes_of_bits(0x0A);
+      const std::size_t first = (offset & ~1u) + std::size_t(window_.write_bank);
+      uint8_t even = 0, odd = 0;
+      if (simple && !(offset & 1) && !(count & 1) && count > 0 && bytes.pairs(&even, &odd) &&
+          first + count - 2 < planes) {
+        // A fill of cells (character and attribute): one word a pair.
+        const uint32_t data = (every_plane(even) & even_mask) | (every_plane(odd) & odd_mask);
+        for (std::size_t k = 0; k < count; k += 2) put_planes(m + (first + k) * 4, data, even_mask | odd_mask);
+        written.mark(first * 4, (count - 2) * 4 + 1);
+        return;
+      }
+      std::size_t i = 0;
+      for (; i < count; ++i) {
+        const uint32_t o = offset + uint32_t(i);
+        const std::size_t at = (o & ~1u) + std::size_t(window_.write_bank);
+        if (at >= planes) break;
+        const uint32_t data = simple ? every_plane(bytes[i]) : logic.planes(bytes[i]);
+        put_planes(m + at * 4, data, (o & 1) ? odd_mask : even_mask);
+      }
+      if (i > 0) {
+        const std::size_t last = ((offset + uint32_t(i) - 1) & ~1u) + std::size_t(window_.write_bank);
+        written.mark(first * 4, (last - first) * 4 + 1);
+      }
+      return;
+    }
   }
-  for (uint32_t i = 0; i < count; ++i) mem_write(address + i, ((address + i) & 1) ? odd : even);
 }
 
-// `count` bytes of video memory from `at`, `first` and `second` in turn;
-// bytes past the installed memory are dropped.
-void Device::fill_bytes(std::size_t at, std::size_t count, uint8_t first, uint8_t second) {
-  if (at >= vram.size()) return;
-  count = std::min(count, vram.size() - at);
-  written.mark(at, count);
-  if (first == second) {
-    std::fill_n(vram.begin() + at, count, first);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) vram[at + i] = (i & 1) ? second : first;
+// The part of a run from `address` that the window decodes: the bytes
+// before its start and after its end go nowhere, as mem_write drops them.
+// False when none is left; else *skipped bytes go before it.
+bool Device::clip_run(uint32_t address, uint32_t count, uint32_t* offset, uint32_t* inside, uint32_t* skipped) const {
+  const uint64_t begin = std::max<uint64_t>(address, window_.base);
+  const uint64_t end = std::min<uint64_t>(uint64_t(address) + count, uint64_t(window_.base) + window_.size);
+  if (begin >= end) return false;
+  *offset = uint32_t(begin - window_.base);
+  *inside = uint32_t(end - begin);
+  *skipped = uint32_t(begin - address);
+  return true;
+}
+
+void Device::mem_fill(uint32_t address, uint32_t count, uint8_t even, uint8_t odd) {
+  uint32_t offset = 0, inside = 0, skipped = 0;
+  if (!clip_run(address, count, &offset, &inside, &skipped)) return;
+  const bool odd_start = (address + skipped) & 1;
+  store_run(offset, inside, FillBytes{odd_start ? odd : even, odd_start ? even : odd});
+}
+
+void Device::mem_copy(uint32_t address, const uint8_t* from, uint32_t count) {
+  uint32_t offset = 0, inside = 0, skipped = 0;
+  if (!clip_run(address, count, &offset, &inside, &skipped)) return;
+  store_run(offset, inside, CopyBytes{from + skipped});
 }
 
 uint8_t Device::mem_read(uint32_t address) {

@@ -66,4 +66,14 @@ void Device::io_write(uint16_t port, uint8_t value) {
   }
 }
 
+// The port is decoded once: the DAC's data port takes a palette load in one
+// loop, the others byte by byte.
+void Device::io_write_string(uint16_t port, const uint8_t* bytes, std::size_t count) {
+  if (port == ports::kDacData && !crtc_port(port)) {
+    dac_write_string(bytes, count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) io_write(port, bytes[i]);
+}
+
 }  // namespace emu::vga

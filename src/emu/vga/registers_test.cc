@@ -3,6 +3,8 @@
 // attribute flip-flop.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "emu/vga/testing/expected_registers.h"
 
 namespace emu::vga::testing {
@@ -197,6 +199,35 @@ TEST_F(Registers, DacTakesThreeSixBitComponentsAndAdvances) {
   EXPECT_EQ(seen[3], 0x01) << "the read index moved to 11h";
   vga.io_write(0x3C6, 0x0F);
   EXPECT_EQ(vga.io_read(0x3C6), 0x0F);
+}
+
+// A string output (a palette load) leaves the DAC as its bytes one by one
+// would: begun between the components of a colour, ending in the middle of
+// one, wrapping past colour FFh, and to a port other than the DAC's.
+TEST(StringOutput, IsItsBytesOneByOne) {
+  struct Case {
+    uint16_t port;
+    uint8_t first_index, before, count, after;  // bytes written singly before and after the string
+  };
+  const Case cases[] = {{0x3C9, 0x00, 0, 255, 0}, {0x3C9, 0x40, 1, 7, 2}, {0x3C9, 0xFE, 2, 12, 1},
+                        {0x3C9, 0x10, 0, 2, 1},   {0x3C5, 0x02, 0, 3, 0}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(size_t(c.before) + c.count + c.after);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 5);
+    Q5820 strung, single;
+    for (Q5820* v : {&strung, &single}) {
+      v->power_on(straps());
+      v->io_write(0x3C8, c.first_index);
+      v->io_write(0x3C4, 0x02);
+    }
+    for (uint8_t b : bytes) single.io_write(c.port, b);
+    for (size_t i = 0; i < c.before; ++i) strung.io_write(c.port, bytes[i]);
+    strung.io_write_string(c.port, bytes.data() + c.before, c.count);
+    for (size_t i = c.before + c.count; i < bytes.size(); ++i) strung.io_write(c.port, bytes[i]);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(strung.dac(i), single.dac(i)) << "port " << c.port << " colour " << i;
+    EXPECT_EQ(strung.io_read(0x3C8), single.io_read(0x3C8)) << "port " << c.port;
+    EXPECT_EQ(strung.reg(Q5820::Block::kSeq, 0x02), single.reg(Q5820::Block::kSeq, 0x02)) << "port " << c.port;
+  }
 }
 
 TEST_F(Registers, PowerOnDacHoldsTheDefaultColours) {

@@ -1,15 +1,32 @@
 // The picture: text cells drawn with the font in plane 2, or graphics
 // lines fetched as the CRT controller addresses them, through the attribute
 // palette and the DAC. Reads registers and memory only.
-// Indexed formats write palette indices first and turn them into RGB in one
-// table pass at the end; the direct-colour formats write RGB.
+// Indexed formats write palette indices first and turn them into RGB line by
+// line through a table; the direct-colour formats write RGB.
+//
+// The device keeps the last picture. A render with the same registers and no
+// page written since gives it again as it is; with pages written, the linear
+// formats redraw only the lines that read them, the others redraw whole.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "emu/q5820.h"
 #include "emu/vga/geometry.h"
+
+// The whole-line loops below vectorise with byte shuffles, which the baseline
+// x86-64 lacks: they are built for SSSE3 beside the baseline, and the loader
+// picks what the processor has.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VTU_SHUFFLE_LOOP __attribute__((target_clones("ssse3", "default")))
+#else
+#define VTU_SHUFFLE_LOOP
+#endif
 
 namespace emu::vga {
 
@@ -19,6 +36,72 @@ namespace {
 inline std::size_t wrap(std::size_t a, std::size_t n) { return a < n ? a : a % n; }
 
 inline uint8_t five_to_8bit(unsigned x5) { return uint8_t((x5 << 3) | (x5 >> 2)); }
+
+// Whole lines of one format into RGB, `n` pixels; the source does not wrap.
+// A two-byte pixel is taken as its low byte `l` and high byte `h`, each
+// channel widened from its own bits of the two (x5 -> x5 << 3 | x5 >> 2,
+// x6 -> x6 << 2 | x6 >> 4), so that every step stays a byte.
+VTU_SHUFFLE_LOOP void rgb_of_555(uint8_t* __restrict out, const uint8_t* __restrict in, std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) {
+    const uint8_t l = in[2 * x], h = in[2 * x + 1];  // h: x rrrrr gg, l: ggg bbbbb
+    out[3 * x] = uint8_t(((h << 1) & 0xF8) | ((h >> 4) & 0x07));
+    out[3 * x + 1] = uint8_t(((h & 0x03) << 6) | ((l >> 2) & 0x38) | ((h & 0x03) << 1) | (l >> 7));
+    out[3 * x + 2] = uint8_t((l << 3) | ((l >> 2) & 0x07));
+  }
+}
+VTU_SHUFFLE_LOOP void rgb_of_565(uint8_t* __restrict out, const uint8_t* __restrict in, std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) {
+    const uint8_t l = in[2 * x], h = in[2 * x + 1];  // h: rrrrr ggg, l: ggg bbbbb
+    out[3 * x] = uint8_t((h & 0xF8) | (h >> 5));
+    out[3 * x + 1] = uint8_t(((h & 0x07) << 5) | ((l >> 3) & 0x1C) | ((h >> 1) & 0x03));
+    out[3 * x + 2] = uint8_t((l << 3) | ((l >> 2) & 0x07));
+  }
+}
+VTU_SHUFFLE_LOOP void rgb_of_bgr(uint8_t* __restrict out, const uint8_t* __restrict in, std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) {
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = in[3 * x];
+  }
+}
+// Palette indices through `lut` (R | G << 8 | B << 16): on a little-endian
+// machine two pixels an eight-byte store, its last two bytes overwritten by
+// the next store; the line's last pixels take three bytes each, so that the
+// next line is left alone.
+void rgb_of_indices(uint8_t* __restrict out, const uint8_t* __restrict in, const uint64_t* __restrict lut,
+                    std::size_t n) {
+  std::size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 3 <= n; x += 2) {
+      const uint64_t two = lut[in[x]] | lut[in[x + 1]] << 24;
+      std::memcpy(out + 3 * x, &two, 8);
+    }
+  }
+  for (; x < n; ++x) {
+    const uint64_t c = lut[in[x]];
+    out[3 * x] = uint8_t(c);
+    out[3 * x + 1] = uint8_t(c >> 8);
+    out[3 * x + 2] = uint8_t(c >> 16);
+  }
+}
+VTU_SHUFFLE_LOOP void masked(uint8_t* __restrict out, const uint8_t* __restrict in, uint8_t mask, std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) out[x] = in[x] & mask;
+}
+
+// Byte b as 8 bytes in memory order, byte k holding bit 7 - k of b (the
+// leftmost pixel first).
+constexpr std::array<uint64_t, 256> spread_bits() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (7 - k);
+      if (b & (0x80 >> k)) t[b] |= uint64_t{1} << shift;
+    }
+  }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kSpreadBits = spread_bits();
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
 class Painter {
  public:
@@ -30,6 +113,12 @@ class Painter {
 
   void text();
   void graphics_line(int y);
+  /// graphics_line, but a direct-colour line that reads the bytes the line
+  /// above reads takes that line's RGB.
+  void graphics_line_or_above(int y);
+  /// The bytes of memory display line y reads in a linear format: false
+  /// when they wrap at the end of memory.
+  bool linear_source(int y, std::size_t* at, std::size_t* count) const;
   Font font() const;
 
  private:
@@ -118,15 +207,24 @@ void Painter::text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_he
     if (underline && line == underline_row) bits = 0xFF;
     if (cursor_here && line >= f_.cursor_start && line <= f_.cursor_end) bits = 0xFF;
     uint8_t* out = index_row(row * g_.scan_per_row + line) + col * g_.dots;
-    for (int k = 0; k < 8; ++k) out[k] = (bits & (0x80 >> k)) ? fg_index : bg_index;
+    // 8 pixels: FFh where the glyph has a bit, in memory order.
+    const uint64_t on = kSpreadBits[bits] * 0xFF, fg = fg_index * kEveryByte, bg = bg_index * kEveryByte;
+    const uint64_t eight = (fg & on) | (bg & ~on);
+    std::memcpy(out, &eight, 8);
     if (g_.dots == 9) out[8] = (ninth_copies && (bits & 1)) ? fg_index : bg_index;
   }
 }
 
+// The memory address counter at the start of display line y.
+static uint32_t line_start(const Geometry& g, int y, int* scan) {
+  const int n = y * g.repeat;
+  *scan = n % g.scan_per_row;
+  return g.start + uint32_t(n / g.scan_per_row) * g.step;
+}
+
 void Painter::graphics_line(int y) {
-  const int n = y * g_.repeat;
-  const int scan = n % g_.scan_per_row;
-  const uint32_t ma = g_.start + uint32_t(n / g_.scan_per_row) * g_.step;
+  int scan = 0;
+  const uint32_t ma = line_start(g_, y, &scan);
   switch (g_.format) {
     case PixelFormat::kPlanar4:
     case PixelFormat::kCga2: planar_line(index_row(y), ma, scan); break;
@@ -139,26 +237,51 @@ void Painter::graphics_line(int y) {
   }
 }
 
+void Painter::graphics_line_or_above(int y) {
+  const bool direct = g_.format == PixelFormat::kDirect555 || g_.format == PixelFormat::kDirect565 ||
+                      g_.format == PixelFormat::kDirect24;
+  std::size_t at = 0, count = 0, above = 0, above_count = 0;
+  if (direct && y > 0 && linear_source(y, &at, &count) && linear_source(y - 1, &above, &above_count) &&
+      (at == above || std::memcmp(&d_.vram[at], &d_.vram[above], count) == 0)) {
+    const std::size_t bytes = std::size_t(f_.width) * 3;
+    uint8_t* out = &f_.rgb[std::size_t(y) * bytes];
+    std::memcpy(out, out - bytes, bytes);
+    return;
+  }
+  graphics_line(y);
+}
+
+bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
+  int scan = 0;
+  *at = std::size_t(line_start(g_, y, &scan)) * 8;
+  *count = std::size_t(g_.width) * g_.bytes_per_pixel;
+  return *at + *count <= d_.vram.size();
+}
+
 // Four planes a byte: one bit of each plane a pixel (planar4), or two bits
 // of planes 0/2 for pixels 0-3 and of planes 1/3 for pixels 4-7 (cga2).
 void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
   const bool cga = g_.format == PixelFormat::kCga2;
+  uint8_t colour[16];  // a copy the stores to `out` cannot reach
+  std::memcpy(colour, colour_, sizeof colour);
   for (int c = 0; c < g_.chars; ++c) {
     const uint32_t addr = g_.address(d_, ma + c, scan);
     for (int b = 0; b < g_.bytes_per_char; ++b) {
       const uint8_t* p = &d_.vram[wrap(addr * g_.bytes_per_char + b, planes_) * 4];
+      if (!cga) {
+        // Pixel k takes bit 7 - k of each plane: the four planes' bits
+        // spread to a byte a pixel and stacked.
+        const uint64_t v = kSpreadBits[p[0]] | kSpreadBits[p[1]] << 1 | kSpreadBits[p[2]] << 2 | kSpreadBits[p[3]] << 3;
+        auto at = [&](int k) { return uint64_t{colour[(v >> k) & 0x0F]} << k; };
+        const uint64_t shown = at(0) | at(8) | at(16) | at(24) | at(32) | at(40) | at(48) | at(56);
+        std::memcpy(out, &shown, 8);
+        out += 8;
+        continue;
+      }
       for (int k = 0; k < 8; ++k) {
-        uint8_t v;
-        if (!cga) {
-          const int bit = 7 - k;
-          v = uint8_t(((p[0] >> bit) & 1) | (((p[1] >> bit) & 1) << 1) | (((p[2] >> bit) & 1) << 2) |
-                      (((p[3] >> bit) & 1) << 3));
-        } else {
-          const uint8_t lo = k < 4 ? p[0] : p[1], hi = k < 4 ? p[2] : p[3];
-          const int shift = 6 - 2 * (k & 3);
-          v = uint8_t(((lo >> shift) & 3) | (((hi >> shift) & 3) << 2));
-        }
-        *out++ = colour_[v];
+        const uint8_t lo = k < 4 ? p[0] : p[1], hi = k < 4 ? p[2] : p[3];
+        const int shift = 6 - 2 * (k & 3);
+        *out++ = colour[((lo >> shift) & 3) | (((hi >> shift) & 3) << 2)];
       }
     }
   }
@@ -180,18 +303,20 @@ void Painter::packed_line(uint8_t* out, uint32_t ma) {
   const std::size_t size = d_.vram.size(), base = std::size_t(ma) * 8;
   const uint8_t mask = d_.dac.pel_mask;
   const uint8_t* m = d_.vram.data();
-  if (base + g_.width <= size) {
-    for (int x = 0; x < g_.width; ++x) out[x] = m[base + x] & mask;
-  } else {
+  if (base + g_.width > size) {
     for (int x = 0; x < g_.width; ++x) out[x] = m[(base + x) % size] & mask;
+  } else if (mask == 0xFF) {
+    std::memcpy(out, m + base, std::size_t(g_.width));
+  } else {
+    masked(out, m + base, mask, std::size_t(g_.width));
   }
 }
 
 // Two bytes a pixel, low byte first, as 5:5:5 or 5:6:5; or three, blue,
-// green, red. `m` and `at` wrap at the end of memory unless the line fits.
-template <PixelFormat F, bool kFits>
-void direct_pixels(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t at, int width) {
-  auto byte = [&](std::size_t i) { return kFits ? m[i] : m[i % size]; };
+// green, red. A line past the end of memory goes on from its start.
+template <PixelFormat F>
+void direct_pixels_wrapping(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t at, int width) {
+  auto byte = [&](std::size_t i) { return m[i % size]; };
   for (int x = 0; x < width; ++x, out += 3) {
     if constexpr (F == PixelFormat::kDirect24) {
       out[0] = byte(at + 2);
@@ -215,10 +340,14 @@ void direct_pixels(uint8_t* out, const uint8_t* m, std::size_t size, std::size_t
 
 template <PixelFormat F>
 void direct_line_of(uint8_t* out, const std::vector<uint8_t>& vram, std::size_t base, int width, int bpp) {
-  if (base + std::size_t(width) * bpp <= vram.size()) {
-    direct_pixels<F, true>(out, vram.data(), vram.size(), base, width);
+  if (base + std::size_t(width) * bpp > vram.size()) {
+    direct_pixels_wrapping<F>(out, vram.data(), vram.size(), base, width);
+  } else if constexpr (F == PixelFormat::kDirect555) {
+    rgb_of_555(out, vram.data() + base, std::size_t(width));
+  } else if constexpr (F == PixelFormat::kDirect565) {
+    rgb_of_565(out, vram.data() + base, std::size_t(width));
   } else {
-    direct_pixels<F, false>(out, vram.data(), vram.size(), base, width);
+    rgb_of_bgr(out, vram.data() + base, std::size_t(width));
   }
 }
 
@@ -237,25 +366,104 @@ void Painter::direct_line(uint8_t* out, uint32_t ma) {
   }
 }
 
-// The indices of the picture to RGB through the palette.
-void indices_to_rgb(Frame& f) {
-  const uint8_t* in = f.index.data();
-  uint8_t* out = f.rgb.data();
-  const Rgb* lut = f.palette.data();
-  for (std::size_t i = 0, n = f.index.size(); i < n; ++i, out += 3) {
-    const Rgb c = lut[in[i]];
-    out[0] = c.r;
-    out[1] = c.g;
-    out[2] = c.b;
+// The palette as words of R | G << 8 | B << 16.
+using PaletteWords = std::array<uint64_t, 256>;
+PaletteWords palette_words(const std::vector<Rgb>& palette) {
+  PaletteWords words{};
+  for (std::size_t i = 0; i < palette.size() && i < words.size(); ++i)
+    words[i] = palette[i].r | uint64_t{palette[i].g} << 8 | uint64_t{palette[i].b} << 16;
+  return words;
+}
+
+// Line y of the picture's indices to RGB through the palette; a line with
+// the indices of the line above takes that line's RGB (a picture of bands
+// and blocks converts once a band).
+void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
+  const std::size_t w = std::size_t(f.width);
+  const uint8_t* in = &f.index[std::size_t(y) * w];
+  uint8_t* out = &f.rgb[std::size_t(y) * w * 3];
+  if (y > 0 && std::memcmp(in, in - w, w) == 0) {
+    std::memcpy(out, out - w * 3, w * 3);
+    return;
   }
+  rgb_of_indices(out, in, lut.data(), w);
+}
+
+// `v` of `n` elements, its storage kept when it has the size already; the
+// elements are what they were, or zero where new.
+template <typename T>
+void resize_keeping(std::vector<T>& v, std::size_t n) {
+  if (v.size() != n) v.assign(n, T{});
 }
 
 }  // namespace
 
-Frame Device::render(uint16_t mode) const {
-  Frame f;
+Frame Device::render(uint16_t mode) {
+  update_picture();
+  Frame f = picture_;
   f.mode = mode;
-  f.palette.reserve(256);
+  return f;
+}
+
+Device::PictureInputs Device::picture_inputs() const {
+  PictureInputs in;
+  in.id = id_;
+  in.misc = misc.output;
+  in.attr_index = attr.index & 0x20;
+  in.pel_mask = dac.pel_mask;
+  in.vram_size = vram.size();
+  in.seq = seq.regs;
+  in.gc = gc.regs;
+  in.crtc = crtc.regs;
+  in.attr = attr.regs;
+  in.dac = dac.colour;
+  return in;
+}
+
+void Device::update_picture() {
+  PictureInputs now = picture_inputs();
+  const PageSet written_since = written.take_for_picture();
+  if (picture_drawn_ && now == picture_from_) {
+    if (written_since.empty() || redraw_lines(written_since)) return;
+  }
+  picture_from_ = std::move(now);
+  picture_drawn_ = true;
+  draw_picture();
+}
+
+// The lines of a linear format that read a page written since; false for
+// the other formats, which are drawn again whole.
+bool Device::redraw_lines(const PageSet& written_since) {
+  Frame& f = picture_;
+  Painter painter(*this, f);
+  const Geometry& g = painter.geometry();
+  if (g.format != PixelFormat::kPacked8 && g.format != PixelFormat::kDirect555 &&
+      g.format != PixelFormat::kDirect565 && g.format != PixelFormat::kDirect24)
+    return false;
+  if (!attr.palette_to_display() || seq.screen_off()) return true;  // black, as drawn
+  const PaletteWords lut = palette_words(f.palette);
+  for (int y = 0; y < g.height; ++y) {
+    std::size_t at = 0, count = 0;
+    if (painter.linear_source(y, &at, &count) && !written_since.holds_any(at, count)) continue;
+    painter.graphics_line_or_above(y);
+    if (f.indexed) indices_to_rgb(f, lut, y);
+  }
+  return true;
+}
+
+void Device::draw_picture() {
+  // A new frame in the storage of the last one.
+  Frame& f = picture_;
+  std::vector<uint8_t> rgb = std::move(f.rgb), index = std::move(f.index);
+  std::vector<uint16_t> cells = std::move(f.cells);
+  std::vector<Rgb> palette = std::move(f.palette);
+  f = Frame{};
+  f.rgb = std::move(rgb);
+  f.index = std::move(index);
+  f.cells = std::move(cells);
+  f.palette = std::move(palette);
+
+  f.palette.clear();
   for (const auto& c : dac.colour) f.palette.push_back(dac_rgb(c));
   Painter painter(*this, f);
   const Geometry& g = painter.geometry();
@@ -264,11 +472,13 @@ Frame Device::render(uint16_t mode) const {
   f.height = g.height;
   f.pixel_aspect = (f.width > 0 && f.height > 0) ? 3.0 * f.width / (4.0 * f.height) : 1.0;
   f.timing = timing();
-  f.rgb.assign(std::size_t(f.width) * f.height * 3, 0);
+  // Every pixel is drawn below unless the screen is blanked.
+  resize_keeping(f.rgb, std::size_t(f.width) * f.height * 3);
   f.indexed = traits_of(g.format).indexed;
   if (f.indexed) {
-    f.index.assign(std::size_t(f.width) * f.height, 0);
+    resize_keeping(f.index, std::size_t(f.width) * f.height);
   } else {
+    f.index.clear();
     f.palette.clear();
   }
   for (int i = 0; i < 16; ++i) f.text_colours[i] = dac_rgb(dac.colour[dac_index(uint8_t(i))]);
@@ -280,18 +490,22 @@ Frame Device::render(uint16_t mode) const {
     f.cols = g.cols;
     f.rows = g.rows;
     f.char_height = g.scan_per_row;
-    f.cells.assign(std::size_t(f.cols) * f.rows, 0);
+    resize_keeping(f.cells, std::size_t(f.cols) * f.rows);
     painter.text();
     f.font = painter.font();
-  } else if (visible) {
-    for (int y = 0; y < g.height; ++y) painter.graphics_line(y);
+  } else {
+    f.cells.clear();
+    if (visible) {
+      for (int y = 0; y < g.height; ++y) painter.graphics_line_or_above(y);
+    }
   }
   if (!visible) {
     std::fill(f.index.begin(), f.index.end(), 0);
+    std::fill(f.rgb.begin(), f.rgb.end(), 0);
   } else if (f.indexed) {
-    indices_to_rgb(f);
+    const PaletteWords lut = palette_words(f.palette);
+    for (int y = 0; y < f.height; ++y) indices_to_rgb(f, lut, y);
   }
-  return f;
 }
 
 }  // namespace emu::vga

@@ -202,12 +202,58 @@ bool on_scratch_copy(emu::Machine& machine, const std::function<void(emu::Machin
   return true;
 }
 
-std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
-  const emu::Monitor& monitor = advice.monitor;
-  std::string out = "Monitor on the cable: " + std::string(monitor.name()) + " (" + monitor.describe_ranges() + ")\n";
-  if (monitor.edid())
-    if (const std::string conflicts = conflicts_text(*monitor.edid()); !conflicts.empty())
-      out += "  its ranges leave out timings it lists itself: " + conflicts + "; judged by its ranges\n";
+namespace {
+
+// A choice ranks above another when it shows more of its modes, then when
+// all are in range it offers more, then by the higher rates.
+bool shows_more(const AdvisedChoice& a, const AdvisedChoice& b) {
+  auto shown = [](const AdvisedChoice& c) {
+    size_t n = 0;
+    for (const AdvisedMode& m : c.modes) n += m.in_range;
+    return n;
+  };
+  if (a.all_in_range() != b.all_in_range()) return a.all_in_range();
+  if (shown(a) != shown(b)) return shown(a) > shown(b);
+  if (a.modes.size() != b.modes.size()) return a.modes.size() > b.modes.size();
+  return a.refresh_score() > b.refresh_score() + 1e-9;
+}
+
+std::string summary_line(const Advice& advice, const TypeSummary& s) {
+  const AdvisedChoice& c = advice.choices[static_cast<size_t>(s.choice)];
+  std::string line = c.option + ": ";
+  if (s.modes == 0) {
+    line += "no extended mode offered";
+  } else {
+    line += std::to_string(s.modes) + (s.modes == 1 ? " mode, " : " modes, ");
+    // The fewer of the two kinds are named, so the line stays short.
+    constexpr size_t kNamed = 5;
+    const int out_count = static_cast<int>(s.out_of_range.size());
+    if (out_count == 0) {
+      line += s.modes == 1 ? "in range" : "all in range";
+    } else if (s.in_range == 0) {
+      line += "none in range";
+    } else if (s.out_of_range.size() <= kNamed) {
+      line += std::to_string(s.in_range) + " in range,";
+      for (uint16_t m : s.out_of_range) line += " " + mode_name(m);
+      line += " out of range";
+    } else if (static_cast<size_t>(s.in_range) <= kNamed) {
+      line += std::to_string(s.in_range) + " in range (";
+      bool first = true;
+      for (const AdvisedMode& m : c.modes)
+        if (m.in_range) line += (first ? "" : " ") + mode_name(m.mode), first = false;
+      line += "), " + std::to_string(out_count) + " out of range";
+    } else {
+      line += std::to_string(s.in_range) + " in range, " + std::to_string(out_count) + " out of range";
+    }
+  }
+  if (c.type == 7) line += " (best of " + std::to_string(advice.choices.size() - 6) + " Advanced lists)";
+  if (s.choice == advice.recommended) line += "  <- recommended";
+  return line + "\n";
+}
+
+// Every choice with every mode it offers: the whole table.
+std::string choices_table(const Advice& advice) {
+  std::string out;
   char line[320];
   for (const AdvisedChoice& c : advice.choices) {
     std::snprintf(line, sizeof line, "\n%-12s %s (GC 13h = %02Xh)\n", c.option.c_str(), choice_words(c).c_str(),
@@ -222,20 +268,65 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
       out += line;
     }
   }
-  out += "\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<TypeSummary> type_summaries(const Advice& advice) {
+  std::vector<TypeSummary> out;
+  int best_advanced = -1;
+  for (size_t i = 0; i < advice.choices.size(); ++i) {
+    const AdvisedChoice& c = advice.choices[i];
+    if (c.type != 7) continue;
+    if (best_advanced < 0 || shows_more(c, advice.choices[static_cast<size_t>(best_advanced)]))
+      best_advanced = static_cast<int>(i);
+  }
+  if (advice.recommended >= 0 && advice.choices[static_cast<size_t>(advice.recommended)].type == 7)
+    best_advanced = advice.recommended;
+  for (size_t i = 0; i < advice.choices.size(); ++i) {
+    const AdvisedChoice& c = advice.choices[i];
+    if (c.type == 7 && static_cast<int>(i) != best_advanced) continue;
+    TypeSummary s;
+    s.choice = static_cast<int>(i);
+    s.modes = static_cast<int>(c.modes.size());
+    for (const AdvisedMode& m : c.modes) {
+      if (m.in_range)
+        ++s.in_range;
+      else
+        s.out_of_range.push_back(m.mode);
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
+  const emu::Monitor& monitor = advice.monitor;
+  std::string out;
   if (advice.recommended >= 0) {
     const AdvisedChoice& c = advice.choices[static_cast<size_t>(advice.recommended)];
-    out += "Recommended: " + c.option + ", " + choice_words(c) + "; all " + std::to_string(c.modes.size()) +
-           " extended modes it offers are in range\n";
-    out += "  " + vtu_prefix + " " + c.option + "\n";
+    out += "Recommended: " + vtu_prefix + " " + c.option + "\n";
+    out += "  Monitor Type " + choice_words(c) + "\n";
   } else {
     out += "Recommended: none; every choice offers a mode this monitor cannot show\n";
   }
+  out += "Monitor on the cable: " + std::string(monitor.name()) + " (" + monitor.describe_ranges() + ")\n";
+  if (monitor.edid())
+    if (const std::string conflicts = conflicts_text(*monitor.edid()); !conflicts.empty())
+      out += "  its ranges leave out timings it lists itself: " + conflicts + "; judged by its ranges\n";
+  out += "\n";
+  for (const TypeSummary& s : type_summaries(advice)) out += summary_line(advice, s);
   out += "No choice shows:";
   if (advice.never.empty()) out += " none";
-  for (const AdvisedMode& m : advice.never) out += " " + mode_name(m.mode) + " (" + m.resolution + ")";
-  out += "\n";
+  for (const AdvisedMode& m : advice.never) out += " " + mode_name(m.mode);
+  out += "\nEvery mode of every choice: " + std::string(vtu_prefix == "vtu" ? "vtu-pc" : "vtu-pc" + vtu_prefix.substr(3)) +
+         " advise --verbose\n";
   return out;
+}
+
+std::string advice_table_text(const Advice& advice, const std::string& vtu_prefix) {
+  return advice_text(advice, vtu_prefix) + choices_table(advice);
 }
 
 std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
@@ -257,6 +348,19 @@ std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
   } else {
     j += "null";
   }
+  j += ",\"types\":[";
+  const std::vector<TypeSummary> summaries = type_summaries(advice);
+  for (size_t k = 0; k < summaries.size(); ++k) {
+    const TypeSummary& s = summaries[k];
+    const AdvisedChoice& c = advice.choices[static_cast<size_t>(s.choice)];
+    j += std::string(k ? "," : "") + "{\"type\":" + std::to_string(c.type) + ",\"option\":" + json_string(c.option) +
+         ",\"modes\":" + std::to_string(s.modes) + ",\"in_range\":" + std::to_string(s.in_range) +
+         ",\"out_of_range\":[";
+    for (size_t m = 0; m < s.out_of_range.size(); ++m)
+      j += std::string(m ? "," : "") + "\"" + mode_name(s.out_of_range[m]) + "\"";
+    j += "],\"recommended\":" + std::string(s.choice == advice.recommended ? "true" : "false") + "}";
+  }
+  j += "]";
   j += ",\"never_in_range\":[";
   for (size_t k = 0; k < advice.never.size(); ++k)
     j += std::string(k ? "," : "") + "{\"mode\":\"" + mode_name(advice.never[k].mode) +

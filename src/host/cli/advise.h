@@ -54,10 +54,25 @@ bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error);
 /// the copy's own). False with *error when the copy cannot be made.
 bool on_scratch_copy(emu::Machine& machine, const std::function<void(emu::Machine& copy)>& use, std::string* error);
 
-/// The table and the recommendation as `vtu-pc advise` prints them;
-/// `vtu_prefix` starts the command line shown ("vtu" or "vtu --machine=m").
+/// One line a Monitor Type: how many extended modes a choice offers and how
+/// many of them the monitor shows.
+struct TypeSummary {
+  int choice = -1;  // index into Advice::choices: the type, or for type 7 its best Advanced list
+  int modes = 0, in_range = 0;
+  std::vector<uint16_t> out_of_range;  // in list order
+};
+/// Types 1 to 7; for type 7 the Advanced list that shows the most (by the
+/// rule of the recommendation), or the recommended one when that is Advanced.
+std::vector<TypeSummary> type_summaries(const Advice& advice);
+
+/// What `vtu-pc advise` prints: the recommended command line first, the
+/// monitor, then a line a Monitor Type ("M3: 13 modes, 12 in range, 115h out
+/// of range"); `vtu_prefix` starts the command line shown ("vtu" or "vtu
+/// --machine=m").
 std::string advice_text(const Advice& advice, const std::string& vtu_prefix);
-/// The same as one JSON object.
+/// `--verbose`: the same, then every choice with every mode it offers.
+std::string advice_table_text(const Advice& advice, const std::string& vtu_prefix);
+/// Both as one JSON object.
 std::string advice_json(const Advice& advice, const std::string& vtu_prefix);
 
 }  // namespace host

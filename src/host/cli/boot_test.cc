@@ -147,7 +147,7 @@ TEST(Boot, ThePowerCycleIsTheResetOfTheMachine) {
 
 TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   TempDir t;
-  ASSERT_EQ(pc(t, {"status"}).status, 0);
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   write_file(autoexec(t),
              "@ECHO OFF\r\n"
              "REM C:\\VTU\\VTU.EXE M6\r\n"
@@ -193,7 +193,7 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
 // arguments and nothing else: no host shell ever sees it.
 TEST(Boot, ShellOperatorsAreOnlyArguments) {
   TempDir t;
-  ASSERT_EQ(pc(t, {"status"}).status, 0);
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   const std::string sentinel = (t / "sentinel").string();
   const std::string made = (t / "made").string();
   write_file(sentinel, "still here");
@@ -290,7 +290,7 @@ TEST(Boot, AMissingOrUnreadableAutoexec) {
 // lines after it still run.
 TEST(Boot, ARunThatWaitsForAKeyIsEndedAndTheNextLineRuns) {
   TempDir t;
-  ASSERT_EQ(pc(t, {"status"}).status, 0);
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   write_file(autoexec(t), "VTU\r\nVTU M3 chartest\r\nVTU M6 autotest 1\r\n");
   Result r = pc(t, {"boot"});
   EXPECT_EQ(r.status, harness::kExitKeysExhausted);

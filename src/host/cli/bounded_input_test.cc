@@ -88,7 +88,7 @@ TEST(BoundedInput, EveryBadInputOrOutputFileHasItsStatusAndMessage) {
     Result r = run(t, c.program, machine_arg(t) + display + " " + c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.message.empty()) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(without_new_machine_line(r.err), "");
     } else {
       EXPECT_NE(r.err.find(c.program + ": " + c.message), std::string::npos) << r.err;
     }
@@ -106,7 +106,7 @@ TEST(BoundedInput, AMachinePathIsShownWithoutItsControlBytes) {
   for (const std::string program : {"vtu", "vtu-pc"}) {
     SCOPED_TRACE(program);
     const std::string machine = "--machine=\"$(printf 'm\\033]2;T\\007')\" ";
-    Result r = run(t, program, machine + (program == "vtu" ? "--display=none M5" : "status"));
+    Result r = run(t, program, machine + (program == "vtu" ? "--display=none M5" : "reset"));
     EXPECT_EQ(r.status, EX_DATAERR) << r.err;
     EXPECT_NE(r.err.find("m\\x1B]2;T\\x07"), std::string::npos) << r.err;
     EXPECT_FALSE(has_control_bytes(r.err)) << r.err;
@@ -185,6 +185,7 @@ TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
     if (run_limited(t, kb, "--version").status == 0) least = kb;
   }
   ASSERT_GT(least, 0) << "vtu --version never started";
+  ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " reset").status, 0);  // a machine there to load
   int out_of_memory = 0, whole = 0;
   for (long kb = least; kb <= least + 160000 && whole < 3; kb += 2500) {
     SCOPED_TRACE(std::to_string(kb) + " KiB");

@@ -446,10 +446,15 @@ TEST(EdidEndToEnd, AdviseWorksForAMonitorKnownByItsEdid) {
   ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=edid:" + kNarrow.string()).status, 0);
   Result r = run(t, "vtu-pc", machine_arg(t) + " advise");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("Monitor on the cable: SDM-S51R (H 28-49 kHz, V 57-63 Hz, up to 90 MHz)\n"
+  EXPECT_TRUE(r.out.starts_with("Recommended: vtu --machine=" + (t / "m").string() +
+                                " M1\n  Monitor Type 1 VGA\n"
+                                "Monitor on the cable: SDM-S51R (H 28-49 kHz, V 57-63 Hz, up to 90 MHz)\n"
                                 "  its ranges leave out timings it lists itself: 720x400@70 (V 70.1 Hz above 63 "
                                 "Hz); judged by its ranges\n"))
       << r.out;
+  EXPECT_NE(r.out.find("\nM1: 4 modes, all in range  <- recommended\n"), std::string::npos) << r.out;
+  r = run(t, "vtu-pc", machine_arg(t) + " advise --verbose");
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Out of range  H 37.9 kHz  V 71 Hz (V 71.4 Hz above 63 Hz)"), std::string::npos) << r.out;
   r = run(t, "vtu-pc", machine_arg(t) + " advise --json");
   ASSERT_EQ(r.status, 0) << r.err;

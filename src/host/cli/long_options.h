@@ -22,8 +22,13 @@ struct LongOption {
   std::function<bool(Target&, std::string_view value, std::string* error)> apply;
 };
 
+/// The candidate closest to `word` by spelling (a letter missing, extra,
+/// wrong or two swapped, about one in three at most); empty when none is.
+std::string closest_word(std::string_view word, std::span<const char* const> candidates);
+
 /// The entry of `names` that `word` names: an exact match, else the one name
-/// it begins. -1 with a message when none or several do.
+/// it begins. -1 with a message when none or several do (naming the closest
+/// name when one is close).
 int find_long_option(std::span<const char* const> names, std::string_view word, std::string* error);
 
 /// Parses options from words[*at] on and leaves *at at the first word that is

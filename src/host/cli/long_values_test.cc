@@ -61,6 +61,10 @@ TEST(LongValues, EveryQuotedValueIsCutInItsMessage) {
                                     ? machine_arg(t) + " "
                                     : "";
     const std::string env = c.env.empty() ? "" : "env " + c.env + " ";
+    // A machine there for the commands that read it.
+    if (!machine.empty()) {
+      ASSERT_EQ(run(t, "vtu-pc", machine + "reset").status, 0);
+    }
     const Result r = run(t, c.program, machine + c.args, env);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.err.empty());

@@ -1,6 +1,7 @@
 // The host options of `vtu`: the words starting with "--" before the
 // program's own command line.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,10 +36,13 @@ struct HostOptions {
   int clock_start = 0;        // virtual clock: first seconds value
   int clock_step_ms = 250;    // virtual clock: advance per reading
   int wait_seconds = 5;       // --wait=SECONDS: how long to wait for a machine another run holds
+  bool modes_given = false;
+  std::vector<uint16_t> modes;  // --modes=LIST: the log keyword's modes, in place of vtu.log
+  bool machine_next_word = false;  // --machine took its value from the word after it
   bool exact_timing = false;  // --exact-timing: the window's output takes the card's signals
   bool force_timing = false;  // --force-timing: also those its monitor cannot take
-  bool help = false;
-  bool version = false;
+  bool help = false;          // --help or -h
+  bool version = false;       // --version or -V
   std::vector<std::string> program_args;  // the program's command line, untouched
 };
 
@@ -51,5 +55,17 @@ bool parse_host_options(const std::vector<std::string>& words, HostOptions* out,
 
 /// The usage text of `vtu --help`.
 extern const char* const kHostUsage;
+
+/// The names of the host options (without "--"), in the order of the help.
+std::vector<std::string> host_option_names();
+/// The host option that `word` ("--snap=d", "--display") names, exactly or
+/// by an unambiguous beginning; empty when none.
+std::string host_option_named(std::string_view word);
+/// True when the host option `name` takes a value.
+bool host_option_takes_value(std::string_view name);
+
+/// The mode-list file that --modes hands the program as vtu.log: each
+/// mode in hex and a comma, on one DOS line.
+std::string mode_list_text(const std::vector<uint16_t>& modes);
 
 }  // namespace host

@@ -34,9 +34,11 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
       {{"--mach=dir", "--disp", "none", "M5"}, "[M5]", "dir", DisplayKind::kNone, ""},
       {{"--machine", "--display=none"}, "", "--display=none", DisplayKind::kAutomatic, ""},
       {{"--snap", "s", "--", "-h"}, "[-h]", "", DisplayKind::kAutomatic, "s"},
-      // vtu's single-dash words are the program's own.
-      {{"-h"}, "[-h]", "", DisplayKind::kAutomatic, ""},
-      {{"--display=none", "-V"}, "[-V]", "", DisplayKind::kNone, ""},
+      // -h and -V are the host's; the other single-dash words are the program's own.
+      {{"-h"}, "", "", DisplayKind::kAutomatic, ""},
+      {{"--display=none", "-V"}, "", "", DisplayKind::kNone, ""},
+      {{"-help"}, "[-help]", "", DisplayKind::kAutomatic, ""},
+      {{"M5", "-h"}, "[M5][-h]", "", DisplayKind::kAutomatic, ""},
       {{"--display=window", "M5"}, "[M5]", "", DisplayKind::kWindow, ""},
   };
   for (const Case& c : cases) {
@@ -47,6 +49,73 @@ TEST(HostOptions, SplitsHostOptionsFromTheProgramsWords) {
     EXPECT_EQ(o.machine, c.machine) << joined(c.words);
     EXPECT_EQ(o.display, c.display) << joined(c.words);
     EXPECT_EQ(o.snapshots, c.snapshots) << joined(c.words);
+  }
+}
+
+TEST(HostOptions, ShortHelpAndVersion) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse_host_options({"-h"}, &o, &error)) << error;
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(parse_host_options({"-V"}, &o, &error)) << error;
+  EXPECT_TRUE(o.version);
+}
+
+// --modes: the log keyword's list, as the program reads it from vtu.log.
+TEST(HostOptions, ModesBecomeTheModeListFile) {
+  struct Case {
+    std::string value;
+    std::vector<uint16_t> modes;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"12h,101h", {0x12, 0x101}, "12,101,\r\n"},
+      {"12,101", {0x12, 0x101}, "12,101,\r\n"},
+      {"0dH,117h,FFFF", {0x0D, 0x117, 0xFFFF}, "D,117,FFFF,\r\n"},
+      {"3", {0x03}, "3,\r\n"},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_host_options({"--modes=" + c.value, "M5", "log"}, &o, &error)) << c.value << ": " << error;
+    EXPECT_TRUE(o.modes_given);
+    EXPECT_EQ(o.modes, c.modes) << c.value;
+    EXPECT_EQ(mode_list_text(o.modes), c.file) << c.value;
+    EXPECT_EQ(joined(o.program_args), "[M5][log]");
+  }
+  for (const std::string bad : {"", "12h,", "x", "12h 101h", "10000", "0x12", "h", "-1"}) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(parse_host_options({"--modes=" + bad}, &o, &error)) << bad;
+    EXPECT_TRUE(error.starts_with("--modes: expected hex mode numbers separated by commas")) << bad << ": " << error;
+  }
+  std::string twenty_one;
+  for (int i = 0; i < 21; ++i) twenty_one += (i ? ",": "") + std::to_string(10 + i);
+  HostOptions o;
+  std::string error;
+  EXPECT_FALSE(parse_host_options({"--modes=" + twenty_one}, &o, &error));
+  EXPECT_EQ(error, "--modes: at most 20 modes (the program's list holds 20)");
+}
+
+// "--machine M5": the value came as the next word, so it may be a program word.
+TEST(HostOptions, TellsAMachineGivenAsTheNextWord) {
+  struct Case {
+    std::vector<std::string> words;
+    bool next_word;
+  };
+  const Case cases[] = {
+      {{"--machine", "M5"}, true},
+      {{"--mach", "M5", "autotest"}, true},
+      {{"--machine=M5"}, false},
+      {{"--keys", "--machine", "M5"}, false},  // "--machine" is the key script there
+      {{"--machine", "a", "--machine=b"}, false},
+      {{"--machine=a", "--machine", "b"}, true},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_host_options(c.words, &o, &error)) << joined(c.words) << ": " << error;
+    EXPECT_EQ(o.machine_next_word, c.next_word) << joined(c.words);
   }
 }
 
@@ -113,7 +182,9 @@ TEST(HostOptions, RejectsMalformedOptionsNamingThem) {
       {{"--display=term"}, "expected auto, terminal, window or none"},
       {{"--d=none"}, "ambiguous; possibilities: '--display' '--dos-output'"},
       {{"--dos-output=yes"}, "'--dos-output' takes no value"},
-      {{"--machines=x"}, "unrecognized option '--machines'"},
+      {{"--machines=x"}, "unrecognized option '--machines'; did you mean '--machine'?"},
+      {{"--dispaly=none"}, "unrecognized option '--dispaly'; did you mean '--display'?"},
+      {{"--m=x"}, "ambiguous; possibilities: '--machine' '--modes'"},
   };
   for (const Case& c : cases) {
     HostOptions o;

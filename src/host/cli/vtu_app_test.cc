@@ -47,6 +47,14 @@ TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
   r = run(t, "vtu", "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--machine=DIR"), std::string::npos);
+  // A few examples, and the program's own words with a line each.
+  EXPECT_NE(r.out.find("\nExamples:\n  vtu "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  vtu --modes=12h,101h M5 log pause\n"), std::string::npos) << r.out;
+  for (const char* word : {"Mn", "M7,x1,x2,x3,x4", "ModeXXX", "autotest", "chartest", "log", "delay", "pause", "/?", "/na"})
+    EXPECT_NE(r.out.find(std::string("\n  ") + word + "  "), std::string::npos) << word;
+  for (const std::string& line : {std::string("-h"), std::string("--display=none -h")})
+    EXPECT_EQ(run(t, "vtu", line).out, r.out) << line;
+  EXPECT_TRUE(run(t, "vtu", "-V").out.starts_with("vtu (vtu) 1.22\n"));
   r = run(t, "vtu", machine_arg(t) + " --display=sideways M3");
   EXPECT_EQ(r.status, EX_USAGE);
   EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
@@ -66,8 +74,7 @@ TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
   EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("snapshot"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" in shots/\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vtu: 1 snapshot in shots/, all in range: shots/index.html\n"), std::string::npos) << r.err;
 }
 
 TEST(VtuEndToEnd, ADamagedStateFileStopsTheRun) {
@@ -88,7 +95,7 @@ TEST(VtuEndToEnd, ProgramOutputReachesAFileWhole) {
   Result r = run(t, "vtu", machine_arg(t) + " --display=none --dos-output M5");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.ends_with("\n\rMonitor Type (5) VESA compatible\n")) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(without_new_machine_line(r.err), "");
   r = run(t, "vtu", machine_arg(t) + " --display=none a b c d");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "  Parameter error !!!\n");
@@ -111,7 +118,7 @@ TEST(VtuEndToEnd, SnapshotsOfGraphicsScreensAtTheirOwnResolution) {
   write_file(t / "vtu.log", "12,101,105,");
   Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M6 log 0");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("vtu: 3 snapshots in shots/\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vtu: 3 snapshots in shots/, all in range: shots/index.html\n"), std::string::npos) << r.err;
   struct Shot {
     const char* file;
     unsigned width, height;
@@ -261,58 +268,13 @@ TEST(VtuEndToEnd, PipesAndFilesGetHostText) {
   EXPECT_NE(r.out.find("Usage: VTU"), std::string::npos) << r.out;
 }
 
-// What the host adds on standard error after the program's own messages.
-TEST(VtuEndToEnd, HintsSayWhatTheCommandLineDid) {
-  struct Case {
-    std::string args;
-    int status;
-    std::string err;  // all of standard error
-  };
-  const std::string type3 =
-      "vtu: the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
-      "\"vtu /?\" lists the words\n";
-  const Case cases[] = {
-      {"chartest", 2, type3},
-      {"help", 2, type3},
-      {"-h", 2, type3},
-      {"M8", 2, type3},
-      {"/? M5", 2,
-       type3 + "vtu: \"M5\" was ignored (the second word is autotest, chartest or log), so no test ran\n"},
-      {"M5 autotst", 0,
-       "vtu: \"autotst\" was ignored (the second word is autotest, chartest or log), so no test ran\n"},
-      {"M5 autotest fast", 0,
-       "vtu: the delay \"fast\" was taken as 0: it is a number of seconds or pause\n"},
-      {"M5 auto fast", 0,
-       "vtu: \"auto\" and \"fast\" were ignored (the second word is autotest, chartest or log), so no test ran\n"},
-      {"M1 M2 M3 M4", 2,
-       "vtu: the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words\n"},
-      // Nothing to add: the program did what was asked, or said why itself.
-      {"M5", 0, ""},
-      {"mode3", 0, ""},
-      {"M7,2,0,0,0", 2, ""},
-      {"/?", 0, ""},
-  };
-  for (const Case& c : cases) {
-    TempDir t;
-    Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --keys= " + c.args);
-    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
-    EXPECT_EQ(r.err, c.err) << c.args;
-  }
-  // The setting is gone, as the hint says.
-  TempDir t;
-  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none M5").status, 0);
-  ASSERT_EQ(run(t, "vtu", machine_arg(t) + " --display=none chartest").status, 2);
-  Result r = run(t, "vtu-pc", machine_arg(t) + " status");
-  EXPECT_NE(r.out.find("Monitor Type 3 Multi_Scan"), std::string::npos) << r.out;
-}
-
 TEST(VtuEndToEnd, AMissingVtuLogEndsWithItsOwnStatus) {
   TempDir t;
   Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual M6 log 0");
   EXPECT_EQ(r.status, 5) << r.err;
   EXPECT_EQ(r.out.substr(r.out.size() - 20), "open vtu.log error!!");
   const std::string where = std::filesystem::canonical(t.path()).string() + "/vtu.log";
-  EXPECT_EQ(r.err, "vtu: " + where + ": cannot be read, so the log keyword tested no mode\n");
+  EXPECT_EQ(without_new_machine_line(r.err), "vtu: " + where + ": cannot be read, so the log keyword tested no mode\n");
 }
 
 }  // namespace
@@ -321,7 +283,8 @@ TEST(VtuEndToEnd, AMissingVtuLogEndsWithItsOwnStatus) {
 namespace host {
 namespace {
 
-// Without a terminal, --display=terminal says why once and ends with 69.
+// Without a terminal, --display=terminal says why once and ends with 69,
+// whatever TERM says (a dumb one has its screens as lines of text).
 TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
   struct Case {
     const char* env;
@@ -329,8 +292,8 @@ TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
   };
   const Case cases[] = {
       {"TERM=xterm", "vtu: no terminal display: /dev/tty: No such device or address\n"},
-      {"TERM=dumb", "vtu: no terminal display: TERM is dumb\n"},
-      {"TERM=", "vtu: no terminal display: TERM is not set\n"},
+      {"TERM=dumb", "vtu: no terminal display: /dev/tty: No such device or address\n"},
+      {"TERM=", "vtu: no terminal display: /dev/tty: No such device or address\n"},
   };
   for (const Case& c : cases) {
     TempDir t;
@@ -341,7 +304,7 @@ TEST(VtuEndToEnd, NoTerminalDisplaySaysWhyOnce) {
                             " --display=terminal M5 </dev/null >/dev/null 2>" + shell_quote(err);
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 69) << c.env;
-    EXPECT_EQ(read_file(err), c.err) << c.env;
+    EXPECT_EQ(without_new_machine_line(read_file(err)), c.err) << c.env;
   }
 }
 

@@ -127,6 +127,7 @@ int run_attached(const RunRequest& request, HeldMachine& held, RunOutputs& out, 
     complain(failure_message(e));
     status = EX_SOFTWARE;
   }
+  out.window_closed = display && display->closed_by_user();
   detach(m, out.res);
   return status;
 }

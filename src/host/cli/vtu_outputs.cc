@@ -79,7 +79,7 @@ int open_outputs(const HostOptions& opt, emu::Machine& m, RunOutputs* out) {
     complain(error);
     return EX_CANTCREAT;
   }
-  // The folder's report page, rewritten after every picture.
+  // The folder's report page, a card added after every picture.
   out->reporting = out->snapshotting;
   out->run_date = utc_date_text();
   if (out->reporting && !out->report.open(opt.snapshots, &out->report_status, &error)) {
@@ -89,9 +89,12 @@ int open_outputs(const HostOptions& opt, emu::Machine& m, RunOutputs* out) {
   // Each picture, once the snapshot writer's thread has it in place, goes on
   // the page; the page's failure is told after the run.
   out->snapshots.on_written = [out](const WrittenPicture& p) {
+    for (const auto& [key, value] : p.chunks)
+      if (key == "Monitor" && !value.ends_with(": in range")) ++out->out_of_range;
     if (!out->reporting) return;
+    const std::string text_dump = p.text.empty() ? std::string() : p.text.filename().string();
     if (!out->report.add(p.png.filename().string(), p.width, p.height, p.chunks, &out->report_status,
-                         &out->report_error))
+                         &out->report_error, text_dump))
       out->reporting = false;
   };
   // The capture: every wait's picture and how long it stayed.
@@ -189,7 +192,8 @@ int finish_outputs(const HostOptions& opt, HeldMachine& held, RunOutputs& out, P
     complain(shots.error + "; no more snapshots after " + std::to_string(shots.written));
     if (status == 0 && (shots.status == EX_CANTCREAT || shots.status == EX_IOERR)) status = shots.status;
   }
-  if (!commit_machine(*held.committer, m, true, &error)) {
+  out.saved = commit_machine(*held.committer, m, true, &error);
+  if (!out.saved) {
     complain(error);
     if (status == 0) status = held.committer->failure_status();
   }

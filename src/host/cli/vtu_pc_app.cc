@@ -1,6 +1,8 @@
 // `vtu-pc`: shows and changes the machine of a machine directory.
+#include <sys/stat.h>
 #include <sysexits.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +46,8 @@ const char* const kPcUsage =
     "                        $XDG_STATE_HOME/vtu or ~/.local/state/vtu)\n"
     "  --wait=SECONDS        set, reset and boot wait up to SECONDS (default 5) for\n"
     "                        a machine another run holds; status, screenshot and\n"
-    "                        advise never wait: they show its last wait\n"
+    "                        advise never wait (they show its last wait) and never\n"
+    "                        make a machine\n"
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
@@ -57,7 +60,9 @@ const char* const kPcUsage =
     "                        (--dos-output: its text with DOS line ends in a pipe)\n"
     "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
     "  report DIR            write DIR/index.html from the snapshots in DIR\n"
-    "  advise [--json]       which Monitor Type fits the monitor on the cable\n"
+    "  advise [--verbose] [--json]\n"
+    "                        which Monitor Type fits the monitor on the cable: the\n"
+    "                        command line first, a line a type; --verbose: every mode\n"
     "  modeline [--json] [MODE...]  each mode's exact signal as an X11 Modeline\n"
     "  monitors [--json]     the host's outputs, their monitors and ranges\n"
     "\n"
@@ -87,7 +92,7 @@ struct Out {
 // What the words after a command asked for.
 struct PcArgs {
   bool json = false;      // status --json
-  bool verbose = false;   // boot --verbose
+  bool verbose = false;   // boot --verbose, advise --verbose
   bool dos_output = false;  // boot --dos-output
   std::vector<std::string> words;  // the other words
   std::vector<uint16_t> modes;     // modeline's modes
@@ -112,6 +117,10 @@ bool flag(bool* field, std::string* error) {
 const LongOption<PcArgs> kStatusFlags[] = {
     {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
+const LongOption<PcArgs> kAdviseFlags[] = {
+    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
+    {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
+};
 const LongOption<PcArgs> kBootFlags[] = {
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
     {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
@@ -121,7 +130,6 @@ const LongOption<PcArgs> kBootFlags[] = {
 struct PcRun {
   const MachineDir& dir;
   emu::Machine& machine;
-  bool fresh;  // the machine was made for this run: keep it
   const PcArgs& args;
   std::FILE* out_file;
   std::FILE* err_file;
@@ -130,9 +138,6 @@ struct PcRun {
   std::string machine_option;  // --machine as given, for the command lines advise prints
   Committer& committer;
   std::optional<Holder> holder;  // a reader's: the run that holds the machine now
-  // A reader keeps a new machine only when no run holds it (else the
-  // holder's own commit comes).
-  std::function<int()> keep_new;
 
   int save() {
     std::string error;
@@ -140,7 +145,6 @@ struct PcRun {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return committer.failure_status();
   }
-  int keep_if_fresh() { return fresh ? keep_new() : 0; }
 };
 
 int run_status(PcRun& r) {
@@ -148,7 +152,7 @@ int run_status(PcRun& r) {
     print_status_json(r.out_file, r.dir, r.machine, r.holder);
   else
     print_status(r.out_file, r.dir, r.machine, r.holder);
-  return r.keep_if_fresh();
+  return 0;
 }
 
 int run_screenshot(PcRun& r) {
@@ -159,7 +163,7 @@ int run_screenshot(PcRun& r) {
     return status;
   }
   if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
-  return r.keep_if_fresh();
+  return 0;
 }
 
 int run_reset(PcRun& r) {
@@ -225,8 +229,10 @@ int run_advise(PcRun& r) {
   }
   const std::string prefix =
       r.machine_option.empty() ? "vtu" : command_line_text({"vtu", "--machine=" + r.machine_option});
-  r.out("%s", r.args.json ? advice_json(advice, prefix).c_str() : advice_text(advice, prefix).c_str());
-  return r.keep_if_fresh();
+  r.out("%s", r.args.json      ? advice_json(advice, prefix).c_str()
+              : r.args.verbose ? advice_table_text(advice, prefix).c_str()
+                               : advice_text(advice, prefix).c_str());
+  return 0;
 }
 
 // A copy sets each mode; this machine stays as it is.
@@ -253,7 +259,7 @@ int run_modeline(PcRun& r) {
   }
   r.out("%s", r.args.json ? modelines_json(lines).c_str() : modelines_text(lines).c_str());
   if (r.holder) r.err("vtu-pc: %s\n", in_use_text(*r.holder).c_str());
-  return r.keep_if_fresh();
+  return 0;
 }
 
 // The host's outputs, not the machine's.
@@ -289,7 +295,14 @@ const PcCommand kPcCommands[] = {
      }, run_status, false, true},
     {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
-       return !args.empty() || (*e = "set needs NAME=VALUE", false);
+       if (args.empty()) return *e = "set needs NAME=VALUE", false;
+       // Every setting is read before the machine is touched (or made); an
+       // EDID's source is read when the machine is.
+       MachineState scratch;
+       for (const std::string& setting : args)
+         if (!monitor_edid_source(setting) && !apply_setting(setting, &scratch, e))
+           return *e += "; nothing changed", false;
+       return true;
      }, run_set},
     {"reset", [](const std::vector<std::string>& args, PcArgs*, std::string* e) {
        return args.empty() || (*e = "reset takes no arguments", false);
@@ -304,7 +317,7 @@ const PcCommand kPcCommands[] = {
        return true;
      }, run_screenshot, false, true},
     {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kStatusFlags, args, a, e) || (*e = "advise takes only --json; " + *e, false);
+       return only_flags(kAdviseFlags, args, a, e) || (*e = "advise takes only --verbose and --json; " + *e, false);
      }, run_advise, false, true},
     {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
@@ -365,8 +378,10 @@ namespace {
 // the machine is touched: nullopt to go on, else the status to end with.
 std::optional<int> read_command(const std::vector<std::string>& words, PcOptions* opt, const PcCommand** command,
                                 PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
+  // A short line of what is wrong, then where to read more; not the usage.
   auto usage_error = [err_file](const std::string& what) {
-    std::fprintf(err_file, "vtu-pc: %s\n%s", shown_text(what, std::string::npos).c_str(), kPcUsage);
+    std::fprintf(err_file, "vtu-pc: %s\nvtu-pc: \"vtu-pc --help\" lists the commands and options; man vtu-pc tells more\n",
+                 shown_text(what, std::string::npos).c_str());
     return EX_USAGE;
   };
   std::string error;
@@ -380,14 +395,25 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
     std::fputs(version_text("vtu-pc").c_str(), out_file);
     return 0;
   }
-  if (i == words.size()) return usage_error("no command");
+  std::vector<const char*> names;
+  for (const PcCommand& c : kPcCommands) names.push_back(c.name);
+  std::string listed;
+  for (size_t k = 0; k < names.size(); ++k) listed += std::string(k ? ", " : "") + names[k];
+  if (i == words.size()) return usage_error("no command; the commands are " + listed);
   const std::string& name = words[i];
   *command = nullptr;
   for (const PcCommand& c : kPcCommands)
     if (name == c.name) *command = &c;
   if (!*command) {
     if (name.starts_with("-")) return usage_error("unrecognized option '" + name + "'");
-    return usage_error("unknown command " + quoted_text(name));
+    std::string near = closest_word(name, names);
+    // The beginning of one command only names that one.
+    std::vector<const char*> begun;
+    for (const char* c : names)
+      if (!name.empty() && std::string_view(c).starts_with(name)) begun.push_back(c);
+    if (begun.size() == 1) near = begun[0];
+    if (!near.empty()) return usage_error("unknown command " + quoted_text(name) + "; did you mean " + quoted_text(near) + "?");
+    return usage_error("unknown command " + quoted_text(name) + "; the commands are " + listed);
   }
   if (!(*command)->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
                          args, &error))
@@ -408,9 +434,26 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   std::string error;
   int status = EX_DATAERR;
   MachineDir dir{resolve_machine_dir(opt.machine, &error)};
-  // A reader needs only read permission: it creates, clears and moves
-  // nothing (a machine that does not exist yet is shown as a new one).
-  if (dir.root.empty() || (!command->reader && !prepare_machine_dir(dir, &error, &status))) {
+  if (dir.root.empty()) {
+    err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
+    return EX_DATAERR;
+  }
+  // A reader never makes a machine: a mistyped --machine is no new one.
+  auto no_machine = [&]() {
+    err("vtu-pc: no machine at %s\n", shown_text(dir.root.string()).c_str());
+    return EX_NOINPUT;
+  };
+  struct stat st{};
+  if (command->reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    // Any other state file, damaged or not, is the load's to tell.
+    if (::stat(dir.root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      err("vtu-pc: %s is not a directory\n", shown_text(dir.root.string()).c_str());
+      return EX_DATAERR;
+    }
+    return no_machine();
+  }
+  // A writer makes its machine; a reader needs only read permission.
+  if (!command->reader && !prepare_machine_dir(dir, &error, &status)) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return status;
   }
@@ -431,18 +474,17 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return status;
   }
-  PcRun run{dir, *machine, fresh, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
-            command->reader ? machine_holder(dir) : std::nullopt, nullptr};
-  // A reader keeps a new machine only where it may write (else it shows
-  // one without keeping it).
-  run.keep_new = [&]() {
-    if (command->reader && (!prepare_machine_dir(dir, &error) || !lock.try_acquire(dir, this_command))) return 0;
-    bool still_new = false;
-    std::string why;
-    auto again = load_machine(dir, config, &still_new, &why);
-    return still_new ? run.save() : 0;
-  };
-  return command->run(run);
+  if (fresh && command->reader) return no_machine();  // its state file went meanwhile
+  PcRun run{dir, *machine, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
+            command->reader ? machine_holder(dir) : std::nullopt};
+  const int result = command->run(run);
+  // A new machine is told once it is there: saved by the command.
+  if (fresh && fs::exists(dir.state_file(), ec)) {
+    const fs::path root = fs::absolute(dir.root, ec).lexically_normal();
+    err("vtu-pc: new machine in %s (drive C: is %s)\n", shown_text(root.string()).c_str(),
+        shown_text((root / "c").string()).c_str());
+  }
+  return result;
 }
 
 }  // namespace host

@@ -26,15 +26,38 @@ Result pc(const TempDir& t, std::vector<std::string> args) {
   return {status, slurp(out), slurp(err)};
 }
 
-TEST(VtuPc, StatusOfANewMachineCreatesItWithDefaults) {
+// A reader never makes a machine: a mistyped --machine is "no machine", and
+// nothing appears there. A writer makes one and says so, once.
+TEST(VtuPc, ReadersNeverMakeAMachineAndWritersSaySo) {
   TempDir t;
-  Result r = pc(t, {"status"});
+  const std::string dir = (t / "m").string();
+  for (const std::vector<std::string>& reader :
+       {std::vector<std::string>{"status"}, {"status", "--json"}, {"advise"}, {"screenshot", (t / "s.png").string()}}) {
+    Result r = pc(t, reader);
+    EXPECT_EQ(r.status, EX_NOINPUT) << reader[0];
+    EXPECT_EQ(r.err, "vtu-pc: no machine at " + dir + "\n") << reader[0];
+    EXPECT_EQ(r.out, "") << reader[0];
+    EXPECT_FALSE(std::filesystem::exists(t / "m")) << reader[0];
+    EXPECT_FALSE(std::filesystem::exists(t / "s.png")) << reader[0];
+  }
+  Result r = pc(t, {"reset"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "vtu-pc: new machine in " + dir + " (drive C: is " + dir + "/c)\n");
+  EXPECT_TRUE(std::filesystem::exists(t / "m/machine.txt"));
+  EXPECT_TRUE(std::filesystem::exists(t / "m/c/AUTOEXEC.BAT"));
+  r = pc(t, {"status"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("Mode         03h"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Straps       id=C0 memory=3"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Monitor Type 0 not set"), std::string::npos) << r.out;
-  EXPECT_TRUE(std::filesystem::exists(t / "m/machine.txt"));
-  EXPECT_TRUE(std::filesystem::exists(t / "m/c/AUTOEXEC.BAT"));
+  r = pc(t, {"set", "gc.13=00"});
+  EXPECT_EQ(r.err, "") << "told once";
+  // A setting that cannot be read makes no machine either.
+  TempDir u;
+  r = pc(u, {"set", "memory=2MB"});
+  EXPECT_EQ(r.status, EX_USAGE);
+  EXPECT_FALSE(std::filesystem::exists(u / "m"));
 }
 
 TEST(VtuPc, SetChangesRegistersAndStrapsThatStatusThenShows) {
@@ -83,6 +106,7 @@ TEST(VtuPc, ResetKeepsTheStrapsAndClearsTheRest) {
 
 TEST(VtuPc, ScreenshotWritesAPng) {
   TempDir t;
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   Result r = pc(t, {"screenshot", (t / "shot.png").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(t / "shot.png").substr(1, 3), "PNG");
@@ -90,6 +114,7 @@ TEST(VtuPc, ScreenshotWritesAPng) {
 
 TEST(VtuPc, OptionsAsGetoptLongTakesThem) {
   TempDir t;
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   const std::string dir = (t / "m").string();
   struct Case {
     std::vector<std::string> args;
@@ -126,12 +151,14 @@ TEST(VtuPc, TheHelpSaysWhatValuesMean) {
   EXPECT_EQ(r.out.find("(values in hex)"), std::string::npos);
   r = pc(t, {"set", "memory=2MB"});
   EXPECT_EQ(r.status, EX_USAGE);
-  EXPECT_EQ(r.err, "vtu-pc: bad value \"2MB\" for memory: expected a number 0-3 "
-                   "(0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB); nothing changed\n");
+  EXPECT_TRUE(r.err.starts_with("vtu-pc: bad value \"2MB\" for memory: expected a number 0-3 "
+                                "(0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB); nothing changed\n"))
+      << r.err;
 }
 
 TEST(VtuPc, AScreenshotIsAPngByName) {
   TempDir t;
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   for (const char* name : {"x.jpg", "x.png.txt", "png", ".png", "dir/.png"}) {
     Result r = pc(t, {"screenshot", (t / name).string()});
     EXPECT_EQ(r.status, EX_USAGE) << name;
@@ -173,19 +200,42 @@ TEST(VtuPc, JsonIsValidUtf8WithNumbersBesideTheHex) {
   EXPECT_EQ(read_file(t / "check.txt"), "True 83 53 136 True 256\n");
 }
 
+// A mistake is one short line, a guess at what was meant where there is
+// one, and where to read more: never the whole usage.
 TEST(VtuPc, UsageErrors) {
   TempDir t;
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {}, {"frob"}, {"status", "--xml"}, {"set"}, {"reset", "now"}, {"screenshot"}, {"--bogus", "status"},
-           {"--machine"}, {"-x", "status"}, {"status", "--json", "--json"}, {"screenshot", "a.png", "b.png"}}) {
+  const std::string more = "vtu-pc: \"vtu-pc --help\" lists the commands and options; man vtu-pc tells more\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{}, "no command; the commands are status, set, reset, boot, screenshot, advise, report, modeline, monitors"},
+      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, advise, report, modeline, "
+       "monitors"},
+      {{"stauts"}, "unknown command \"stauts\"; did you mean \"status\"?"},
+      {{"scr"}, "unknown command \"scr\"; did you mean \"screenshot\"?"},
+      {{"adv", "--json"}, "unknown command \"adv\"; did you mean \"advise\"?"},
+      {{"status", "--xml"}, "status takes only --json; unrecognized option '--xml'"},
+      {{"status", "--jsno"}, "status takes only --json; unrecognized option '--jsno'; did you mean '--json'?"},
+      {{"set"}, "set needs NAME=VALUE"},
+      {{"reset", "now"}, "reset takes no arguments"},
+      {{"screenshot"}, "screenshot needs one FILE.png"},
+      {{"--bogus", "status"}, "unrecognized option '--bogus'"},
+      {{"--machien=m", "status"}, "unrecognized option '--machien'; did you mean '--machine'?"},
+      {{"--machine"}, "option '--machine' requires a value"},
+      {{"-x", "status"}, "unrecognized option '-x'"},
+      {{"status", "--json", "--json"}, "status takes only --json; --json: given twice"},
+      {{"screenshot", "a.png", "b.png"}, "screenshot needs one FILE.png"},
+  };
+  for (const Case& c : cases) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_vtu_pc(args, out, err), EX_USAGE) << (args.empty() ? "" : args[0]);
-    const std::string e = slurp(err);
-    EXPECT_TRUE(e.starts_with("vtu-pc: ")) << e;
-    EXPECT_NE(e.find("usage: vtu-pc"), std::string::npos);
-    slurp(out);
+    EXPECT_EQ(run_vtu_pc(c.args, out, err), EX_USAGE) << joined(c.args);
+    EXPECT_EQ(slurp(err), "vtu-pc: " + c.first_line + "\n" + more) << joined(c.args);
+    EXPECT_EQ(slurp(out), "") << joined(c.args);
   }
+  EXPECT_FALSE(std::filesystem::exists(t / "m"));
 }
 
 // Both commands, when another run holds the machine past the wait: 75, and
@@ -211,7 +261,7 @@ TEST(VtuPc, AMachineHeldByAnotherRunIsATemporaryFailure) {
 
 TEST(VtuPc, ADamagedStateFileIsReportedWithItsLine) {
   TempDir t;
-  ASSERT_EQ(pc(t, {"status"}).status, 0);
+  ASSERT_EQ(pc(t, {"reset"}).status, 0);
   std::string text = read_file(t / "m/machine.txt");
   text.replace(text.find("gc.12="), 6, "gc.12=!");
   write_file(t / "m/machine.txt", text);

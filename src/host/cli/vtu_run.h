@@ -2,6 +2,7 @@
 // run_vtu (vtu_app.cc) calls them in order; a step that returns a status
 // other than 0 ends the run with it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "host/core/program_output.h"
 #include "host/outputs/report.h"
 #include "host/outputs/snapshots.h"
+#include "host/cli/run_end.h"
 
 namespace host {
 
@@ -30,6 +32,7 @@ struct RunRequest {
   HostOptions opt;
   std::vector<uint16_t> script;  // --keys, parsed
   std::string command_line;      // as the pictures record it
+  std::vector<std::string> host_words;  // the words before the program's
 };
 
 /// The machine a run holds, from its directory to the loaded machine.
@@ -39,6 +42,8 @@ struct HeldMachine {
   emu::MachineConfig config;
   std::optional<Committer> committer;
   std::unique_ptr<emu::Machine> machine;
+  bool fresh = false;   // made by this run
+  MachineFacts before;  // as the run found it
 };
 
 /// What a run holds open beside the machine; the display closes first.
@@ -65,6 +70,9 @@ struct RunOutputs {
   CaptureRecorder capture;
   bool capturing = false;
   int snapshots_written = 0;  // known once finish_outputs ran
+  std::atomic<int> out_of_range{0};  // pictures the monitor could not show
+  bool window_closed = false;  // the run ended because its window was closed
+  bool saved = false;          // the last commit was written
 };
 
 /// --help, --version or a refused option or key script: the status to end

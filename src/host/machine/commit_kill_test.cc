@@ -122,7 +122,8 @@ TEST(CommitKill, EveryOperationOfARunKilledLeavesTheOldOrTheNewMachine) {
       SCOPED_TRACE("killed at operation " + std::to_string(n));
       fs::remove_all(killed);
       fs::copy(before, killed, fs::copy_options::recursive);
-      const Ran r = run(t, killed, c.program, c.args, n);
+      Ran r = run(t, killed, c.program, c.args, n);
+      r.err = test_support::without_new_machine_line(r.err);
       if (r.status == 0) break;  // every operation done
       ASSERT_EQ(r.status, -SIGKILL) << r.err;
       ASSERT_EQ(r.err.rfind("killed before ", 0), 0u) << r.err;

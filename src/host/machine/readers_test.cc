@@ -28,11 +28,13 @@ using namespace testing;
 using Clock = std::chrono::steady_clock;
 
 // A writer commits back to back, three states in turn that tell each other
-// apart in the text (the mode) and in every byte of the memory; 1,000 reads
-// on eight threads meanwhile. Regression: readers checked machine.txt again
-// after reading all of the memory and started over when a commit had come,
-// which beside a fast writer is nearly always: they gave up.
-TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommitWithinASecond) {
+// apart in the text (the mode) and in every byte of the memory; at least
+// 1,000 reads on eight threads meanwhile, going on until the writer has
+// committed 1,000 times during them, however slow the machine. Regression:
+// readers checked machine.txt again after reading all of the memory and
+// started over when a commit had come, which beside a fast writer is nearly
+// always: they gave up.
+TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommit) {
   TempDir t;
   const MachineDir dir{t.path()};
   MachineState states[3];
@@ -56,17 +58,23 @@ TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommitWithinASecond
       ++commits;
     }
   });
-  std::atomic<int> next{0}, failed{0}, mixed{0}, slow{0};
+  constexpr long kCommitsDuring = 1000;
+  // Beyond this many reads the writer is taken as stopped (the check below
+  // then fails) rather than reading for ever.
+  constexpr int kMostReads = 200000;
+  std::atomic<int> next{0}, failed{0}, mixed{0}, stuck{0};
   std::vector<std::thread> readers;
   for (int r = 0; r < 8; ++r)
     readers.emplace_back([&] {
-      while (next++ < 1000) {
+      for (int n; (n = next++) < 1000 || (commits < kCommitsDuring && n < kMostReads);) {
         MachineState s;
         std::vector<uint8_t> memory;
         std::string problem;
         const auto start = Clock::now();
         const bool ok = read_machine_files(dir, &s, &memory, &problem);
-        if (Clock::now() - start > std::chrono::seconds(1)) ++slow;
+        // Not a measure of speed (the benchmark has that): a read that waits
+        // this long is waiting for the writer to stop.
+        if (Clock::now() - start > std::chrono::seconds(20)) ++stuck;
         if (!ok) {
           ++failed;
           continue;
@@ -81,8 +89,8 @@ TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommitWithinASecond
   writer.join();
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(mixed, 0);
-  EXPECT_LE(slow, 1) << "readers that took more than a second";
-  EXPECT_GE(during, 1000) << "the writer hardly committed while the reads went on";
+  EXPECT_EQ(stuck, 0) << "readers that waited for the writer";
+  EXPECT_GE(during, kCommitsDuring) << "the writer hardly committed while the reads went on";
 }
 
 // The executables: vtu commits at every key of a long script (Enter, then

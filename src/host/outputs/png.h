@@ -2,6 +2,7 @@
 // screenshot` and the terminal's kitty graphics all send these bytes.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,5 +29,20 @@ std::string monitor_verdict(const emu::Frame& frame);
 /// pHYs whose x:y pixels-per-unit ratio is frame.pixel_aspect. Empty when
 /// the frame holds no picture or the encoder fails.
 std::string encode_png(const emu::Frame& frame);
+
+/// encode_png with its buffers kept from one picture to the next, made
+/// with the first (one thread at a time).
+class PngEncoder {
+ public:
+  PngEncoder();
+  ~PngEncoder();
+  PngEncoder(const PngEncoder&) = delete;
+  PngEncoder& operator=(const PngEncoder&) = delete;
+  std::string encode(const emu::Frame& frame);
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+};
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <sysexits.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,15 +73,18 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 
 }  // namespace
 
-std::string ReportPicture::text(std::string_view key) const {
+const std::string& ReportPicture::text(std::string_view key) const {
+  static const std::string none;
   for (const auto& [k, v] : texts)
     if (k == key) return v;
-  return {};
+  return none;
 }
+
+std::string monitor_type_name(int type) { return type >= 0 && type <= 7 ? kTypeNames[type] : "not defined"; }
 
 std::string monitor_type_words(uint8_t gc12) {
   const int type = gc12 >> 4;
-  return std::to_string(type) + " " + (type <= 7 ? kTypeNames[type] : "not defined");
+  return std::to_string(type) + " " + monitor_type_name(type);
 }
 
 std::string refresh_words(uint8_t gc13) {
@@ -95,14 +99,25 @@ std::string refresh_words(uint8_t gc13) {
   return out;
 }
 
+std::string programmed_refresh(uint8_t gc13, std::string_view resolution) {
+  for (const RefreshChoice& c : kRefreshChoices) {
+    if (resolution != c.resolution) continue;
+    const int v = (gc13 >> c.shift) & 3;
+    return v < 3 && c.values[v] ? c.values[v] : "not defined (" + std::to_string(v) + ")";
+  }
+  return {};
+}
+
 std::string hold_text(bool key, int seconds) { return key ? "key" : std::to_string(seconds) + " s"; }
 
 TextChunks run_chunks(const RunFacts& f) {
-  return {{"Controller", "id " + base::hex(f.id & 0xFF, 2) + "h, " + std::to_string(f.memory_kb) + " KB"},
-          {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + base::hex(f.gc12 & 0xFF, 2) + "h)"},
-          {"Refresh", "GC 13h = " + base::hex(f.gc13 & 0xFF, 2) + "h: " + refresh_words(f.gc13)},
-          {"Command line", f.command_line},
-          {"Date", f.date}};
+  TextChunks chunks{{"Controller", "id " + base::hex(f.id & 0xFF, 2) + "h, " + std::to_string(f.memory_kb) + " KB"},
+                    {"Monitor Type", monitor_type_words(f.gc12) + " (GC 12h = " + base::hex(f.gc12 & 0xFF, 2) + "h)"},
+                    {"Refresh", "GC 13h = " + base::hex(f.gc13 & 0xFF, 2) + "h: " + refresh_words(f.gc13)}};
+  if (!f.monitor_ranges.empty()) chunks.emplace_back("Monitor ranges", f.monitor_ranges);
+  chunks.emplace_back("Command line", f.command_line);
+  chunks.emplace_back("Date", f.date);
+  return chunks;
 }
 
 TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const std::string& command_line,
@@ -113,6 +128,7 @@ TextChunks picture_chunks(emu::Machine& m, emu::WaitKind kind, int delay, const 
   f.memory_kb = installed_vram(m.straps().memory) / 1024;
   f.gc12 = m.vga().reg(B::kGc, emu::gc::kConfig);
   f.gc13 = m.vga().reg(B::kGc, emu::gc::kRefresh);
+  f.monitor_ranges = m.straps().monitor_on_cable().describe_ranges();
   f.command_line = command_line;
   f.date = date;
   // The program's only clock wait is the hold of a test screen, for its delay.
@@ -169,34 +185,74 @@ bool add_png_texts(std::string* png, const TextChunks& texts) {
   return true;
 }
 
+namespace {
+
+// Reads `size` bytes at `at`; false when the file holds fewer.
+bool read_at(int fd, uint64_t at, size_t size, std::string* out) {
+  out->resize(size);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out->data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes all of `bytes` at `at`; false with *why (an errno) when not all went.
+bool write_at(int fd, uint64_t at, std::string_view bytes, int* why) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *why = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* error) {
-  std::string bytes;
-  const bool opened = base::read_file(file, &bytes);
   ReportPicture p;
   p.file = file.filename().string();
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!opened || bytes.size() < 8 || std::memcmp(b, kPngSignature, 8) != 0) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st{};
+  std::string head;
+  const bool opened = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!opened || !read_at(fd, 0, 8, &head) || std::memcmp(head.data(), kPngSignature, 8) != 0) {
+    if (fd >= 0) ::close(fd);
     *error = shown_text(file.string()) + ": not a PNG picture";
     return false;
   }
-  size_t at = 8;
-  while (at + 12 <= bytes.size()) {
-    const uint32_t length = be32(b + at);
-    if (length > bytes.size() - at - 12) break;  // cut short
-    const std::string type = bytes.substr(at + 4, 4);
-    const std::string_view data(bytes.data() + at + 8, length);
-    if (type == "IHDR" && length >= 8) {
-      p.width = static_cast<int>(be32(b + at + 8));
-      p.height = static_cast<int>(be32(b + at + 12));
-    } else if (type == "tEXt") {
-      const size_t nul = data.find('\0');
-      if (nul != std::string_view::npos)
-        p.texts.emplace_back(latin1_to_utf8(data.substr(0, nul)), latin1_to_utf8(data.substr(nul + 1)));
-    } else if (type == "IEND") {
-      break;
+  // Chunk by chunk, reading only the lengths and types, and the data of the
+  // size and the texts: the picture data is stepped over.
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t at = 8;
+  std::string header, data;
+  while (at + 12 <= size && read_at(fd, at, 8, &header)) {
+    const uint32_t length = be32(reinterpret_cast<const unsigned char*>(header.data()));
+    if (length > size - at - 12) break;  // cut short
+    const std::string_view type(header.data() + 4, 4);
+    if (type == "IEND") break;
+    if ((type == "IHDR" && length >= 8) || type == "tEXt") {
+      if (!read_at(fd, at + 8, length, &data)) break;
+      if (type == "IHDR") {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.data());
+        p.width = static_cast<int>(be32(b));
+        p.height = static_cast<int>(be32(b + 4));
+      } else if (const size_t nul = data.find('\0'); nul != std::string::npos) {
+        const std::string_view text(data);
+        p.texts.emplace_back(latin1_to_utf8(text.substr(0, nul)), latin1_to_utf8(text.substr(nul + 1)));
+      }
     }
-    at += 12 + length;
+    at += 12 + uint64_t{length};
   }
+  ::close(fd);
   *out = std::move(p);
   return true;
 }
@@ -241,34 +297,50 @@ bool write_report_file(const fs::path& path, const std::string& bytes, int* stat
 }
 
 std::vector<fs::path> numbered_pictures(const fs::path& dir) {
-  std::vector<std::pair<long, fs::path>> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  // readdir itself: a folder of thousands of pictures is listed at every run.
+  std::vector<std::pair<long, std::string>> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
     size_t digits = 0;
     while (digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9') ++digits;
     if (digits == 0 || digits >= name.size() || name[digits] != '-' || !name.ends_with(".png")) continue;
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;
-    found.emplace_back(std::stol(name.substr(0, digits)), it->path());
+    // A regular file, or a link to one.
+    struct stat st{};
+    if (e->d_type != DT_REG && (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
+    found.emplace_back(std::stol(std::string(name.substr(0, digits))), std::string(name));
   }
+  ::closedir(d);
   std::sort(found.begin(), found.end());
   std::vector<fs::path> out;
-  for (auto& f : found) out.push_back(std::move(f.second));
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(dir / f.second);
   return out;
 }
 
 namespace {
+
+// The text dump beside a picture: the same name with ".txt".
+std::string text_dump_of(const fs::path& png) {
+  fs::path text = png;
+  text.replace_extension(".txt");
+  std::error_code ec;
+  return fs::is_regular_file(text, ec) ? text.filename().string() : std::string();
+}
+
 std::vector<ReportPicture> read_folder(const fs::path& dir) {
   std::vector<ReportPicture> pictures;
   for (const fs::path& file : numbered_pictures(dir)) {
     ReportPicture p;
     std::string why;
     if (!read_report_picture(file, &p, &why)) p.file = file.filename().string();  // a card all the same
+    p.text_file = text_dump_of(file);
     pictures.push_back(std::move(p));
   }
   return pictures;
 }
+
 }  // namespace
 
 int rebuild_report(const fs::path& dir, std::string* error) {
@@ -283,21 +355,125 @@ int rebuild_report(const fs::path& dir, std::string* error) {
   return 0;
 }
 
+ReportWriter::~ReportWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// The beginning of the page (`start` bytes) and its last part, from where
+// its cards end, as one text as if the cards between were not there: that
+// is all a run needs of a page it goes on with. `offset` is how many bytes
+// were left out, `size` the page's length.
+bool read_page_ends(const fs::path& page, size_t start, std::string* ends, size_t* offset, size_t* size) {
+  const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  *size = static_cast<size_t>(st.st_size);
+  // The header is short; a longer one is read from the page's start.
+  for (size_t tail = 64 * 1024;; tail *= 4) {
+    const bool whole = start + tail >= *size;
+    std::string head, last;
+    if (!read_at(fd, 0, whole ? *size : start, &head) || (!whole && !read_at(fd, *size - tail, tail, &last))) break;
+    const size_t at = last.find(kEndOfCards);
+    if (whole || at != std::string::npos) {
+      ::close(fd);
+      *offset = whole ? 0 : *size - tail + at - start;
+      *ends = whole ? std::move(head) : head + last.substr(at);
+      return true;
+    }
+  }
+  ::close(fd);
+  return false;
+}
+
+}  // namespace
+
+// The page written whole, in one step, and opened for the cards to come.
+bool ReportWriter::write_whole(const std::vector<ReportPicture>& pictures, int* status, std::string* error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  const fs::path page = dir_ / "index.html";
+  summary_ = ReportSummary{};
+  for (const ReportPicture& p : pictures) summary_.add(p);
+  const std::string end = report_page_end(summary_);
+  std::string html = report_page_start(dir_);
+  for (size_t i = 0; i < pictures.size(); ++i) html += report_card(pictures[i], i);
+  cards_end_ = html.size();
+  html += end;
+  size_ = html.size();
+  end_ = end;
+  if (!write_report_file(page, html, status, error)) return false;
+  fd_ = ::open(page.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    *error = shown_text(page.string()) + ": cannot open the report page (" + std::strerror(errno) + ")";
+    *status = EX_CANTCREAT;
+    return false;
+  }
+  return true;
+}
+
 bool ReportWriter::open(const fs::path& dir, int* status, std::string* error) {
   dir_ = dir;
-  pictures_ = read_folder(dir);
-  return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);
+  // The page a run left takes the place of reading every picture again,
+  // when it is whole and has a card for each picture there.
+  const fs::path page = dir / "index.html";
+  const std::vector<fs::path> there = numbered_pictures(dir);
+  ReportSummary summary;
+  std::string html;
+  size_t size = 0, offset = 0;
+  if (read_page_ends(page, report_page_start(dir).size(), &html, &offset, &size) &&
+      read_report_end(html, dir, &summary, &cards_end_) && summary.pictures == there.size() &&
+      (there.empty() || there.back().filename() == summary.last_file)) {
+    fd_ = ::open(page.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ >= 0) {
+      summary_ = std::move(summary);
+      end_ = html.substr(cards_end_);
+      cards_end_ += offset;
+      size_ = size;
+      return true;
+    }
+  }
+  return write_whole(read_folder(dir), status, error);
 }
 
 bool ReportWriter::add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
-                       std::string* error) {
+                       std::string* error, const std::string& text_file) {
   ReportPicture p;
   p.file = file;
+  p.text_file = text_file;
   p.width = width;
   p.height = height;
   p.texts = texts;
-  pictures_.push_back(std::move(p));
-  return write_report_file(dir_ / "index.html", report_html(dir_, pictures_), status, error);
+  const ReportSummary before = summary_;
+  const size_t index = summary_.pictures;
+  summary_.add(p);
+  const std::string card = report_card(p, index);
+  const std::string end = report_page_end(summary_);
+  // The card and the new header over the old header: a page that only
+  // grows, so nothing of the old one is left behind it. (One that would
+  // shrink is written whole, from the pictures' files.)
+  if (fd_ < 0 || cards_end_ + card.size() + end.size() < size_) return write_whole(read_folder(dir_), status, error);
+  int why = 0;
+  if (!write_at(fd_, cards_end_, card + end, &why)) {
+    // The old header goes back where it was (its room is the file's
+    // already), so the page stays the one of the pictures before.
+    write_at(fd_, cards_end_, end_, &why);
+    if (::ftruncate(fd_, static_cast<off_t>(cards_end_ + end_.size())) != 0) {
+      // the page keeps what the failed write left
+    }
+    *error = shown_text((dir_ / "index.html").string()) + ": cannot write the report page (" + std::strerror(why) + ")";
+    *status = EX_IOERR;
+    summary_ = before;
+    return false;
+  }
+  cards_end_ += card.size();
+  size_ = cards_end_ + end.size();
+  end_ = end;
+  return true;
 }
 
 }  // namespace host

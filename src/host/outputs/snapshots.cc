@@ -184,7 +184,7 @@ void SnapshotWriter::write_one(const Job& job) {
   picture.png = dir_ / (std::string(stem) + ".png");
   std::string error;
   int status = 0;
-  std::string png = encode_png(frame);
+  std::string png = encoder_.encode(frame);
   if (png.empty() || !add_png_texts(&png, job.extra)) {
     error = shown_text(picture.png.string()) + ": the screen holds no picture to save";
     status = EX_SOFTWARE;

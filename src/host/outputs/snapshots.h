@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/frame.h"
+#include "host/outputs/png.h"
 
 namespace host {
 
@@ -89,6 +90,7 @@ class SnapshotWriter {
   bool busy_ = false;  // the worker holds a frame taken from the queue
   bool stopping_ = false;
   std::thread worker_;
+  PngEncoder encoder_;  // the worker's
   Outcome outcome_;
 };
 

@@ -145,6 +145,82 @@ TEST(Png, IndicesPastTheHardwarePaletteShowBlack) {
   EXPECT_EQ(d.pixels, colours_of(f));
 }
 
+// A frame whose pixels `colour(x, y)` gives: indexed through a palette of
+// the colours in the order they come, or direct colour.
+template <typename F>
+emu::Frame frame_of(int width, int height, bool indexed, F colour) {
+  emu::Frame f;
+  f.mode = indexed ? 0x105 : 0x117;
+  f.text = false;
+  f.width = width;
+  f.height = height;
+  f.indexed = indexed;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const emu::Rgb c = colour(x, y);
+      f.rgb.insert(f.rgb.end(), {c.r, c.g, c.b});
+      if (!indexed) continue;
+      size_t i = 0;
+      while (i < f.palette.size() && !(f.palette[i] == c)) ++i;
+      if (i == f.palette.size()) f.palette.push_back(c);
+      f.index.push_back(static_cast<uint8_t>(i));
+    }
+  return f;
+}
+
+// The screens' kinds of rows: repeats, long runs, rows moved a pixel, a
+// colour past the 256th only on the last row, one colour alone. Each
+// comes back pixel for pixel, and one encoder kept for them all (its
+// buffers big from one frame, small for the next) gives the bytes a fresh
+// one gives.
+TEST(Png, RepeatsRunsAndMovedRowsComeBackPixelForPixel) {
+  struct Case {
+    const char* name;
+    emu::Frame frame;
+    int color_type;
+  };
+  auto hue = [](int v) {
+    v = ((v % 250) + 250) % 250;
+    return emu::Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v * 7)};
+  };
+  const Case cases[] = {
+      {"bars in repeated rows", frame_of(700, 60, true, [](int x, int y) {
+         return y < 50 ? emu::Rgb{static_cast<uint8_t>(x / 100 * 30), 0, 9} : emu::Rgb{1, 2, 3};
+       }), PNG_COLOR_TYPE_PALETTE},
+      {"a diagonal of 250 colours", frame_of(300, 90, false, [&](int x, int y) {
+         return x == y ? emu::Rgb{} : hue(x - y);
+       }), PNG_COLOR_TYPE_PALETTE},
+      {"the same, indexed", frame_of(300, 90, true, [&](int x, int y) {
+         return x == y ? emu::Rgb{} : hue(x - y);
+       }), PNG_COLOR_TYPE_PALETTE},
+      {"rows moved either way", frame_of(120, 40, false, [&](int x, int y) {
+         return hue(y < 20 ? x + y : x - y);
+       }), PNG_COLOR_TYPE_PALETTE},
+      {"a 257th colour in the last row", frame_of(256, 4, false, [](int x, int y) {
+         return y == 3 && x == 255 ? emu::Rgb{1, 1, 1} : emu::Rgb{static_cast<uint8_t>(x), 9, 9};
+       }), PNG_COLOR_TYPE_RGB},
+      {"one colour", frame_of(1000, 300, false, [](int, int) { return emu::Rgb{5, 6, 7}; }),
+       PNG_COLOR_TYPE_PALETTE},
+      {"ramps of more than 256 colours in repeated rows", frame_of(600, 50, false, [](int x, int y) {
+         return emu::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(y / 10)};
+       }), PNG_COLOR_TYPE_RGB},
+      {"a small one after the big ones", frame_of(3, 2, true, [](int x, int y) {
+         return emu::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
+       }), PNG_COLOR_TYPE_PALETTE},
+  };
+  PngEncoder kept;
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string png = kept.encode(c.frame);
+      EXPECT_EQ(png, encode_png(c.frame));
+      Decoded d = decode(png);
+      ASSERT_TRUE(d.ok);
+      EXPECT_EQ(d.color_type, c.color_type);
+      EXPECT_EQ(d.pixels, colours_of(c.frame));
+    }
+}
+
 TEST(Png, AFrameWithoutAPictureGivesNoBytes) {
   emu::Frame f = rgb_frame();
   f.rgb.resize(10);

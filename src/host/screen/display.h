@@ -30,6 +30,9 @@ class Display {
   /// True once no key will ever come, also for a read that does not wait
   /// (the window is closed).
   virtual bool input_ended() const { return false; }
+  /// True once the input ended because the user closed the display's
+  /// window (not for a desktop without a keyboard).
+  virtual bool closed_by_user() const { return false; }
   /// The bell (teletype 07h).
   virtual void bell() = 0;
   /// Leaves full-screen use: the terminal as it was before.

@@ -36,33 +36,29 @@ int hold_seconds_left(const StatusInfo& info, StatusInfo::Clock::time_point now)
 
 std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point now) {
   const int left = hold_seconds_left(info, now);
+  const bool autotest = info.autotest_count > 0 && info.autotest_index > 0;
   const std::string verdict = info.monitor + " monitor" +
                               (info.monitor_ranges.empty() ? "" : " (" + info.monitor_ranges + ")") + ": " +
                               (info.in_range ? "in range" : "out of range") +
                               (info.in_range || info.refusal.empty() ? "" : " (" + info.refusal + ")");
-  if (info.autotest_count > 0 && info.autotest_index > 0) {
-    std::string s = "autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count) +
-                    kDash + mode_name(info.mode);
-    if (info.awaiting == Awaiting::kKey)
-      s += std::string(kDash) + "waiting for a key";
-    else if (left > 0)
-      s += std::string(kDash) + "next in " + seconds_text(left);
-    // What a run through many modes must not hide: a mode the monitor refused.
-    if (!info.in_range) s += kDash + verdict;
-    return s;
-  }
   std::string s = "vtu";
+  if (autotest) s += kDash + ("autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count));
   if (info.have_signal) {
-    s += kDash + ("mode " + mode_name(info.mode)) + " " + std::to_string(info.width) + "x" +
+    s += std::string(kDash) + (autotest ? "" : "mode ") + mode_name(info.mode) + " " + std::to_string(info.width) + "x" +
          std::to_string(info.height);
     s += kDash + base::formatted("%.1f kHz / %.0f Hz", info.timing.horizontal_khz, info.timing.vertical_hz);
     if (info.timing.interlaced) s += " interlaced";
-    s += kDash + verdict;
+    // A run through many modes says in range plainly; which monitor refused
+    // a mode it must not hide.
+    if (autotest && info.in_range)
+      s += std::string(kDash) + "in range";
+    else
+      s += kDash + verdict;
   }
   if (info.awaiting == Awaiting::kKey)
     s += std::string(kDash) + "waiting for a key";
   else if (left > 0)
-    s += std::string(kDash) + "next screen in " + seconds_text(left);
+    s += std::string(kDash) + (autotest ? "next in " : "next screen in ") + seconds_text(left);
   return s;
 }
 
@@ -97,6 +93,14 @@ std::string fit_status(const std::string& text, int width) {
       if (size_t end = s.find("): ", at); end != std::string::npos) s.erase(at + 8, end + 1 - (at + 8));
   if (characters(s) > w)
     if (size_t at = s.find(" monitor: "); at != std::string::npos) s.erase(at, 8);
+  if (characters(s) > w) {
+    // The scan rates: from the dash before them to the next one.
+    const std::string dash = kDash;
+    if (size_t khz = s.find(" kHz / "); khz != std::string::npos) {
+      const size_t from = s.rfind(dash, khz), to = s.find(dash, khz);
+      if (from != std::string::npos) s.erase(from, (to == std::string::npos ? s.size() : to) - from);
+    }
+  }
   if (characters(s) <= w) return s;
   // Cut at a character's start, and mark the cut.
   std::string out;

@@ -3,7 +3,7 @@
 // title all show it.
 //
 //   vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key
-//   autotest 7/33 — 104h — next in 3 s
+//   vtu — autotest 7/33 — 104h 1024x768 — 48.4 kHz / 60 Hz — in range — next in 3 s
 //   vtu — mode 105h 1024x768 — 57.9 kHz / 72 Hz — DELL P992 monitor (H 30-54 kHz,
 //       V 50-120 Hz): out of range (H 57.9 kHz above 54 kHz)
 // A real monitor known by its EDID is shown with its ranges, and why it
@@ -63,7 +63,7 @@ namespace host {
 
 /// The line in at most `width` characters: without its leading "vtu — ",
 /// then without the monitor's ranges, then without the word "monitor",
-/// then cut with "…".
+/// then without the scan rates, then cut with "…".
 std::string fit_status(const std::string& text, int width);
 
 }  // namespace host

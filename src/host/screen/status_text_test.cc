@@ -69,14 +69,15 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
     s.hold_until = now + milliseconds(3000);
     s.autotest_index = 7;
     s.autotest_count = 33;
-    cases.push_back({"autotest", s, "autotest 7/33 — 104h — next in 3 s"});
+    cases.push_back({"autotest", s, "vtu — autotest 7/33 — 104h 1024x768 — 48.4 kHz / 60 Hz — in range — next in 3 s"});
   }
   {
     StatusInfo s = signal(0x104, 1024, 768, 48.4, 60, "VGA", false);
     s.awaiting = Awaiting::kKey;
     s.autotest_index = 7;
     s.autotest_count = 20;
-    cases.push_back({"autotest, paused, refused", s, "autotest 7/20 — 104h — waiting for a key — VGA monitor: out of range"});
+    cases.push_back({"autotest, paused, refused", s,
+                     "vtu — autotest 7/20 — 104h 1024x768 — 48.4 kHz / 60 Hz — VGA monitor: out of range — waiting for a key"});
   }
   {
     StatusInfo s = signal(0x13, 320, 200, 31.5, 70, "VGA", true);
@@ -84,7 +85,7 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
     s.hold_until = now;  // the hold is over
     s.autotest_index = 15;
     s.autotest_count = 18;
-    cases.push_back({"autotest, hold over", s, "autotest 15/18 — 13h"});
+    cases.push_back({"autotest, hold over", s, "vtu — autotest 15/18 — 13h 320x200 — 31.5 kHz / 70 Hz — in range"});
   }
   {
     // A real monitor known by its EDID: its ranges, and the limit missed.
@@ -159,19 +160,19 @@ TEST(RunStatus, AnAutotestCountsItsScreensInOrder) {
   ASSERT_GE(lines.size(), 18u);
   const int count = static_cast<int>(lines.size());
   for (int i = 0; i < count; ++i) {
-    const std::string head = "autotest " + std::to_string(i + 1) + "/" + std::to_string(count) + " — ";
+    const std::string head = "vtu — autotest " + std::to_string(i + 1) + "/" + std::to_string(count) + " — ";
     EXPECT_EQ(lines[i].substr(0, head.size()), head) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(" — next in 3 s")) << lines[i];
   }
-  EXPECT_EQ(lines.front(), "autotest 1/" + std::to_string(count) + " — 00h — next in 3 s");
-  EXPECT_EQ(lines[18], "autotest 19/" + std::to_string(count) + " — 101h — next in 3 s");
+  EXPECT_EQ(lines.front(), "vtu — autotest 1/" + std::to_string(count) + " — 00h 360x400 — 31.5 kHz / 70 Hz — in range — next in 3 s");
+  EXPECT_EQ(lines[18], "vtu — autotest 19/" + std::to_string(count) + " — 101h 640x480 — 31.5 kHz / 60 Hz — in range — next in 3 s");
 }
 
 TEST(RunStatus, APausedAutotestWaitsForAKeyAndTheMenuIsNoAutotest) {
   std::vector<std::string> paused = status_lines_of_run({"M3", "autotest", "pause"}, "Enter Enter");
   ASSERT_FALSE(paused.empty());
-  EXPECT_EQ(paused.front().substr(0, 11), "autotest 1/");
-  EXPECT_TRUE(paused.front().ends_with(" — 00h — waiting for a key")) << paused.front();
+  EXPECT_TRUE(paused.front().starts_with("vtu — autotest 1/")) << paused.front();
+  EXPECT_TRUE(paused.front().ends_with(" — 00h 360x400 — 31.5 kHz / 70 Hz — in range — waiting for a key")) << paused.front();
 
   std::vector<std::string> menu = status_lines_of_run({}, "Esc");
   ASSERT_FALSE(menu.empty());
@@ -194,10 +195,17 @@ TEST(StatusText, FitsANarrowLineByDroppingWhatMattersLeast) {
       {100, "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
       {85, "mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
       {79, "mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync: in range — waiting for a key"},
+      {76, "mode 04h 320x200 — multisync: in range — waiting for a key"},
       {20, "mode 04h 320x200 — …"},
       {0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(fit_status(full, c.width), c.want) << c.width;
+  // An automatic run's line on an 80-column terminal keeps its progress,
+  // the verdict and what is awaited.
+  EXPECT_EQ(fit_status("vtu — autotest 19/33 — 101h 640x480 — 37.9 kHz / 71 Hz — VGA monitor: out of range — waiting for a key", 79),
+            "autotest 19/33 — 101h 640x480 — VGA: out of range — waiting for a key");
+  EXPECT_EQ(fit_status("vtu — autotest 26/33 — 110h 640x480 — 31.5 kHz / 60 Hz interlaced — in range — next in 3 s", 60),
+            "autotest 26/33 — 110h 640x480 — in range — next in 3 s");
 }
 
 }  // namespace

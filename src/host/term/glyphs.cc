@@ -6,7 +6,9 @@ namespace host::term {
 
 TextGrid text_grid(const emu::Frame& f) {
   const int h = f.font.valid() ? f.font.height : 0;
-  if (f.text || h <= 0 || f.width <= 0 || f.height <= 0 || f.width % 8 != 0 || f.height % h != 0) return TextGrid{};
+  // The BIOS writes whole rows from the top; what is left below them (600
+  // lines in rows of 16) holds no text.
+  if (f.text || h <= 0 || f.width <= 0 || f.height < h || f.width % 8 != 0) return TextGrid{};
   return TextGrid{f.width / 8, f.height / h, h};
 }
 

@@ -12,8 +12,9 @@
 
 namespace host::term {
 
-/// The BIOS's character grid over a graphics picture; cols 0 when the
-/// picture does not divide into whole cells or the frame has no font.
+/// The BIOS's character grid over a graphics picture: the whole rows from
+/// the top; cols 0 when the picture's width does not divide into cells or
+/// the frame has no font.
 struct TextGrid {
   int cols = 0, rows = 0, char_height = 16;
 };

@@ -42,7 +42,7 @@ TEST(Glyphs, TheGridIsTheCellsOfTheFramesFont) {
     TextGrid want;
   };
   const Case cases[] = {{320, 200, 8, {40, 25, 8}},     {640, 200, 8, {80, 25, 8}},   {640, 350, 14, {80, 25, 14}},
-                        {640, 480, 16, {80, 30, 16}},   {1024, 768, 16, {128, 48, 16}}, {800, 600, 16, {0, 0, 16}},
+                        {640, 480, 16, {80, 30, 16}},   {1024, 768, 16, {128, 48, 16}}, {800, 600, 16, {100, 37, 16}},
                         {640, 480, 8, {80, 60, 8}},     {640, 480, 0, {0, 0, 16}}};
   for (const Case& c : cases) {
     emu::Frame f = plain(0x12, c.w, c.h, kBlue);
@@ -87,38 +87,88 @@ TEST(Glyphs, ACellOfExactlyAGlyphInTwoColoursIsThatCharacter) {
   }
 }
 
+// A row of the terminal as text: full-width forms as the characters they
+// stand for, every run of blanks as one.
+std::string words_of(const FakeTerminal& term, int row, int cols) {
+  std::string out;
+  for (int c = 0; c < cols; ++c) {
+    if (term.right_half(c, row)) continue;
+    char32_t ch = term.at(c, row).ch;
+    if (ch >= 0xFF01 && ch <= 0xFF5E) ch -= 0xFEE0;
+    if (ch == U' ' && (out.empty() || out.back() == ' ')) continue;
+    append_utf8(out, ch);
+  }
+  return out;
+}
+
+// The title the BIOS drew on a graphics screen reads as text in a terminal
+// of any size: on the BIOS's grid where the terminal holds it (the status
+// line in the title when the grid needs every row), else its words laid
+// whole over the smaller picture.
 TEST(Glyphs, GraphicsScreensReadAsTextInTheSymbolsDisplay) {
   struct Case {
     const char* name;
     uint16_t mode;
     int w, h, font, term_cols, term_rows;
-    int wide;  // terminal columns a character
+    bool on_grid;    // the picture lies on the BIOS's grid
+    bool status_row; // the status line has the last row
   };
   const Case cases[] = {
-      {"13h, 40 columns", 0x13, 320, 200, 8, 80, 26, 2},
-      {"12h", 0x12, 640, 480, 16, 80, 31, 1},
-      {"10h", 0x10, 640, 350, 14, 100, 30, 1},
+      {"13h at 80x26", 0x13, 320, 200, 8, 80, 26, true, true},
+      {"13h at 80x25", 0x13, 320, 200, 8, 80, 25, true, false},
+      {"13h at 80x24", 0x13, 320, 200, 8, 80, 24, false, true},
+      {"12h at 80x31", 0x12, 640, 480, 16, 80, 31, true, true},
+      {"12h at 80x25", 0x12, 640, 480, 16, 80, 25, false, true},
+      {"10h at 100x30", 0x10, 640, 350, 14, 100, 30, true, true},
+      {"10h at 80x25", 0x10, 640, 350, 14, 80, 25, true, false},
+      {"102h at 80x25", 0x102, 800, 600, 16, 80, 25, false, true},
+      {"106h at 80x24", 0x106, 1280, 1024, 16, 80, 24, false, true},
+      {"106h at 160x65", 0x106, 1280, 1024, 16, 160, 65, true, true},
   };
+  const std::string status = "autotest 3/33 — 13h — waiting for a key";
   for (const Case& c : cases) {
     emu::Frame f = plain(c.mode, c.w, c.h, kBlue);
+    f.font = emu::rom_font(c.font);
     draw(f, 1, 0, "Mode test. Press any key", c.font, kYellow, kBlue);
+    // Bars below: their edges are no words.
+    for (int y = c.h / 2; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        uint8_t* p = &f.rgb[(static_cast<size_t>(y) * c.w + x) * 3];
+        p[0] = (x / 36) % 2 ? 0xFF : 0;
+      }
     Caps caps;
     caps.truecolour = true;
     caps.graphics_known = true;
     Renderer r(caps, nullptr);
+    r.set_notice_time({});
     r.resize(c.term_cols, c.term_rows);
+    r.set_status(status);
     r.show(f, {});
     std::string bytes;
     r.flush(bytes);
     FakeTerminal term(c.term_cols, c.term_rows);
     term.feed(bytes);
-    const int left = (c.term_cols - c.w / 8 * c.wide) / 2;
-    const int top = (c.term_rows - c.h / c.font) / 2;
-    std::string row = term.row_text(top), text;
-    for (size_t k = left + c.wide; k < row.size(); k += c.wide) text += row[k];
-    EXPECT_EQ(text.substr(0, 24), "Mode test. Press any key") << c.name << "\n" << row;
-    EXPECT_EQ(term.at(left + c.wide, top).fg, kYellow) << c.name;
-    EXPECT_EQ(term.at(left + c.wide, top).bg, kBlue) << c.name;
+    int row = -1;
+    for (int k = 0; k < c.term_rows && row < 0; ++k)
+      if (words_of(term, k, c.term_cols).find("Mode test. Press any key") != std::string::npos) row = k;
+    ASSERT_GE(row, 0) << c.name << "\n" << term.screen_text();
+    EXPECT_LE(row, 2) << c.name;  // the picture's top row, centred in what is spare
+    const std::string line = term.row_text(row);
+    // The picture's own cells below the words hold no text.
+    for (int k = row + 1; k < c.term_rows - 1; ++k)
+      EXPECT_EQ(words_of(term, k, c.term_cols).find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+          << c.name << " row " << k << ": " << term.row_text(k);
+    int m = 0;
+    while (m < c.term_cols && !(term.at(m, row).ch == U'M' || term.at(m, row).ch == U'Ｍ')) ++m;
+    ASSERT_LT(m, c.term_cols) << c.name;
+    EXPECT_EQ(term.at(m, row).fg, kYellow) << c.name;
+    EXPECT_EQ(term.at(m, row).bg, kBlue) << c.name;
+    // 40 columns on the grid: two terminal columns a character, in the
+    // full-width forms.
+    EXPECT_EQ(term.right_half(m + 1, row), c.on_grid && c.w == 320) << c.name << "\n" << line;
+    const bool row_has_status = term.row_text(c.term_rows - 1).find(status) != std::string::npos;
+    EXPECT_EQ(row_has_status, c.status_row) << c.name;
+    EXPECT_EQ(!term.osc.empty() && term.osc.back() == "2;" + status, !c.status_row) << c.name;
   }
 }
 

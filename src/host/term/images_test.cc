@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 
 #include "host/outputs/png.h"
 #include "host/term/testing/test_frames.h"
@@ -186,6 +188,42 @@ TEST(SixelImage, DecodesBackToEveryPixelOfTheFrame) {
       EXPECT_LE(std::abs(want.g - c.g), 3) << "colour " << got;
       EXPECT_LE(std::abs(want.b - c.b), 3) << "colour " << got;
     }
+}
+
+// Direct-colour pictures of 1, 2, 256 and 257 colours, in long runs and
+// single pixels, over a last band of fewer than six rows: up to 256 every
+// pixel decodes to its own colour; past that to one close to it.
+TEST(SixelImage, PalettesOfOneTwo256And257ColoursDecodeBack) {
+  struct Case {
+    int colours;
+    int run;  // pixels of a colour in a row
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 1}, Case{2, 70}, Case{256, 1}, Case{256, 5}, Case{257, 1}, Case{257, 9}}) {
+    SCOPED_TRACE(std::to_string(c.colours) + " colours in runs of " + std::to_string(c.run));
+    auto colour_of = [&](int i) {
+      i %= c.colours;
+      // 256 shades of red, then one more colour beside the last.
+      return i < 256 ? emu::Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i / 2), 40} : emu::Rgb{255, 120, 44};
+    };
+    const int width = 140, height = 13;
+    emu::Frame f = picture_frame(0x117, width, height, [&](int x, int y) { return colour_of((x + y * width) / c.run); });
+    const IndexedImage img = resample(f, width, height);
+    ASSERT_LE(img.palette.size(), 256u);
+    const DecodedSixel d = decode_sixel(sixel_image(img));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.width, width);
+    ASSERT_EQ(d.height, height);
+    for (int i = 0; i < width * height; ++i) {
+      const int index = d.index[static_cast<size_t>(i)];
+      ASSERT_EQ(index, img.index[static_cast<size_t>(i)]) << "pixel " << i;
+      const emu::Rgb want{f.rgb[i * 3], f.rgb[i * 3 + 1], f.rgb[i * 3 + 2]}, got = img.palette[index];
+      if (c.colours <= 256) {
+        ASSERT_EQ(got, want) << "pixel " << i;
+      } else {
+        ASSERT_LE(std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b), 12) << "pixel " << i;
+      }
+    }
+  }
 }
 
 TEST(SixelImage, ResamplingDoublesPixelsAndReducesDirectColour) {

@@ -64,6 +64,8 @@ std::optional<uint16_t> unicode_key(int code) {
 
 std::optional<uint16_t> csi_key(const EscapeSequence& seq) {
   if (seq.prefix || seq.intermediate) return std::nullopt;  // replies and private forms
+  // rxvt's Shift and an arrow.
+  if (seq.param_count == 0 && seq.final >= 'a' && seq.final <= 'd') return cursor_key(static_cast<char>(seq.final - 0x20));
   if (seq.final == '~') return seq.param_count ? tilde_key(seq.params[0]) : std::nullopt;
   if (seq.final == 'u') return seq.param_count ? unicode_key(seq.params[0]) : std::nullopt;
   if (seq.final == 'Z') return kBackTab;
@@ -190,8 +192,25 @@ std::optional<uint16_t> key_of_sequence(const EscapeSequence& seq) {
   return std::nullopt;
 }
 
-std::optional<uint16_t> read_key(ByteSource& src, int timeout_ms, bool* ended) {
+Pan pan_of_sequence(const EscapeSequence& seq) {
+  if (seq.kind != EscapeSequence::kCsi || seq.prefix || seq.intermediate) return Pan::kNone;
+  char final = seq.final;
+  if (seq.param_count == 0 && final >= 'a' && final <= 'd')
+    final = static_cast<char>(final - 0x20);
+  else if (!(seq.param_count == 2 && seq.params[0] == 1 && seq.params[1] == 2))
+    return Pan::kNone;  // the modifier 2 is Shift alone
+  switch (final) {
+    case 'A': return Pan::kUp;
+    case 'B': return Pan::kDown;
+    case 'C': return Pan::kRight;
+    case 'D': return Pan::kLeft;
+    default: return Pan::kNone;
+  }
+}
+
+std::optional<uint16_t> read_key(ByteSource& src, int timeout_ms, bool* ended, Pan* pan) {
   if (ended) *ended = false;
+  if (pan) *pan = Pan::kNone;
   for (;;) {
     int b = src.get(timeout_ms);
     if (b == ByteSource::kEnd) {
@@ -205,7 +224,10 @@ std::optional<uint16_t> read_key(ByteSource& src, int timeout_ms, bool* ended) {
         case Read::kLoneEscape: return kEsc;
         case Read::kBroken: continue;
         case Read::kSequence:
-          if (auto key = key_of_sequence(seq)) return key;
+          if (auto key = key_of_sequence(seq)) {
+            if (pan) *pan = pan_of_sequence(seq);
+            return key;
+          }
           continue;
       }
     }

@@ -59,10 +59,18 @@ struct EscapeSequence {
 /// How long a lone ESC waits for the rest of a sequence.
 constexpr int kEscapeTimeoutMs = 20;
 
+/// Shift and an arrow key, which the display may keep to pan its view.
+enum class Pan : uint8_t { kNone, kLeft, kRight, kUp, kDown };
+
 /// Reads one key: nullopt when no key came within `timeout_ms` (-1: waits)
 /// or the source ended (`*ended` set). Bytes that make no key (unknown
-/// sequences, mouse reports, UTF-8 text) are read and dropped.
-std::optional<uint16_t> read_key(ByteSource& source, int timeout_ms, bool* ended = nullptr);
+/// sequences, mouse reports, UTF-8 text) are read and dropped. Shift and an
+/// arrow is the arrow's key, with `*pan` set to its direction (else kNone).
+std::optional<uint16_t> read_key(ByteSource& source, int timeout_ms, bool* ended = nullptr, Pan* pan = nullptr);
+
+/// The direction of Shift and an arrow key (xterm's ESC [ 1 ; 2 A-D, rxvt's
+/// ESC [ a-d), else kNone.
+Pan pan_of_sequence(const EscapeSequence& seq);
 
 /// The key word of a sequence, or nullopt when no family knows it.
 std::optional<uint16_t> key_of_sequence(const EscapeSequence& seq);

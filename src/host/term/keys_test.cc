@@ -94,6 +94,31 @@ TEST(KeyParser, BytesAsTerminalsSendThemGiveBiosKeyWords) {
   }
 }
 
+// Shift and an arrow is the arrow for the program, and tells the display
+// which way to pan; with Ctrl or alone it pans nothing.
+TEST(KeyParser, ShiftAndAnArrowTellsThePan) {
+  struct PanCase {
+    const char* terminal;
+    std::string bytes;
+    uint16_t key;
+    Pan pan;
+  };
+  const PanCase cases[] = {
+      {"xterm", "\x1b[1;2D", 0x4B00, Pan::kLeft},  {"xterm", "\x1b[1;2C", 0x4D00, Pan::kRight},
+      {"xterm", "\x1b[1;2A", 0x4800, Pan::kUp},    {"xterm", "\x1b[1;2B", 0x5000, Pan::kDown},
+      {"rxvt", "\x1b[d", 0x4B00, Pan::kLeft},      {"rxvt", "\x1b[a", 0x4800, Pan::kUp},
+      {"xterm", "\x1b[D", 0x4B00, Pan::kNone},     {"xterm", "\x1b[1;5D", 0x4B00, Pan::kNone},
+      {"xterm", "\x1bOD", 0x4B00, Pan::kNone},     {"xterm", "\x1b[1;2H", 0x4700, Pan::kNone},
+  };
+  for (const PanCase& c : cases) {
+    StringSource src(c.bytes);
+    Pan pan = Pan::kDown;
+    auto key = read_key(src, -1, nullptr, &pan);
+    EXPECT_EQ(key, c.key) << c.terminal << ": " << printable(c.bytes);
+    EXPECT_EQ(pan, c.pan) << c.terminal << ": " << printable(c.bytes);
+  }
+}
+
 // A source that answers "nothing yet" at the marked places, noting how long
 // it was asked to wait.
 class GappedSource : public ByteSource {

@@ -16,9 +16,12 @@ void Overlay::paint(OutputLayer& out, const Box& box, const std::string& text) {
   const Box inside = intersect(box, Box{0, 0, out.cols(), out.rows()});
   if (inside.empty()) return;
   box_ = inside;
+  // A column more on either side: a wide character the box cuts in half
+  // goes while it shows, and comes back whole with the rest.
+  saved_ = intersect(Box{inside.col - 1, inside.row, inside.cols + 2, inside.rows}, Box{0, 0, out.cols(), out.rows()});
   under_.clear();
-  for (int r = 0; r < inside.rows; ++r)
-    for (int c = 0; c < inside.cols; ++c) under_.push_back(out.wanted(inside.col + c, inside.row + r));
+  for (int r = 0; r < saved_.rows; ++r)
+    for (int c = 0; c < saved_.cols; ++c) under_.push_back(out.wanted(saved_.col + c, saved_.row + r));
   cursor_ = out.cursor();
   draw_notice(out, box, text);
   CursorState cursor = cursor_;
@@ -32,8 +35,8 @@ void Overlay::paint(OutputLayer& out, const Box& box, const std::string& text) {
 bool Overlay::remove(OutputLayer& out) {
   if (!shown_) return false;
   size_t i = 0;
-  for (int r = 0; r < box_.rows; ++r)
-    for (int c = 0; c < box_.cols; ++c) out.set(box_.col + c, box_.row + r, under_[i++]);
+  for (int r = 0; r < saved_.rows; ++r)
+    for (int c = 0; c < saved_.cols; ++c) out.set(saved_.col + c, saved_.row + r, under_[i++]);
   out.set_cursor(cursor_);
   shown_ = false;
   return true;

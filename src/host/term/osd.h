@@ -32,7 +32,7 @@ class Overlay {
 
  private:
   bool shown_ = false;
-  Box box_;
+  Box box_, saved_;  // the box, and the cells kept of what it covers
   std::vector<Cell> under_;
   CursorState cursor_;
 };

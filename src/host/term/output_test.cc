@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "emu/default_palette.h"
+
 #include "host/core/cp437.h"
 #include "host/term/testing/fake_terminal.h"
 
@@ -108,6 +114,65 @@ TEST(OutputLayer, The256ColourFormNeverUsesTheThemablePalette) {
     EXPECT_LE(std::abs(want.r - got.r), 40) << "colour " << i;
     EXPECT_LE(std::abs(want.g - got.g), 40) << "colour " << i;
     EXPECT_LE(std::abs(want.b - got.b), 40) << "colour " << i;
+  }
+}
+
+// The colour a 256-colour index shows in the cube or the grey ramp.
+emu::Rgb colour_of_index(int n) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (n >= 232) {
+    const uint8_t v = static_cast<uint8_t>(8 + 10 * (n - 232));
+    return {v, v, v};
+  }
+  n -= 16;
+  return {static_cast<uint8_t>(kLevels[n / 36]), static_cast<uint8_t>(kLevels[n / 6 % 6]),
+          static_cast<uint8_t>(kLevels[n % 6])};
+}
+
+// Hue (degrees), saturation and value, as a painter tells colours apart.
+struct Hsv {
+  double h, s, v;
+};
+Hsv hsv(emu::Rgb c) {
+  const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
+  const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+  double h = 0;
+  if (d > 0) h = hi == r ? std::fmod((g - b) / d + 6, 6) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+  return {h * 60, hi > 0 ? d / hi : 0, hi};
+}
+
+// The 256 colours the card starts with, in a terminal of 256: a colour
+// with a hue keeps it (the dark greyish rings too, which the cube has no
+// near neighbour for), greys stay grey, the text colours are their cube
+// entries, and each ring of 24 hues stays at least seven colours.
+TEST(OutputLayer, TheCardsColoursKeepTheirHuesIn256) {
+  const auto& dac = emu::default_palette();
+  auto rgb = [&](int i) {
+    auto eight = [](uint8_t six) { return static_cast<uint8_t>(six << 2 | six >> 4); };
+    return emu::Rgb{eight(dac[i][0]), eight(dac[i][1]), eight(dac[i][2])};
+  };
+  for (int i = 0; i < 256; ++i) {
+    const emu::Rgb want = rgb(i);
+    const int index = nearest_256(want);
+    ASSERT_GE(index, 16) << "colour " << i;
+    const emu::Rgb got = colour_of_index(index);
+    const Hsv a = hsv(want), b = hsv(got);
+    if (a.s > 0.15 && a.v > 0.1) {
+      EXPECT_FALSE(got.r == got.g && got.g == got.b) << "colour " << i << " turns grey";
+      const double dh = std::min(std::abs(a.h - b.h), 360 - std::abs(a.h - b.h));
+      EXPECT_LT(dh, 50) << "colour " << i << " changes hue by " << dh << " degrees";
+    } else if (a.s == 0) {
+      EXPECT_TRUE(got.r == got.g && got.g == got.b) << "grey " << i << " gets a hue";
+      EXPECT_LE(std::abs(got.r - want.r), 12) << "grey " << i;
+    }
+  }
+  // black, blue, green, cyan, red, magenta, brown, light grey, dark grey, then the bright ones
+  const int text[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(nearest_256(rgb(i)), text[i]) << "text colour " << i;
+  for (int ring = 0; ring < 9; ++ring) {
+    std::set<int> shown;
+    for (int h = 0; h < 24; ++h) shown.insert(nearest_256(rgb(32 + 24 * ring + h)));
+    EXPECT_GE(shown.size(), 7u) << "ring " << ring;
   }
 }
 

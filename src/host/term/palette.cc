@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace host::term {
 namespace {
@@ -45,16 +46,65 @@ Box measure(std::vector<Entry>& e, size_t begin, size_t end) {
 
 }  // namespace
 
+ColourMap::ColourMap() : keys_(64, kEmpty), values_(64, 0), shift_(32 - 6) {}
+
+size_t ColourMap::slot(uint32_t colour) const {
+  // The high bits of the product: its low bits follow the blue channel alone.
+  const size_t mask = keys_.size() - 1;
+  size_t at = static_cast<uint32_t>(colour * 0x9E3779B1u) >> shift_;
+  while (keys_[at] != colour && keys_[at] != kEmpty) at = (at + 1) & mask;
+  return at;
+}
+
+uint32_t& ColourMap::operator[](uint32_t colour) {
+  size_t at = slot(colour);
+  if (keys_[at] == kEmpty) {
+    if (2 * (size_ + 1) > keys_.size()) {
+      grow();
+      at = slot(colour);
+    }
+    keys_[at] = colour;
+    values_[at] = 0;
+    ++size_;
+  }
+  return values_[at];
+}
+
+const uint32_t* ColourMap::find(uint32_t colour) const {
+  const size_t at = slot(colour);
+  return keys_[at] == colour ? &values_[at] : nullptr;
+}
+
+void ColourMap::grow() {
+  std::vector<uint32_t> keys(keys_.size() * 2, kEmpty), values(keys_.size() * 2, 0);
+  keys.swap(keys_);
+  values.swap(values_);
+  --shift_;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] != kEmpty) {
+      const size_t at = slot(keys[i]);
+      keys_[at] = keys[i];
+      values_[at] = values[i];
+    }
+}
+
 PicturePalette::PicturePalette(const uint8_t* rgb, size_t pixels) {
-  std::unordered_map<uint32_t, uint32_t> histogram;
-  histogram.reserve(std::min<size_t>(pixels, 1 << 16));
-  for (size_t i = 0; i < pixels; ++i) ++histogram[pack(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2])];
+  // A run of one colour counts at once: the screens are bars and ramps.
+  ColourMap histogram;
+  for (size_t i = 0; i < pixels;) {
+    const uint8_t* p = rgb + 3 * i;
+    size_t run = 1;
+    while (i + run < pixels && p[3 * run] == p[0] && p[3 * run + 1] == p[1] && p[3 * run + 2] == p[2]) ++run;
+    histogram[pack(p[0], p[1], p[2])] += static_cast<uint32_t>(run);
+    i += run;
+  }
   std::vector<Entry> entries;
   entries.reserve(histogram.size());
-  for (const auto& [colour, count] : histogram)
+  histogram.each([&](uint32_t colour, uint32_t count) {
     entries.push_back(Entry{{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                              static_cast<uint8_t>(colour)},
                             count});
+  });
   // The same picture always gets the same palette.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.c < b.c; });
   exact_ = entries.size() <= 256;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "harness/testing/test_pc.h"
 #include "host/term/images.h"
@@ -82,6 +84,30 @@ TEST(SixelPalette, DirectColourScreensKeepTheirColours) {
     EXPECT_LE(error, c.most_error) << c.word;
     std::printf("%s: %zu colours in the palette, mean error %.2f a channel\n", c.word, img.palette.size(), error);
   }
+}
+
+TEST(ColourMap, KeepsEveryColourThroughItsGrowth) {
+  ColourMap map;
+  // Colours that differ in one channel only, and in the blue channel alone.
+  std::vector<uint32_t> colours;
+  for (uint32_t i = 0; i < 70000; ++i) colours.push_back(i * 0x010101u % 0xFFFFFF);
+  for (uint32_t i = 0; i < 256; ++i) colours.push_back(0xAB0000u | i);
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  for (size_t i = 0; i < colours.size(); ++i) map[colours[i]] = static_cast<uint32_t>(i + 1);
+  ASSERT_EQ(map.size(), colours.size());
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t* found = map.find(colours[i]);
+    ASSERT_NE(found, nullptr) << colours[i];
+    ASSERT_EQ(*found, i + 1);
+  }
+  EXPECT_EQ(map.find(0xFFFFFF), nullptr);
+  size_t seen = 0;
+  map.each([&](uint32_t colour, uint32_t n) {
+    ++seen;
+    EXPECT_EQ(colours[n - 1], colour);
+  });
+  EXPECT_EQ(seen, colours.size());
 }
 
 TEST(SixelPalette, APartOfThePictureUsesThePaletteOfTheWhole) {

@@ -10,6 +10,7 @@
 #include "host/term/glyphs.h"
 #include "host/term/images.h"
 #include "host/term/viewport.h"
+#include "host/term/words.h"
 
 namespace host::term {
 namespace {
@@ -122,6 +123,8 @@ bool Renderer::show(const emu::Frame& frame, Clock::time_point now) {
   const bool new_signal = timing_.note(frame, now);
   if (same && !range_changed && !new_signal) return false;
   const bool was_shown = have_frame_;
+  // A new screen is followed again, wherever the user panned the last.
+  if (!same) panned_ = false;
   frame_ = frame;
   have_frame_ = true;
   // Out of range, what the signal carries does not show.
@@ -176,6 +179,7 @@ void Renderer::clear_cells(const Box& keep) {
 }
 
 void Renderer::compose() {
+  shown_cols_ = shown_rows_ = 0;
   picture_ = Picture{};
   notice_ = false;
   has_blink_ = false;
@@ -203,6 +207,32 @@ void Renderer::compose() {
   paint_timing();
 }
 
+bool Renderer::pan(int dcols, int drows) {
+  if (!have_frame_ || !frame_.text || !frame_.in_range || notice_ || view_cols_ <= 0) return false;
+  // Only a way the screen goes on beyond the terminal pans; another is the
+  // arrow key's own.
+  if ((dcols && shown_cols_ >= frame_.cols) || (drows && shown_rows_ >= frame_.rows)) return false;
+  const int col = std::clamp(view_col_ + dcols * std::max(shown_cols_ / 4, 1), 0, frame_.cols - shown_cols_);
+  const int row = std::clamp(view_row_ + drows * std::max(shown_rows_ / 4, 1), 0, frame_.rows - shown_rows_);
+  if (col != view_col_ || row != view_row_) {
+    view_col_ = col;
+    view_row_ = row;
+    panned_ = true;
+    compose();
+  }
+  return true;
+}
+
+bool Renderer::partial_view() const {
+  return have_frame_ && frame_.text && frame_.in_range && !notice_ && view_cols_ > 0 &&
+         (shown_cols_ < frame_.cols || shown_rows_ < frame_.rows);
+}
+
+std::string Renderer::status_shown() const {
+  if (status_utf8_.empty() || !partial_view()) return status_utf8_;
+  return status_utf8_ + " \u2014 " + kPanHint;
+}
+
 void Renderer::set_status(const std::string& text) {
   if (text == status_utf8_) return;
   const bool had = !status_.empty();
@@ -218,7 +248,7 @@ void Renderer::set_status(const std::string& text) {
 void Renderer::paint_status() {
   if (!status_row_ || out_.rows() <= 0) return;
   const int row = out_.rows() - 1;
-  const std::u32string text = decode_utf8(fit_status(status_utf8_, out_.cols() - 1));
+  const std::u32string text = decode_utf8(fit_status(status_shown(), out_.cols() - 1));
   // One blank before the text, as a terminal's own status bars have.
   for (int c = 0; c < out_.cols(); ++c) {
     const int k = c - 1;
@@ -275,9 +305,15 @@ void Renderer::compose_text() {
     view_cols_ = f.cols;
     view_rows_ = f.rows;
     view_col_ = view_row_ = 0;
+    panned_ = false;
   }
+  shown_cols_ = vis_cols;
+  shown_rows_ = vis_rows;
   const Focus focus = text_focus(f);
-  if (focus.valid) {
+  if (panned_) {
+    view_col_ = std::clamp(view_col_, 0, f.cols - vis_cols);
+    view_row_ = std::clamp(view_row_, 0, f.rows - vis_rows);
+  } else if (focus.valid) {
     view_col_ = scroll_to_show(view_col_, vis_cols, f.cols, focus.col, focus.cols);
     view_row_ = scroll_to_show(view_row_, vis_rows, f.rows, focus.row, focus.rows);
   } else {
@@ -294,8 +330,10 @@ void Renderer::compose_text() {
       const int c = view_col_ + vc;
       size_t i = static_cast<size_t>(r) * f.cols + c;
       const Cell cell = text_cell(f, i < f.cells.size() ? f.cells[i] : 0x0720, blink_visible_, &has_blink_);
-      out_.set(left + vc * wide, top + vr, cell);
-      if (wide == 2) out_.set(left + vc * wide + 1, top + vr, right_half(cell));
+      if (wide == 2)
+        put_double(left + vc * wide, top + vr, cell);
+      else
+        out_.set(left + vc, top + vr, cell);
     }
   }
   paint_markers(view_row_ > 0, view_row_ + vis_rows < f.rows, view_col_ > 0, view_col_ + vis_cols < f.cols);
@@ -332,20 +370,21 @@ void Renderer::picture_box(int* cols, int* rows) const {
 
 void Renderer::compose_picture() {
   const emu::Frame& f = frame_;
-  status_row_ = !status_.empty() && out_.rows() - 1 >= kMinPictureRows;
-  const int avail_rows = out_.rows() - (status_row_ ? 1 : 0);
-  int cols, rows;
-  picture_box(&cols, &rows);
   // Symbols: where the terminal holds the BIOS's character grid, one cell a
-  // character cell (two for 40 columns), so that its text can be read.
+  // character cell (two for 40 columns), so that its text can be read; the
+  // status line gives way to the title when the grid needs every row.
   const TextGrid grid = caps_.graphics == Graphics::kSymbols ? text_grid(f) : TextGrid{};
   int wide = 0;
-  if (grid.cols > 0 && grid.rows <= avail_rows) {
+  if (grid.cols > 0 && grid.rows <= out_.rows()) {
     if (grid.cols <= 40 && 2 * grid.cols <= out_.cols())
       wide = 2;
     else if (grid.cols <= out_.cols())
       wide = 1;
   }
+  status_row_ = !status_.empty() && out_.rows() - 1 >= kMinPictureRows && !(wide && grid.rows >= out_.rows());
+  const int avail_rows = out_.rows() - (status_row_ ? 1 : 0);
+  int cols, rows;
+  picture_box(&cols, &rows);
   if (wide) {
     cols = grid.cols * wide;
     rows = grid.rows;
@@ -358,7 +397,10 @@ void Renderer::compose_picture() {
     if (f.rgb.size() >= static_cast<size_t>(f.width) * f.height * 3)
       symbols_.convert(f.rgb.data(), f.width, f.height, cols, rows,
                        [&](int c, int r, const Cell& cell) { out_.set(left + c, top + r, cell); });
-    if (wide) read_text(left, top, wide);
+    if (wide)
+      read_text(left, top, wide);
+    else if (grid.cols > 0)
+      lay_words_over(grid);  // a grid larger than the terminal: its words, whole
     return;
   }
   clear_cells();
@@ -376,19 +418,50 @@ void Renderer::compose_picture() {
   }
 }
 
+void Renderer::put_double(int col, int row, const Cell& cell) {
+  if (const char32_t form = full_width(cell.ch)) {
+    out_.set_wide(col, row, Cell{form, cell.fg, cell.bg});
+    return;
+  }
+  out_.set(col, row, cell);
+  out_.set(col + 1, row, right_half(cell));
+}
+
+const GlyphReader& Renderer::reader() {
+  if (!reader_ || !reader_->reads(frame_.font)) reader_ = std::make_unique<GlyphReader>(frame_.font);
+  return *reader_;
+}
+
 void Renderer::read_text(int left, int top, int wide) {
   const TextGrid grid = text_grid(frame_);
-  if (!reader_ || !reader_->reads(frame_.font)) reader_ = std::make_unique<GlyphReader>(frame_.font);
-  const GlyphReader* reader = reader_.get();
+  const GlyphReader& reader = this->reader();
   for (int row = 0; row < grid.rows; ++row)
     for (int col = 0; col < grid.cols; ++col) {
       ReadGlyph g;
-      if (!reader->read(frame_, col, row, &g)) continue;
+      if (!reader.read(frame_, col, row, &g)) continue;
       Cell cell{cp437_to_unicode(g.code), g.fg, g.bg};
       if (cell.ch == U' ') cell.fg = cell.bg;
-      out_.set(left + col * wide, top + row, cell);
-      if (wide == 2) out_.set(left + col * wide + 1, top + row, right_half(cell));
+      if (wide == 2)
+        put_double(left + col * wide, top + row, cell);
+      else
+        out_.set(left + col, top + row, cell);
     }
+}
+
+void Renderer::lay_words_over(const TextGrid& grid) {
+  std::vector<WordRun> runs = read_words(reader(), frame_, grid);
+  lay_words(&runs, grid.cols, grid.rows, screen_, out_.cols());
+  for (const WordRun& run : runs) {
+    // The picture's cells of the same words show as paper around them.
+    const emu::Rgb paper = run.glyphs.front().bg;
+    for (int c = run.span_col; c < run.span_col + run.span_cols; ++c) out_.set(c, run.row, Cell{U' ', paper, paper});
+    for (size_t k = 0; k < run.glyphs.size(); ++k) {
+      const ReadGlyph& g = run.glyphs[k];
+      Cell cell{cp437_to_unicode(g.code), g.fg, g.bg};
+      if (cell.ch == U' ') cell.fg = cell.bg;
+      out_.set(run.col + static_cast<int>(k), run.row, cell);
+    }
+  }
 }
 
 }  // namespace host::term

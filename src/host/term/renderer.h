@@ -16,6 +16,7 @@
 #include "host/term/osd.h"
 #include "host/term/output.h"
 #include "host/term/symbols.h"
+#include "host/term/viewport.h"
 
 namespace host::term {
 
@@ -50,8 +51,17 @@ class Renderer {
   bool flush(std::string& out);
 
   /// The status line (UTF-8): on the terminal's last row when the screen
-  /// leaves it spare, else in the terminal's title.
+  /// leaves it spare, else in the terminal's title. While a text screen
+  /// shows only in part, it ends with kPanHint.
   void set_status(const std::string& text);
+  /// Moves the part of a text screen larger than the terminal that shows a
+  /// quarter of the terminal that way (-1, 0 or 1 each); the view stays
+  /// there until the screen changes. False when the screen shows
+  /// whole that way: there is nothing to pan.
+  bool pan(int dcols, int drows);
+  /// True while only part of a text screen shows.
+  bool partial_view() const;
+  static constexpr const char* kPanHint = "Shift+arrows pan";
   /// True once the title was set: the terminal's own one was saved first
   /// and is to be put back at the end.
   bool title_saved() const { return title_saved_; }
@@ -73,8 +83,16 @@ class Renderer {
   void paint_status();
   // One-cell markers at the edges of the part shown where more is hidden.
   void paint_markers(bool above, bool below, bool left, bool right);
+  // A character two columns wide: its full-width form, so that words read
+  // as words, else the character and the half that carries its lines on.
+  void put_double(int col, int row, const Cell& cell);
   // Glyphs of the BIOS's text over a symbols picture laid on its grid.
   void read_text(int left, int top, int wide);
+  // The words of the BIOS's text over a symbols picture smaller than its
+  // grid, each line whole at the row it falls on.
+  void lay_words_over(const TextGrid& grid);
+  // The reader of the frame's font.
+  const GlyphReader& reader();
   // The timing notice over the emulated screen, when it shows.
   void paint_timing();
   void take_timing_down();
@@ -84,6 +102,8 @@ class Renderer {
   void patch_sixel(std::string& out);
   // The largest box of cells that keeps the picture's aspect.
   void picture_box(int* cols, int* rows) const;
+  // The status line as shown: with the pan hint while part of a screen shows.
+  std::string status_shown() const;
   // Picture commands as the terminal takes them (through tmux, wrapped).
   std::string wrap(const std::string& bytes) const;
 
@@ -124,6 +144,8 @@ class Renderer {
   // The part of a text screen larger than the terminal that shows: its
   // first column and row, for screens of this size.
   int view_col_ = 0, view_row_ = 0, view_cols_ = 0, view_rows_ = 0;
+  int shown_cols_ = 0, shown_rows_ = 0;  // how much of it shows (0: no text screen)
+  bool panned_ = false;                  // the user moved the view on this screen
 };
 
 }  // namespace host::term

@@ -85,11 +85,12 @@ bool Renderer::flush(std::string& out) {
   size_t start = out.size();
   // Without a row for it, the status line is the terminal's title; once
   // there, the title keeps up with it.
-  if ((!status_row_ || title_saved_) && !status_utf8_.empty() && status_utf8_ != title_sent_) {
+  const std::string status = status_shown();
+  if ((!status_row_ || title_saved_) && !status.empty() && status != title_sent_) {
     if (!title_saved_) out += "\x1b[22;2t";  // the terminal saves its own title
     title_saved_ = true;
-    out += "\x1b]2;" + status_utf8_ + "\x1b\\";
-    title_sent_ = status_utf8_;
+    out += "\x1b]2;" + status + "\x1b\\";
+    title_sent_ = status;
   }
   if (picture_on_screen_ && (!picture_.valid || !picture_.bytes.empty())) {
     if (caps_.graphics == Graphics::kKitty) {

@@ -4,6 +4,7 @@
 
 #include "host/term/testing/fake_terminal.h"
 #include "host/term/images.h"
+#include "host/term/symbols.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {
@@ -167,6 +168,58 @@ TEST(Renderer, PictureAsSymbolsKeepsItsColoursAndAspect) {
     }
     EXPECT_FALSE(s.term.cursor_visible);
   }
+}
+
+// Which quadrants of a cell a symbol paints in its foreground: upper left,
+// upper right, lower left, lower right (bits 0 to 3); -1 for any other.
+int quadrants_of(char32_t ch) {
+  switch (ch) {
+    case U' ': return 0;
+    case U'\u2588': return 15;
+    case U'\u2580': return 3;
+    case U'\u2584': return 12;
+    case U'\u258C': return 5;
+    case U'\u2590': return 10;
+    case U'\u2598': return 1;
+    case U'\u259D': return 2;
+    case U'\u2596': return 4;
+    case U'\u2597': return 8;
+    case U'\u259A': return 9;
+    case U'\u259E': return 6;
+    case U'\u259B': return 7;
+    case U'\u259C': return 11;
+    case U'\u2599': return 13;
+    case U'\u259F': return 14;
+    default: return -1;
+  }
+}
+
+// Diagonal stripes two quadrants wide: cell after cell along a row the
+// two colours trade places. Each cell shows the picture's quadrants, and a
+// symbol whose colours would be the pen's swapped comes as its inverse, so
+// a row needs a colour change or two, not two a cell.
+TEST(Renderer, SymbolsTurnToThePenAndShowTheSameQuadrants) {
+  if (!SymbolCanvas::available()) GTEST_SKIP() << "built without libchafa";
+  const emu::Rgb a{200, 30, 30}, b{20, 40, 220};
+  auto colour = [&](int qx, int qy) { return ((qx + qy) / 2) % 2 ? a : b; };
+  // 640x480 lies on the 80x30 character grid: a cell is 8x16 pixels.
+  const emu::Frame f = picture_frame(0x12, 640, 480, [&](int x, int y) { return colour(x / 4, y / 8); });
+  Screen s(80, 30);
+  s.renderer.set_notice_time({});  // the picture alone, without the monitor's notice
+  s.show(f);
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const auto& cell = s.term.at(c, r);
+      const int fg = quadrants_of(cell.ch);
+      ASSERT_GE(fg, 0) << c << "," << r << " U+" << std::hex << static_cast<uint32_t>(cell.ch);
+      for (int q = 0; q < 4; ++q)
+        ASSERT_EQ((fg >> q) & 1 ? cell.fg : cell.bg, colour(2 * c + q % 2, 2 * r + q / 2))
+            << "cell " << c << "," << r << " quadrant " << q;
+    }
+  size_t changes = 0;
+  for (size_t at = s.last.find("\x1b["); at != std::string::npos; at = s.last.find("\x1b[", at + 1))
+    if (s.last.compare(at + 2, 5, "38;2;") == 0 || s.last.compare(at + 2, 5, "48;2;") == 0) ++changes;
+  EXPECT_LE(changes, 2u * 30);
 }
 
 TEST(Renderer, LeavingAPictureRepaintsTheTextCellsExactly) {

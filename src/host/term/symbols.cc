@@ -10,6 +10,38 @@ namespace host::term {
 
 #if defined(VTU_HAVE_CHAFA)
 
+namespace {
+
+// The symbol that shows the same pixels with its two colours swapped, or 0.
+char32_t inverse_of(char32_t ch) {
+  // clang-format off
+  static constexpr char32_t kPairs[][2] = {
+      {U'\u2580', U'\u2584'},  // upper half, lower half
+      {U'\u258C', U'\u2590'},  // left half, right half
+      {U'\u2596', U'\u259C'},  // one quadrant, the other three
+      {U'\u2597', U'\u259B'},
+      {U'\u2598', U'\u259F'},
+      {U'\u259D', U'\u2599'},
+      {U'\u259A', U'\u259E'},  // the two diagonal pairs of quadrants
+      {U'\u2594', U'\u2587'},  // upper eighth, lower seven eighths
+      {U'\u2595', U'\u2589'},  // right eighth, left seven eighths
+  };
+  // clang-format on
+  for (const auto& pair : kPairs) {
+    if (ch == pair[0]) return pair[1];
+    if (ch == pair[1]) return pair[0];
+  }
+  return 0;
+}
+
+// What the terminal's pen would need for `cell` after `fg` and `bg`: a
+// blank shows no foreground.
+int changes(const Cell& cell, const emu::Rgb& fg, const emu::Rgb& bg) {
+  return (cell.ch != U' ' && !(cell.fg == fg)) + !(cell.bg == bg);
+}
+
+}  // namespace
+
 struct SymbolCanvas::Impl {
   ChafaSymbolMap* map = nullptr;
   ChafaCanvasConfig* config = nullptr;
@@ -65,6 +97,11 @@ void SymbolCanvas::convert(const uint8_t* rgb, int width, int height, int cols, 
   auto unpack = [](gint v) {
     return emu::Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
   };
+  // The pen of a terminal sent the cells in this order: a symbol whose
+  // colours are the pen's swapped is given as its inverse, which needs
+  // fewer colour changes (the diagonals and stripes of the test screens).
+  emu::Rgb pen_fg{}, pen_bg{};
+  bool pen_known = false;
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
       Cell cell;
@@ -79,6 +116,14 @@ void SymbolCanvas::convert(const uint8_t* rgb, int width, int height, int cols, 
       }
       if (cell.fg == cell.bg) cell.ch = U' ';
       if (cell.ch == U' ') cell.fg = cell.bg;
+      const char32_t inverse = inverse_of(cell.ch);
+      if (inverse && pen_known) {
+        const Cell swapped{inverse, cell.bg, cell.fg};
+        if (changes(swapped, pen_fg, pen_bg) < changes(cell, pen_fg, pen_bg)) cell = swapped;
+      }
+      if (cell.ch != U' ') pen_fg = cell.fg;
+      pen_bg = cell.bg;
+      pen_known = true;
       put(x, y, cell);
     }
   }

@@ -16,6 +16,9 @@ namespace term {
 enum class Passthrough { kOn, kOff, kUnknown };
 /// Asks the tmux server of this pane (its allow-passthrough option).
 Passthrough tmux_passthrough();
+/// Asks the tmux server of this pane whether its terminal draws direct
+/// colours (the client's RGB feature); tmux answers no questions of its own.
+bool tmux_truecolour();
 }  // namespace term
 
 struct TerminalOptions {
@@ -23,8 +26,10 @@ struct TerminalOptions {
   std::string record_file;        // --record=FILE: typed keys written as a key script
   // How long the monitor's timing notice stays after a new signal.
   std::chrono::milliseconds notice_time{2000};
-  // Inside tmux: whether it passes pictures on (tests answer for tmux).
+  // Inside tmux: whether it passes pictures on, and whether its terminal
+  // draws direct colours (tests answer for tmux).
   std::function<term::Passthrough()> tmux_passthrough;
+  std::function<bool()> tmux_truecolour;
 };
 
 /// The terminal display on the controlling terminal, or nullptr with the
@@ -35,9 +40,11 @@ std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, s
 
 namespace host::term {
 
-/// The terminal display on `device`, its abilities read through `getenv`;
-/// nullptr with the reason in *why when TERM is dumb or unset, the device is no terminal, the
-/// record file cannot be written, or --graphics names no method.
+/// The terminal display on `device`, its abilities read through `getenv`
+/// (and the terminfo entry of its TERM), else asked of the terminal; where
+/// TERM is dumb or unset, the line display (line_display.h). nullptr with
+/// the reason in *why when the device is no terminal, the record file
+/// cannot be written, or --graphics names no method.
 std::unique_ptr<Display> make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                   const Getenv& getenv, std::string* why);
 

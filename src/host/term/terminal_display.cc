@@ -13,6 +13,7 @@
 #include "host/screen/blink.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
+#include "host/term/line_display.h"
 #include "host/term/renderer.h"
 #include "host/term/terminal.h"
 #include "host/term/tty.h"
@@ -73,7 +74,11 @@ class TerminalDisplay : public Display {
         wait = wait < 0 ? left_ms : std::min(wait, left_ms);
       }
       bool ended = false;
-      auto key = term::read_key(tty_, wait, &ended);
+      term::Pan pan = term::Pan::kNone;
+      auto key = term::read_key(tty_, wait, &ended, &pan);
+      // Shift and an arrow pans a screen larger than the terminal; where
+      // there is nothing to pan it is the arrow.
+      if (key && pan != term::Pan::kNone && renderer_ && pan_view(pan)) continue;
       if (key) {
         if (!record_.note(*key)) continue;  // not in a script: dropped, so a replay stays exact
         return key;
@@ -138,10 +143,25 @@ class TerminalDisplay : public Display {
     resize();
   }
 
+  bool pan_view(term::Pan pan) {
+    const int dc = pan == term::Pan::kLeft ? -1 : pan == term::Pan::kRight ? 1 : 0;
+    const int dr = pan == term::Pan::kUp ? -1 : pan == term::Pan::kDown ? 1 : 0;
+    if (!renderer_->pan(dc, dr)) return false;
+    pending_ = true;
+    flush(true);
+    return true;
+  }
+
   // Kitty answers its query before the device attributes; others answer the
-  // attributes only, listing 4 when they draw sixel.
+  // attributes only, listing 4 when they draw sixel. The true-colour
+  // questions come before the attributes too; a terminal that does not
+  // know them says nothing.
   void ask_terminal() {
-    tty_.write_all("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c");
+    const bool graphics = !caps_.graphics_known, colour = !caps_.truecolour_known;
+    std::string questions;
+    if (graphics) questions += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (colour) questions += term::kTruecolourQuestions;
+    tty_.write_all(questions + "\x1b[c");
     std::string reply;
     auto deadline = Clock::now() + milliseconds(200);
     while (Clock::now() < deadline) {
@@ -152,6 +172,8 @@ class TerminalDisplay : public Display {
       size_t da = reply.find("\x1b[?");
       if (da != std::string::npos && reply.find('c', da) != std::string::npos) break;
     }
+    if (colour) caps_.truecolour = term::replies_say_truecolour(reply);
+    if (!graphics) return;
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) {
       caps_.graphics = term::Graphics::kKitty;
     } else if (term::device_attributes_have_sixel(reply)) {
@@ -240,6 +262,23 @@ class TerminalDisplay : public Display {
 
 }  // namespace
 
+bool term::tmux_truecolour() {
+  std::FILE* p = ::popen("tmux display-message -p '#{client_termfeatures}' 2>/dev/null", "r");
+  if (!p) return false;
+  char line[512];
+  std::string features;
+  while (std::fgets(line, sizeof line, p)) features += line;
+  ::pclose(p);
+  // A comma-separated list: "256,RGB,title,..."
+  for (size_t start = 0; start < features.size();) {
+    size_t end = features.find_first_of(",\n", start);
+    if (end == std::string::npos) end = features.size();
+    if (features.compare(start, end - start, "RGB") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 term::Passthrough term::tmux_passthrough() {
   // The pane's own value, else the global one.
   std::FILE* p = ::popen(
@@ -260,12 +299,19 @@ term::Passthrough term::tmux_passthrough() {
 std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
                                                        const Getenv& getenv, std::string* why) {
   const char* term_name = getenv("TERM");
-  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0) {
-    if (why) *why = term_name && *term_name ? "TERM is dumb" : "TERM is not set";
-    return nullptr;
-  }
+  // No screen control: the screens as lines of text.
+  if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0)
+    return term::make_line_display(device, options.record_file, term_name && *term_name ? "TERM is dumb" : "TERM is not set",
+                                   why);
   term::Caps caps = term::caps_from_environment(getenv);
-  bool ask = options.graphics == "auto" && !caps.graphics_known;
+  // Without COLORTERM: the terminfo entry, tmux, or else the terminal itself.
+  if (!caps.truecolour_known && term::terminfo_entry_has_truecolour(term::terminfo_entry(term_name, getenv)))
+    caps.truecolour = caps.truecolour_known = true;
+  if (!caps.truecolour_known && caps.in_tmux) {
+    caps.truecolour = options.tmux_truecolour ? options.tmux_truecolour() : term::tmux_truecolour();
+    caps.truecolour_known = true;
+  }
+  bool ask = (options.graphics == "auto" && !caps.graphics_known) || !caps.truecolour_known;
   if (!term::apply_graphics_option(options.graphics, &caps)) {
     if (why) *why = "--graphics takes auto, kitty, sixel or symbols, not " + options.graphics;
     return nullptr;

@@ -290,17 +290,56 @@ TEST_F(TerminalDisplayTest, LeavingPutsBackTheCursorShapeAndTitleOnlyWhenSet) {
   }
 }
 
-TEST_F(TerminalDisplayTest, ADumbOrUnsetTermIsNoTerminalDisplay) {
+// No screen control: the screens as lines of text, the menu's chosen row
+// marked, and keys typed as lines of key words; a line that names no key
+// says so and asks again; an empty line is ENTER. A screen the keys typed
+// ahead leave behind is not written.
+TEST_F(TerminalDisplayTest, ADumbOrUnsetTermShowsTheScreensAsLinesOfText) {
   struct Case {
     std::map<std::string, std::string> env;
-    const char* why;
+    const char* first_line;
   };
-  const Case cases[] = {{{{"TERM", "dumb"}}, "TERM is dumb"}, {{}, "TERM is not set"}, {{{"TERM", ""}}, "TERM is not set"}};
+  const Case cases[] = {{{{"TERM", "dumb"}}, "vtu: TERM is dumb, so the screens are shown as lines of text\n"},
+                        {{}, "vtu: TERM is not set, so the screens are shown as lines of text\n"}};
   for (const Case& c : cases) {
     std::string why;
     auto d = make_terminal_display_on(pty.slave(), {}, environment(c.env), &why);
-    EXPECT_FALSE(d);
-    EXPECT_EQ(why, c.why);
+    ASSERT_TRUE(d) << why;
+    emu::Frame menu = screen("  MODE TEST  ", 0x70);
+    put_text(menu, 30, 11, "MONITOR TYPE", 0x1F);
+    StatusInfo status;
+    status.awaiting = Awaiting::kKey;
+    d->set_status(status);
+    d->present(menu);
+    EXPECT_FALSE(d->read_key(0).has_value());
+    // The terminal's line discipline ends each line CR LF.
+    auto lines = [](std::string s) {
+      std::erase(s, '\r');
+      return s;
+    };
+    const std::string shown = lines(pty.drain());
+    EXPECT_TRUE(shown.starts_with(c.first_line)) << shown;
+    EXPECT_NE(shown.find("\n-- vtu — waiting for a key\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n                                MONITOR TYPE\n>                                 MODE TEST\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(shown.ends_with("an empty line is ENTER)> ")) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no screen control";
+    pty.type("DOWN enter y\n");
+    EXPECT_EQ(d->read_key(1000), uint16_t{0x5000});
+    d->present(screen("GONE BY"));  // typed ahead of: never written
+    EXPECT_EQ(d->read_key(0), uint16_t{0x1C0D});
+    EXPECT_EQ(d->read_key(0), uint16_t{0x1579});
+    pty.type("FLY\n\n");
+    d->present(screen("NEXT"));
+    EXPECT_EQ(d->read_key(1000), uint16_t{0x1C0D});
+    const std::string after = lines(pty.drain());
+    EXPECT_EQ(after.find("GONE BY"), std::string::npos) << after;
+    EXPECT_NE(after.find("vtu: unknown key \"FLY\"; keys are words as --keys takes them: ENTER ESC"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("NEXT"), std::string::npos) << after;
+    d->close();
+    pty.drain();
   }
 }
 
@@ -321,6 +360,7 @@ TEST_F(TerminalDisplayTest, AForcedPictureProtocolInsideTmuxWithoutPassthroughFa
     TerminalOptions options;
     options.graphics = c.graphics;
     options.tmux_passthrough = [&] { return c.pass; };
+    options.tmux_truecolour = [] { return false; };
     std::string why;
     auto d = make_terminal_display_on(pty.slave(), options,
                                       environment({{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x,1,0"}}), &why);
@@ -335,6 +375,48 @@ TEST_F(TerminalDisplayTest, AForcedPictureProtocolInsideTmuxWithoutPassthroughFa
     pty.drain();
     EXPECT_EQ(shown.find("\x1bPtmux;\x1b\x1b_G") != std::string::npos, c.kitty_sent) << c.graphics;
     EXPECT_EQ(err.find("set -g allow-passthrough on") != std::string::npos, c.hint) << c.graphics << " " << err;
+  }
+}
+
+// No COLORTERM and no word in terminfo: the terminal is asked before the
+// first screen, and what it answers (or that it says nothing but its
+// device attributes) chooses direct colours or the 256.
+TEST_F(TerminalDisplayTest, WithoutColortermTheTerminalIsAskedForTrueColour) {
+  struct Case {
+    const char* terminal;
+    std::string reply;
+    bool truecolour;
+  };
+  const Case cases[] = {
+      {"xterm (DECRQSS)", "\x1bP0+r5463\x1b\\\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?64;1;2;6;22c", true},
+      {"kitty (XTGETTCAP)", "\x1bP1+r5463=\x1b\\\x1bP0+r524742\x1b\\\x1bP1$r48:2:1:2:3m\x1b\\\x1b[?62;c", true},
+      {"a 256-colour terminal", "\x1bP0+r5463\x1b\\\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;22c", false},
+      {"a terminal that knows none of it", "\x1b[?1;2c", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    TerminalOptions options;
+    options.graphics = "symbols";
+    auto d = make_terminal_display_on(pty.slave(), options, environment({{"TERM", "xterm-256color"}}), &why);
+    ASSERT_TRUE(d) << why;
+    // The terminal: it answers once the questions are all there.
+    std::string asked;
+    std::thread terminal([&] {
+      for (int i = 0; i < 100 && asked.find("\x1b[c") == std::string::npos; ++i) asked += pty.drain(20);
+      pty.type(c.reply);
+    });
+    d->present(screen("HELLO"));
+    terminal.join();
+    const std::string shown = asked + pty.drain();
+    d->close();
+    pty.drain();
+    EXPECT_NE(asked.find("\x1bP+q5463;524742\x1b\\"), std::string::npos) << c.terminal;
+    EXPECT_EQ(asked.find("\x1b_G"), std::string::npos) << c.terminal << ": the picture protocol was given";
+    const size_t frame = shown.find("\x1b[c");
+    ASSERT_NE(frame, std::string::npos) << c.terminal;
+    const std::string after = shown.substr(frame);
+    EXPECT_EQ(after.find("48;2;") != std::string::npos, c.truecolour) << c.terminal;
+    EXPECT_EQ(after.find("48;5;") != std::string::npos, !c.truecolour) << c.terminal;
   }
 }
 

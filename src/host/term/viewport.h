@@ -10,11 +10,19 @@ namespace host::term {
 struct Focus {
   bool valid = false;
   int col = 0, row = 0, cols = 1, rows = 1;
+  friend bool operator==(const Focus&, const Focus&) = default;
 };
 
-/// The cursor when it shows; else the highlighted menu row (black on light
-/// grey); else the lowest row of words (a prompt such as "Press any key").
+/// The cursor when it shows at words (a prompt it answers: letters, digits
+/// or signs on its cell or up to three cells before it); else the
+/// highlighted menu row (black on light grey); else the lowest row of words
+/// (a prompt such as "Press any key"). A cursor left after a drawn pattern
+/// is not followed.
 Focus text_focus(const emu::Frame& frame);
+
+/// The highlighted menu row (three or more cells black on light grey) of a
+/// text screen: its first column and length, row -1 when there is none.
+Focus highlighted_row(const emu::Frame& frame);
 
 /// The first of `visible` lines out of `total` that shows, starting from
 /// `offset` and moving as little as it must so that [first, first + count)

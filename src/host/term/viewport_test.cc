@@ -18,14 +18,24 @@ TEST(Viewport, FocusIsTheCursorThenTheHighlightThenTheLowestWords) {
     Focus want;
   };
   const Case cases[] = {
-      {"cursor",
+      {"cursor after a prompt",
        [](emu::Frame& f) {
          put_text(f, 5, 3, " CHOSEN ", 0x70);
+         put_text(f, 40, 9, "(y/n) ", 0x07);
          f.cursor_visible = true;
-         f.cursor_col = 58;
+         f.cursor_col = 47;
          f.cursor_row = 9;
        },
-       {true, 58, 9, 1, 1}},
+       {true, 47, 9, 1, 1}},
+      {"cursor left after a drawn pattern: the words",
+       [](emu::Frame& f) {
+         put_text(f, 26, 1, "Mode 50h Text 16 colors.", 0x07);
+         put_text(f, 2, 20, "\xDB\xDB\xDB\xDB\xDB\xDB", 0x0E);
+         f.cursor_visible = true;
+         f.cursor_col = 8;
+         f.cursor_row = 20;
+       },
+       {true, 26, 1, 24, 1}},
       {"cursor switched off by its start line: the highlight",
        [](emu::Frame& f) {
          put_text(f, 5, 12, " CHOSEN ", 0x70);
@@ -150,6 +160,55 @@ TEST(Viewport, TheCursorStaysInViewOfAWideScreen) {
   EXPECT_EQ(s.term.row_text(0).substr(s.term.row_text(0).size() - 3), "▲");
 }
 
+// A 132-column screen in 80 columns shows its words; Shift and the arrows
+// pan it, the status line says so, and the view stays where it was put
+// until the screen changes.
+TEST(Viewport, AWideScreenShowsItsWordsAndPans) {
+  Screen s(80, 24);
+  s.renderer.set_notice_time({});
+  s.renderer.set_status("autotest 16/33 — 50h — waiting for a key");
+  emu::Frame f = text_frame(132, 25, 0x07);
+  put_text(f, 26, 1, "Mode 50h Text 16 colors.   Press any key to continue...", 0x07);
+  for (int r = 3; r < 23; ++r) put_text(f, 2, r, std::string(128, '\xDB').c_str(), 0x0E);
+  f.cursor_visible = true;  // left where the pattern ends
+  f.cursor_col = 129;
+  f.cursor_row = 22;
+  s.show(f);
+  EXPECT_NE(s.term.row_text(1).find("Mode 50h Text 16 colors.   Press any key to continue..."), std::string::npos)
+      << s.all();
+  ASSERT_FALSE(s.term.osc.empty());
+  EXPECT_EQ(s.term.osc.back(), "2;autotest 16/33 — 50h — waiting for a key — Shift+arrows pan");
+  const int title_at = static_cast<int>(s.term.row_text(1).find("Mode"));
+  EXPECT_TRUE(s.renderer.pan(1, 0));
+  s.flush();
+  EXPECT_EQ(static_cast<int>(s.term.row_text(1).find("Mode")), title_at - 20) << s.all();
+  EXPECT_EQ(s.term.row_text(12).substr(0, 3), "◀");
+  EXPECT_TRUE(s.renderer.pan(1, 0));
+  EXPECT_TRUE(s.renderer.pan(1, 0));  // at the right edge: held there
+  s.flush();
+  EXPECT_TRUE(s.term.row_text(22).ends_with("█  ")) << s.all();  // the pattern's end, and two blanks
+  // The same screen again (a blink, a new wait): the view stays.
+  s.show(f);
+  EXPECT_EQ(s.term.row_text(1).find("Mode"), std::string::npos);
+  // A new screen: the view follows its words again.
+  put_text(f, 26, 1, "                                                        ", 0x07);
+  put_text(f, 2, 1, "Next", 0x07);
+  s.show(f);
+  EXPECT_EQ(s.term.row_text(1).substr(0, 4), "Next") << s.all();
+  // Down pans one row of the one hidden; across there is nothing hidden
+  // on an 80-column screen: the arrow is the program's.
+  emu::Frame rows = numbered_rows(3);
+  s.show(rows);
+  EXPECT_FALSE(s.renderer.pan(1, 0));
+  EXPECT_TRUE(s.renderer.pan(0, 1));
+  s.flush();
+  EXPECT_EQ(s.term.row_text(0).substr(0, 7), "  row 1") << s.all();
+  Screen whole(80, 25);
+  whole.show(rows);
+  EXPECT_FALSE(whole.renderer.pan(0, 1));
+  EXPECT_FALSE(whole.renderer.partial_view());
+}
+
 TEST(Viewport, TheStatusLineTakesASpareRowElseTheTitle) {
   const std::string status = "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — VGA monitor: in range — waiting for a key";
   {
@@ -179,24 +238,58 @@ TEST(Viewport, TheStatusLineTakesASpareRowElseTheTitle) {
   }
 }
 
+// Two columns a character: letters, digits and signs in their full-width
+// forms, so that words read as words, not letter-spaced; lines run on
+// through the right half.
 TEST(Viewport, FortyColumnsTakeTwoTerminalColumnsACharacterWhenThereIsRoom) {
   emu::Frame f = text_frame(40, 25, 0x07);
   f.mode = 0x01;
-  put_text(f, 0, 2, "Mode", 0x1E);
+  put_text(f, 0, 2, "Mode 01h", 0x1E);
   put_text(f, 0, 3, "\xC9\xCD\xBB", 0x07);
   struct Case {
     int cols;
     std::string row2, row3;
   };
-  const Case cases[] = {{80, "M o d e ", "╔═══╗ "}, {60, "Mode", "╔═╗"}};
+  const Case cases[] = {{80, "Ｍｏｄｅ  ０１ｈ", "╔═══╗ "}, {60, "Mode 01h", "╔═╗"}};
   for (const Case& c : cases) {
     Screen s(c.cols, 25);
     s.show(f);
     const int left = c.cols == 80 ? 0 : 10;
     EXPECT_EQ(s.term.row_text(2).substr(left, c.row2.size()), c.row2) << c.cols;
     EXPECT_EQ(s.term.row_text(3).substr(left * 1, c.row3.size()), c.row3) << c.cols;
-    EXPECT_EQ(s.term.at(left + 1, 2).bg, ega_colours()[1]) << c.cols;  // the blank half in the paper's colour
+    EXPECT_EQ(s.term.at(left, 2).fg, ega_colours()[14]) << c.cols;
+    EXPECT_EQ(s.term.at(left + 1, 2).bg, ega_colours()[1]) << c.cols;  // the right half in the paper's colour
+    EXPECT_EQ(s.term.right_half(left + 1, 2), c.cols == 80) << c.cols;
   }
+}
+
+// The timing notice over a 40-column screen cuts into a wide character:
+// the character goes for the while, and comes back whole with the rest.
+TEST(Viewport, ANoticeOverWideCharactersPutsThemBackWhole) {
+  emu::Frame f = text_frame(40, 25, 0x07);
+  f.mode = 0x01;
+  f.timing.horizontal_khz = 31.5;
+  f.timing.vertical_hz = 70;
+  for (int r = 0; r < 25; ++r) put_text(f, 0, r, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd", 0x07);
+  Renderer renderer(symbols(), nullptr);
+  renderer.set_notice_time(std::chrono::seconds(2));
+  FakeTerminal term(80, 25);
+  renderer.resize(80, 25);
+  auto flush = [&] {
+    std::string bytes;
+    renderer.flush(bytes);
+    term.feed(bytes);
+  };
+  const Renderer::Clock::time_point t0{};
+  renderer.show(f, t0);
+  flush();
+  const std::string row = term.row_text(2);
+  EXPECT_NE(row.find("│"), std::string::npos) << term.screen_text();  // the notice's frame
+  EXPECT_EQ(term.controls, 0);
+  renderer.expire(t0 + std::chrono::seconds(3));
+  flush();
+  for (int r = 0; r < 25; ++r)
+    EXPECT_EQ(term.row_text(r), "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ａｂｃｄ") << "row " << r;
 }
 
 }  // namespace

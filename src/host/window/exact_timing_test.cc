@@ -179,7 +179,7 @@ class ExactTiming : public ::testing::Test {
   bool step_to(const std::string& mode) {
     for (int i = 0; i < 40; ++i) {
       if (test_support::wait_until(
-              [&] { return desktop_->title(window_).find(" \u2014 " + mode + " \u2014 ") != std::string::npos; }, 400))
+              [&] { return desktop_->title(window_).find(" \u2014 " + mode + " ") != std::string::npos; }, 400))
         return true;
       desktop_->focus(window_);
       desktop_->key(XK_Return);

@@ -202,6 +202,7 @@ class WindowDisplay : public Display {
 
   // Keys typed before the close still go to the program first.
   bool input_ended() const override { return (closed_ || keyless_ended_) && keys_.empty(); }
+  bool closed_by_user() const override { return user_closed_ && input_ended(); }
 
   void set_status(const StatusInfo& info) override {
     screen_.set_status(info);
@@ -264,10 +265,10 @@ class WindowDisplay : public Display {
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        closed_ = true;
+        closed_ = user_closed_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = user_closed_ = true;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
           redraw_all();
         } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -562,6 +563,7 @@ class WindowDisplay : public Display {
   SDL_Surface* target_ = nullptr;
   KeyRecord record_;
   bool closed_ = false;
+  bool user_closed_ = false;  // by the window's close button or the desktop
   std::deque<uint16_t> keys_;
 
   screen::PixelScreen screen_;  // what the window shows, and the title's status line

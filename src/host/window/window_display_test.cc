@@ -73,7 +73,8 @@ TEST(WindowDisplayOption, NoReachableDisplayNeverHangs) {
                             " timeout 20 " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
                             " " + c.option + " M5 log pause </dev/null >out.txt 2>err.txt";
     const int raw = std::system(cmd.c_str());
-    const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(t / "out.txt"), read_file(t / "err.txt")};
+    const Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(t / "out.txt"),
+                   without_new_machine_line(read_file(t / "err.txt"))};
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "it waited";
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -339,21 +340,30 @@ TEST_F(WindowDisplay, ClosingTheWindowKeepsTheMonitorType) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   desktop_->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
-  EXPECT_NE(read_file(t / "err.txt").find("the input has ended"), std::string::npos) << read_file(t / "err.txt");
+  EXPECT_NE(read_file(t / "err.txt").find("vtu: window closed; machine saved\n"), std::string::npos) << read_file(t / "err.txt");
+  EXPECT_EQ(read_file(t / "err.txt").find("the input has ended"), std::string::npos) << read_file(t / "err.txt");
   Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("Monitor Type 5 VESA"), std::string::npos) << s.out;
 }
 
 // The window closed while an automatic run holds its screens by the clock
-// (the program only looks for keys then): the run ends there, saved.
+// (the program only looks for keys then): the run ends there, saved, and
+// says so. Its title kept the program's name and the scan rates beside the
+// progress, counting down.
 TEST_F(WindowDisplay, ClosingTheWindowEndsAnAutomaticRun) {
   TempDir t;
   auto vtu = start(t, {"M6", "autotest", "30"});
   Window w = window_with("autotest ");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
+  const std::string head = "vtu — autotest 1/";
+  const std::string screen = " — 00h 360x400 — 31.5 kHz / 70 Hz — in range — next in ";
+  std::string title = desktop_->title(w);
+  EXPECT_TRUE(title.starts_with(head) && title.find(screen) != std::string::npos) << title;
+  ASSERT_TRUE(wait_until([&] { return (title = desktop_->title(w)).ends_with(" — next in 28 s"); }, 10)) << title;
   desktop_->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
+  EXPECT_EQ(without_new_machine_line(read_file(t / "err.txt")), "vtu: window closed; machine saved\n");
   Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
   EXPECT_NE(s.out.find("Monitor Type 6 Extended VESA"), std::string::npos) << s.out;
 }

@@ -2,6 +2,7 @@
 // writes (cursor moves, colours, erase, UTF-8 text, pictures) into a grid of
 // cells, so a test can look at what a person would see.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,11 +37,22 @@ class FakeTerminal {
   }
 
   const Cell& at(int col, int row) const { return grid_[static_cast<size_t>(row) * cols_ + col]; }
-  /// The characters of a row as UTF-8.
+  /// The characters of a row as UTF-8 (a wide character once, as a
+  /// terminal copies it).
   std::string row_text(int row) const {
     std::string s;
-    for (int c = 0; c < cols_; ++c) append_utf8(s, at(c, row).ch);
+    for (int c = 0; c < cols_; ++c)
+      if (at(c, row).ch != kRightHalf) append_utf8(s, at(c, row).ch);
     return s;
+  }
+  /// True where the cell is the right half of a wide character.
+  bool right_half(int col, int row) const { return at(col, row).ch == kRightHalf; }
+
+  /// Two cells: the East Asian wide and full-width characters.
+  static bool wide(char32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
   }
   /// Every row as UTF-8, each ended by a line feed.
   std::string screen_text() const {
@@ -66,13 +78,22 @@ class FakeTerminal {
     int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
     if (extra) cp = b & (0x3F >> extra);
     for (int k = 0; k < extra && i + 1 + k < s.size(); ++k) cp = cp << 6 | (static_cast<uint8_t>(s[i + 1 + k]) & 0x3F);
+    const int width = wide(cp) ? 2 : 1;
+    if (width == 2 && cursor_col + 1 >= cols_) return i + 1 + extra;  // no room: nothing shows
     if (cursor_col < cols_ && cursor_row < rows_) {
-      Cell& c = grid_[static_cast<size_t>(cursor_row) * cols_ + cursor_col];
-      c.ch = cp;
-      c.fg = fg_;
-      c.bg = bg_;
+      for (int k = 0; k < width; ++k) {
+        // Writing over half of a wide character blanks its other half.
+        const int col = cursor_col + k;
+        Cell& c = grid_[static_cast<size_t>(cursor_row) * cols_ + col];
+        if (c.ch == kRightHalf) grid_[static_cast<size_t>(cursor_row) * cols_ + col - 1].ch = U' ';
+        else if (wide(c.ch) && col + 1 < cols_) grid_[static_cast<size_t>(cursor_row) * cols_ + col + 1].ch = U' ';
+        c.ch = k == 0 ? cp : kRightHalf;
+        c.fg = fg_;
+        c.bg = bg_;
+      }
     }
-    if (cursor_col < cols_ - 1) ++cursor_col;  // autowrap is off: the last column stays
+    // Autowrap is off: the last column stays.
+    cursor_col = std::min(cursor_col + width, cols_ - 1);
     return i + 1 + extra;
   }
 
@@ -174,6 +195,7 @@ class FakeTerminal {
     }
   }
 
+  static constexpr char32_t kRightHalf = 0xE000;  // the right half of a wide character
   int cols_, rows_;
   std::vector<Cell> grid_;
   emu::Rgb fg_{0xAA, 0xAA, 0xAA}, bg_{0, 0, 0};
