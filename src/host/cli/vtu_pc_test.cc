@@ -223,7 +223,8 @@ TEST(VtuPc, JsonIsValidUtf8WithNumbersBesideTheHex) {
       "print(os.fsencode(j['machine']) == os.fsencode(sys.argv[2]), j['gc_values'][0x12], j['gc']['12'],\n"
       "      j['straps']['id_value'], j['misc_value'] == int(j['misc'], 16), len(j['crtc_values']))\n";
   write_file(t / "check.py", script);
-  const std::string cmd = "python3 " + shell_quote((t / "check.py").string()) + " " +
+  // The path holds UTF-8 and stray bytes: Python must take file names as UTF-8.
+  const std::string cmd = "LC_ALL=C.UTF-8 python3 " + shell_quote((t / "check.py").string()) + " " +
                           shell_quote((t / "status.json").string()) + " " + shell_quote(dir.string()) +
                           " >" + shell_quote((t / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(t / "check.txt");

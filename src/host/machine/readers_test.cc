@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -136,9 +137,11 @@ std::string listing(const fs::path& m) {
 
 // The words that make t/m readable but not writable for the readers: as
 // root a read-only bind mount of it in a mount namespace of the command's
-// own (its path: t/ro); else the directory without write permission.
+// own (its path: t/ro); else the directory without write permission, for
+// a root that may not mount (in a container) taken without the
+// capabilities that pass every permission check.
 std::string read_only(const TempDir& t, std::string* machine) {
-  if (::geteuid() == 0) {
+  if (::geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0) {
     fs::create_directory(t / "ro");
     *machine = (t / "ro").string();
     const std::string m = shell_quote((t / "m").string()), ro = shell_quote(*machine);
@@ -149,7 +152,7 @@ std::string read_only(const TempDir& t, std::string* machine) {
   for (const auto& e : fs::recursive_directory_iterator(t / "m"))
     if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::remove);
   fs::permissions(t / "m", fs::perms::owner_write, fs::perm_options::remove);
-  return "";
+  return ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
 }
 
 // status, status --json and screenshot on a machine the reader may not

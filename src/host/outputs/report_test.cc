@@ -43,8 +43,11 @@ std::string html5_errors(const TempDir& t, const fs::path& page) {
 std::string chromium_command(const TempDir& t, const std::string& profile) {
   std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
                     "--disable-background-networking --disable-component-update --disable-sync "
-                    "--user-data-dir=" + shell_quote((t / profile).string());
-  if (::geteuid() == 0) cmd += " --no-sandbox";
+                    "--user-data-dir=" + shell_quote((t / profile).string()) +
+                    // The page is the test's own file. Chromium's sandbox
+                    // refuses root, and needs user namespaces that a
+                    // container or a chroot may deny any user.
+                    " --no-sandbox";
   return cmd;
 }
 
