@@ -207,8 +207,8 @@ class Desktop {
   }
 
   void focus(Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy_, w, &a);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy_, w, &a)) return;  // the window has gone: nothing to focus
     XTestFakeMotionEvent(dpy_, -1, a.x + a.width / 2, a.y + a.height / 2, CurrentTime);
     XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
     XSync(dpy_, False);
