@@ -131,9 +131,9 @@ TEST(BoundedInput, AHugeVtuLogIsReadOnlyToItsTwentiethNumber) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;  // the sanitizers reserve more address space than any limit leaves
+constexpr bool kSanitized = true;  // the sanitizers reserve more address space than any limit leaves
 #else
-constexpr bool sanitized = false;
+constexpr bool kSanitized = false;
 #endif
 
 // `vtu` run under an address-space limit of `kb` KiB.
@@ -157,7 +157,7 @@ long least_to_start(const TempDir& t) {
 // and status 70, never with an abort: the run is tried under limits from the
 // least the executable starts with to well above what it needs.
 TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
-  if (sanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
   TempDir t;
   const long least = least_to_start(t);
   ASSERT_GT(least, 0) << "vtu --version never started";
@@ -184,7 +184,7 @@ TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
 // never an abort, and leaves a machine that loads. Regression: the snapshot
 // writer's thread ended the process through std::terminate (status 134).
 TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
-  if (sanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
   TempDir t;
   const long least = least_to_start(t);
   ASSERT_GT(least, 0) << "vtu --version never started";

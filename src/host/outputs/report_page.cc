@@ -74,7 +74,7 @@ struct Entity {
   char c;
   const char* text;
 };
-constexpr Entity entities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+constexpr Entity kEntities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
 
 std::string escape_html(std::string_view s) {
   std::string out;
@@ -84,7 +84,7 @@ std::string escape_html(std::string_view s) {
       out += c;
       continue;
     }
-    const Entity* e = std::find_if(std::begin(entities), std::end(entities), [c](const Entity& e) { return e.c == c; });
+    const Entity* e = std::find_if(std::begin(kEntities), std::end(kEntities), [c](const Entity& e) { return e.c == c; });
     out += e->text;
   }
   return out;
@@ -299,9 +299,9 @@ bool unescape_html(std::string_view s, std::string* out) {
       *out += s[i];
       continue;
     }
-    const Entity* e = std::find_if(std::begin(entities), std::end(entities),
+    const Entity* e = std::find_if(std::begin(kEntities), std::end(kEntities),
                                    [&](const Entity& e) { return s.substr(i).starts_with(e.text); });
-    if (e == std::end(entities)) return false;
+    if (e == std::end(kEntities)) return false;
     *out += e->c;
     i += std::strlen(e->text) - 1;
   }
@@ -458,10 +458,10 @@ bool parse_summary_record(std::string_view record, ReportSummary* out) {
   size_t at = 0;
   bool ok = true;
   auto next = [&]() -> const std::string& {
-    static const std::string none;
+    static const std::string kNone;
     if (at < f.size()) return f[at++];
     ok = false;
-    return none;
+    return kNone;
   };
   // A count, or a number of things to follow that the record can hold.
   auto number = [&]() {

@@ -99,8 +99,8 @@ std::string browser_view(const TempDir& t, const fs::path& page, int width = 120
   if (std::system(cmd.c_str()) != 0) return "chromium failed";
   std::smatch m;
   const std::string text = read_file(dom);
-  static const std::regex result("RESULT (cards=[^<\n]*|no access)");
-  return std::regex_search(text, m, result) ? m[1].str() : "no result in: " + text.substr(0, 300);
+  static const std::regex kResult("RESULT (cards=[^<\n]*|no access)");
+  return std::regex_search(text, m, kResult) ? m[1].str() : "no result in: " + text.substr(0, 300);
 }
 
 // The value of `name` in a browser_view answer ("row" of "... row=4 ...").
