@@ -2,17 +2,22 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test web web-serve web-test web-bench asan bench fuzz package package-test install clean
+.PHONY: setup setup-build build run test web web-serve web-test web-bench asan bench fuzz package package-test install clean
+
+# The Debian packages that are missing: what building and running need
+# (setup-build), or those and the test tools (setup).
+setup-build:
+	@tools/setup.sh build
 
 setup:
-	@tools/setup.sh
+	@tools/setup.sh test
 
-build: setup
+build: setup-build
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 # Builds only the two programs, not the tests and benchmarks.
-run: setup
+run: setup-build
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target vtu vtu-pc
 	./build/release/vtu $(ARGS)

@@ -44,3 +44,14 @@ function(vtu_tests folder library)
                                                    VTU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${stem}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${stem})
 endfunction()
+
+# vtu_core_tests(): the tests every build runs, the browser's too: base, the
+# program's layers, the emulated PC and the harness.
+function(vtu_core_tests)
+  vtu_tests(base vtu_base)
+  foreach(folder common control chip ui modes screens patterns drivers persist)
+    vtu_tests(${folder} vtu_${folder})
+  endforeach()
+  vtu_tests(emu vtu_emu)
+  vtu_tests(harness vtu_harness)
+endfunction()

@@ -96,12 +96,7 @@ endfunction()
 # vtu_web_tests(): the tests of the emulated PC, the program and the harness
 # under Node, and the page's in Chromium (tests/web).
 function(vtu_web_tests)
-  vtu_tests(base vtu_base)
-  foreach(folder common control chip ui modes screens patterns drivers persist)
-    vtu_tests(${folder} vtu_${folder})
-  endforeach()
-  vtu_tests(emu vtu_emu)
-  vtu_tests(harness vtu_harness)
+  vtu_core_tests()
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/web ${CMAKE_BINARY_DIR}/tests/web)
   # The render timing of bench/web, as the native build has it (make web-bench).
   add_executable(vtu_render_time ${PROJECT_SOURCE_DIR}/bench/web/render_time.cc)

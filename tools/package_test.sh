@@ -7,6 +7,7 @@
 # Debian's hardening.
 # usage: tools/package_test.sh   (JOBS=N for the build)
 set -uo pipefail
+export LC_ALL=C.UTF-8  # listings are sorted in byte order, whatever the caller's locale
 cd "$(dirname "$0")/.." || exit 1
 source_dir=$(pwd)
 jobs=${JOBS:-$(nproc)}

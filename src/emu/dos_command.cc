@@ -40,7 +40,7 @@ std::vector<std::string_view> words(std::string_view s) {
 }
 
 const char* const kCopiedNone = "        0 file(s) copied\r\n";
-const char* const copied_one = "        1 file(s) copied\r\n";
+const char* const kCopiedOne = "        1 file(s) copied\r\n";
 
 // True when the command word `w[0]` has exactly `count` arguments; else the
 // message for too few or too many goes to `out`.
@@ -138,7 +138,7 @@ int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) 
   Target b = resolve(to);
   if (b.kind == Target::Kind::kNul || b.kind == Target::Kind::kCon) {
     if (!copy_to_device(src, b.kind == Target::Kind::kCon)) return fail(not_found);
-    *out += copied_one;
+    *out += kCopiedOne;
     return 0;
   }
   if (const char* refused = copy_refusal(b, src, from, to)) return fail(refused);
@@ -155,7 +155,7 @@ int Dos::run_copy(std::string_view from, std::string_view to, std::string* out) 
     return fail(c.read_ok ? "Insufficient disk space\r\n" : not_found);
   }
   if (free_bytes_) *free_bytes_ -= c.bytes;
-  *out += copied_one;
+  *out += kCopiedOne;
   return 0;
 }
 

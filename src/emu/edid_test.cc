@@ -106,10 +106,10 @@ std::string edid_decode(const std::vector<std::string>& args) {
 // 4:3     31.469 kHz     25.175000 MHz", "GTF:  1024x768 ...") as
 // "640x480 59.940476 Hz 31.469 kHz 25.175000 MHz"; "" for another line.
 std::string timing_line(const std::string& line) {
-  static const std::regex timing(
+  static const std::regex kTiming(
       R"(^ *(?:[A-Za-z]+ *(?:0x[0-9a-f]+|[0-9]+)?) *: +(\d+x\d+i?) +([0-9.]+) Hz +\S+(?: +([0-9.]+) kHz +([0-9.]+) MHz)?)");
   std::smatch m;
-  if (!std::regex_search(line, m, timing)) return "";
+  if (!std::regex_search(line, m, kTiming)) return "";
   std::string t = m[1].str() + " " + m[2].str() + " Hz";
   if (m[3].matched) t += " " + m[3].str() + " kHz " + m[4].str() + " MHz";
   return t;
@@ -117,8 +117,8 @@ std::string timing_line(const std::string& line) {
 
 Decoded decoded(const std::string& text) {
   Decoded d;
-  static const std::regex name(R"(Display Product Name: '(.*)'$)");
-  static const std::regex ranges(R"(Monitor ranges \(.*\): (\d.*)$)");
+  static const std::regex kName(R"(Display Product Name: '(.*)'$)");
+  static const std::regex kRanges(R"(Monitor ranges \(.*\): (\d.*)$)");
   std::vector<std::string>* section = nullptr;
   bool last_part_filled = false;
   for (const std::string& line : split(text, '\n')) {
@@ -131,14 +131,14 @@ Decoded decoded(const std::string& text) {
       section = &d.detailed;
     } else if (line.starts_with("  ") && !line.starts_with("   ")) {
       section = nullptr;
-    } else if (std::regex_search(line, m, name)) {
+    } else if (std::regex_search(line, m, kName)) {
       const std::string part(base::trim(m[1].str()));
       if (!part.empty()) {
         if (!d.name.empty() && !last_part_filled) d.name += " ";
         d.name += part;
         last_part_filled = m[1].length() == 13;
       }
-    } else if (std::regex_search(line, m, ranges)) {
+    } else if (std::regex_search(line, m, kRanges)) {
       d.ranges = m[1];
     } else if (const std::string t = timing_line(line); section && line.starts_with("    ") && !t.empty()) {
       // A detailed timing of no width is a slip, not a timing.

@@ -50,7 +50,7 @@ std::string timing_notice(int width, int height, const MonitorTiming& t);
 /// The notice in place of a picture it cannot show:
 /// "Out of range  H 57.9 kHz  V 72 Hz".
 std::string out_of_range_notice(const MonitorTiming& t);
-/// The ranges as the README and `vtu-pc status` show them:
+/// The ranges as docs/monitor.md and `vtu-pc status` show them:
 /// "H 30.5-32.5 kHz, V 50-72 Hz, no interlace".
 std::string describe_ranges(const MonitorModel& monitor);
 

@@ -16,7 +16,7 @@ void Trace::line(std::string_view text) {
 namespace emu {
 
 std::string c_quoted(std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -31,8 +31,8 @@ std::string c_quoted(std::string_view text) {
       default:
         if (c < 0x20 || c >= 0x7F) {
           out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
         } else {
           out += static_cast<char>(c);
         }

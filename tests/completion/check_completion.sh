@@ -2,10 +2,13 @@
 # The bash completion of vtu and vtu-pc: what it offers for a table of
 # command lines, completed at the end of the line, in a folder that holds a
 # directory, a key script and a PNG.
-# usage: check_completion.sh COMPLETION_FILE
+# usage: check_completion.sh COMPLETION_FILE [LINES]
+# With a file of LINES, prints what it offers for each line in place of the
+# checks: the line, a tab, the words offered (sorted, blank-separated).
 set -uo pipefail
 export LC_ALL=C
 completion=$(realpath "$1")
+lines=${2:+$(realpath "$2")}
 here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +55,10 @@ expect() {
 # bash's own word breaks: readline replaces only what follows "=" or ":",
 # and "@" with what follows it.
 COMP_WORDBREAKS=$' \t\n"\'@><=;|&(:'
+if [[ -n $lines ]]; then
+  while IFS= read -r line; do printf '%s\t%s\n' "$line" "$(offered "$line")"; done <"$lines"
+  exit 0
+fi
 # host options
 expect 'vtu --gr' '--graphics='
 expect 'vtu --ca' '--capture='

@@ -1,8 +1,12 @@
 # The fish completion of vtu and vtu-pc, run in fish: what `complete -C`
 # offers for a table of command lines, in a folder that holds a directory, a
 # key script and a PNG.
-# usage: fish --no-config check_fish.fish COMPLETION_DIR
+# usage: fish --no-config check_fish.fish COMPLETION_DIR [LINES]
+# With a file of LINES, prints what it offers for each line in place of the
+# checks: the line, a tab, the words offered (sorted, blank-separated).
 set -l dir (realpath $argv[1])
+set -l lines
+set -q argv[2]; and set lines (realpath $argv[2])
 set -l here (dirname (realpath (status filename)))
 source $dir/vtu.fish
 source $dir/vtu-pc.fish
@@ -21,6 +25,15 @@ function expect
         echo "FAIL: fish '$argv[1]' offers '$got', expected '$argv[2]'" >&2
         set -g failures (math $failures + 1)
     end
+end
+
+if test -n "$lines"
+    while read -l line
+        printf '%s\t%s\n' $line (complete -C"$line" | string replace -r '\t.*' '' | sort | string join ' ')
+    end <$lines
+    cd /
+    rm -rf $work
+    exit 0
 end
 
 # host options, their values after "=" or as the next word

@@ -2,12 +2,15 @@
 # The zsh completion of vtu and vtu-pc, run in a real interactive zsh on a
 # pseudo-terminal: each command line is typed with a TAB after it, and the
 # words the completion adds (after zsh's matching) are recorded.
-# usage: check_zsh.zsh COMPLETION_DIR
+# usage: check_zsh.zsh COMPLETION_DIR [LINES]
+# With a file of LINES, prints what it offers for each line in place of the
+# checks: the line, a tab, the words offered (sorted, blank-separated).
 emulate -L zsh
 setopt err_return no_unset
 zmodload zsh/zpty
 zmodload zsh/datetime
 dir=${1:A}
+lines=${2:+${2:A}}
 here=${0:A:h}
 work=$(mktemp -d)
 trap 'zpty -d z 2>/dev/null; rm -rf $work' EXIT
@@ -56,6 +59,14 @@ expect() {
     (( ++failures ))
   fi
 }
+
+if [[ -n $lines ]]; then
+  for row in "${(@f)$(<$lines)}"; do
+    (( ++n ))
+    print -r -- "$row"$'\t'"$(offered $row $n)"
+  done
+  exit 0
+fi
 
 # host options, their values after "=" or as the next word
 expect 'vtu --gr' '--graphics'

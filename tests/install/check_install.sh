@@ -5,6 +5,7 @@
 # installed programs run from there.
 # usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
 set -uo pipefail
+export LC_ALL=C.UTF-8  # the listing is sorted in byte order, whatever the caller's locale
 cmake=$1 build=$2 source=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

@@ -4,7 +4,7 @@
 #   - every word of `vtu --help` that starts with "--" is in vtu(1), and every
 #     "--" option of vtu(1)'s OPTIONS section is in `vtu --help`;
 #   - every command, every "--" option and every strap and register name of
-#     `vtu-pc --help` is in vtu-pc(1).
+#     `vtu-pc --help` is in vtu-pc(1), the commands in the same order.
 # usage: check_man.sh VTU VTU_PC MAN_DIR
 set -uo pipefail
 vtu=$1 vtu_pc=$2 man_dir=$3
@@ -87,6 +87,10 @@ done
 for c in $(grep -oE '^ {7}[a-z][a-z-]*' <<<"$pc_commands_section" | sed 's/^ *//' | sort -u); do
   grep -qx "$c" <<<"$pc_commands" || fail "vtu-pc(1) COMMANDS has $c, vtu-pc --help does not"
 done
+# ...in the order of --help, which is that of vtu-pc's table of commands.
+help_order=$(block "$pc_help" "Commands:" | grep -oE '^  [a-z][a-z-]*' | sed 's/^ *//' | awk '!seen[$0]++' | tr '\n' ' ')
+page_order=$(grep -oE '^ {7}[a-z][a-z-]*' <<<"$pc_commands_section" | sed 's/^ *//' | awk '!seen[$0]++' | tr '\n' ' ')
+[ "$help_order" = "$page_order" ] || fail "vtu-pc(1) COMMANDS lists $page_order; vtu-pc --help lists $help_order"
 for o in $(long_options "$pc_help"); do
   has "$pc_page" "$o" || fail "vtu-pc --help lists $o, vtu-pc(1) does not"
 done

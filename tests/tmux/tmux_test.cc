@@ -1090,6 +1090,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tmux is not installed\n");
     return 77;
   }
+  // The panes are read as UTF-8 (the titles' dashes, the box drawing), which
+  // tmux writes only for a client of a UTF-8 locale: the tests set the one
+  // they assume, whatever the caller's (LANG may be unset, as under cron).
+  setenv("LC_ALL", "C.UTF-8", 1);
   std::string vtu = argv[1], which = argv[2];
   if (which == "menu") {
     test_menu(vtu);

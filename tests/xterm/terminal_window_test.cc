@@ -419,7 +419,7 @@ void run_terminal(const std::string& kind, const std::string& vtu, const std::st
   if (!wait_until([&] { return fs::exists(run.dir / "winsize.txt") || !alive(run.term); }, 30000) ||
       !alive(run.term)) {
     std::fprintf(stderr, "%s did not start under Xvfb\n", kind.c_str());
-    if (kind == "kitty") std::exit(77);  // reported as skipped: see the README
+    if (kind == "kitty") std::exit(77);  // reported as skipped: see docs/testing.md
     return fail(kind + " did not start");
   }
   const Winsize w = run.winsize();

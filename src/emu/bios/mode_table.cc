@@ -295,6 +295,30 @@ const ModeInfo* find_mode(uint16_t number) {
   return nullptr;
 }
 
+ModeColours mode_colours(const ModeInfo& mode) {
+  constexpr uint8_t kMonochromeAttributes = 0x02;  // attribute 10h bit 1
+  const bool mono = (mode.regs->attr[0x10] & kMonochromeAttributes) != 0;
+  switch (mode.model) {
+    case Model::kVga256:
+    case Model::kPacked: return {256, mono};
+    case Model::kDirect15: return {1u << 15, mono};
+    case Model::kDirect16: return {1u << 16, mono};
+    case Model::kDirect24: return {1u << 24, mono};
+    default: break;
+  }
+  // Every index the enabled planes can form, and the palette entries they pick.
+  const uint8_t planes = mode.regs->attr[0x12] & 0x0F;
+  bool seen[64] = {};
+  uint32_t count = 0;
+  for (int index = 0; index < 16; ++index) {
+    if ((index & ~planes) != 0) continue;
+    const uint8_t entry = mode.regs->attr[index] & 0x3F;
+    if (!seen[entry]) ++count;
+    seen[entry] = true;
+  }
+  return {count, mono};
+}
+
 const ModeInfo* mode_table_begin() { return kModes; }
 const ModeInfo* mode_table_end() { return kModes + sizeof kModes / sizeof kModes[0]; }
 

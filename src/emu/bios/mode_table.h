@@ -83,6 +83,18 @@ uint16_t vesa_twin(uint16_t number);
 /// The controller's own number of a VESA mode (101h -> 54h), else 0.
 uint8_t controller_number(uint16_t vesa);
 
+/// The colours a mode shows at once: `count` for the palette models is the
+/// number of different attribute palette entries its pixels (a text cell's
+/// foreground) reach through Color Plane Enable, so 11h's 1-15 all white
+/// give 2; 256 for the one-byte models, 2^15, 2^16 or 2^24 for the direct
+/// ones. `mono` when the attribute controller shows monochrome attributes
+/// (07h, 0Fh).
+struct ModeColours {
+  uint32_t count;
+  bool mono;
+};
+ModeColours mode_colours(const ModeInfo& mode);
+
 /// Bytes a pixel of a direct-colour model (2 or 3), else 1.
 inline int bytes_per_pixel(Model m) {
   return m == Model::kDirect24 ? 3 : (m == Model::kDirect15 || m == Model::kDirect16) ? 2 : 1;

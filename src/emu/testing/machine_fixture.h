@@ -11,6 +11,7 @@
 #include "emu/machine.h"
 #include "emu/q5820.h"
 #include "emu/trace.h"
+#include "platform/interrupts.h"
 #include "test_support/helpers.h"
 
 namespace emu::testing {
@@ -26,6 +27,18 @@ struct VirtualClock {
   int start_second = 0;
   int step_ms = 250;
 };
+
+/// The video BIOS of the bound machine called as the program calls it:
+/// int 10h with these registers; the registers it returns.
+inline platform::Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  platform::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  platform::int86(0x10, r);
+  return r;
+}
 
 class MachineFixture {
  public:

@@ -11,9 +11,9 @@
 namespace emu::vga {
 
 bool Device::crtc_port(uint16_t port) const {
-  constexpr uint16_t colour = ports::kCrtcIndex & 0xFFF0, mono = colour - ports::kMonoOffset;
-  if ((port & 0xFFF0) == colour) return true;
-  return (port & 0xFFF0) == mono && !misc.colour_addresses();
+  constexpr uint16_t kColour = ports::kCrtcIndex & 0xFFF0, kMono = kColour - ports::kMonoOffset;
+  if ((port & 0xFFF0) == kColour) return true;
+  return (port & 0xFFF0) == kMono && !misc.colour_addresses();
 }
 
 uint8_t Device::input_status_1() {

@@ -33,4 +33,13 @@ int run_vtu(const std::vector<std::string>& words);
 /// `vtu-pc WORDS...`: output to `out`, messages to `err`.
 int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out, std::FILE* err);
 
+/// What vtu-pc's tables name, for the shells' completions: its options
+/// ("--machine" ... "-h"), and each command with its flags ("--json").
+struct PcCommandWords {
+  std::string name;
+  std::vector<std::string> flags;
+};
+std::vector<std::string> vtu_pc_option_words();
+std::vector<PcCommandWords> vtu_pc_command_words();
+
 }  // namespace host

@@ -131,9 +131,9 @@ TEST(BoundedInput, AHugeVtuLogIsReadOnlyToItsTwentiethNumber) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;  // the sanitizers reserve more address space than any limit leaves
+constexpr bool kSanitized = true;  // the sanitizers reserve more address space than any limit leaves
 #else
-constexpr bool sanitized = false;
+constexpr bool kSanitized = false;
 #endif
 
 // `vtu` run under an address-space limit of `kb` KiB.
@@ -145,16 +145,21 @@ Result run_limited(const TempDir& t, long kb, const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
 }
 
+// The least address-space limit, in steps of 1000 KiB, under which `vtu
+// --version` starts; 0 when none up to 200000 KiB does.
+long least_to_start(const TempDir& t) {
+  for (long kb = 2000; kb <= 200000; kb += 1000)
+    if (run_limited(t, kb, "--version").status == 0) return kb;
+  return 0;
+}
+
 // Memory that runs out anywhere on the host side ends the run with one line
 // and status 70, never with an abort: the run is tried under limits from the
 // least the executable starts with to well above what it needs.
 TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
-  if (sanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
   TempDir t;
-  long least = 0;
-  for (long kb = 2000; kb <= 200000 && !least; kb += 1000) {
-    if (run_limited(t, kb, "--version").status == 0) least = kb;
-  }
+  const long least = least_to_start(t);
   ASSERT_GT(least, 0) << "vtu --version never started";
   int out_of_memory = 0;
   for (long kb = least; kb <= least + 12000; kb += 1000) {
@@ -179,12 +184,9 @@ TEST(BoundedInput, AnAllocationFailureIsAMessageAndStatus70) {
 // never an abort, and leaves a machine that loads. Regression: the snapshot
 // writer's thread ended the process through std::terminate (status 134).
 TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
-  if (sanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not work under a sanitizer";
   TempDir t;
-  long least = 0;
-  for (long kb = 2000; kb <= 200000 && !least; kb += 1000) {
-    if (run_limited(t, kb, "--version").status == 0) least = kb;
-  }
+  const long least = least_to_start(t);
   ASSERT_GT(least, 0) << "vtu --version never started";
   ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " reset").status, 0);  // a machine there to load
   int out_of_memory = 0, whole = 0;

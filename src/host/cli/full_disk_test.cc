@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "host/testing/test_run.h"
@@ -39,9 +40,13 @@ std::string small_disk(const std::string& dir, const std::string& size) {
 }
 const char* const kFill = "fill() { head -c \"$2\" /dev/zero > \"$1\" 2>/dev/null; head -c 100000000 /dev/zero >> \"$1\" 2>/dev/null; true; }; ";
 
+// Whether this user may mount in a mount namespace of its own: root may,
+// unless a container took the capability away.
+bool may_mount() { return ::geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0; }
+
 TEST(FullDisk, EachKindOfWriteNamesTheReasonAndItsStatus) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root; not run as "
+  if (!may_mount())
+    GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root allowed to mount; not run as "
                  << ::geteuid();
   const std::string enospc = "No space left on device";
   const FullCase cases[] = {
@@ -89,7 +94,7 @@ TEST(FullDisk, EachKindOfWriteNamesTheReasonAndItsStatus) {
 // The machine of a full disk keeps its last state: the commit that did not
 // fit changed nothing, and nothing of it is left.
 TEST(FullDisk, AStateThatDoesNotFitLeavesTheLastOneWhole) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root";
+  if (!may_mount()) GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root allowed to mount";
   TempDir t;
   write_file(t / "run.sh", std::string(kFill) + programs(small_disk("d", "3m") +
              "@PC@ --machine=d/m set gc.13=5A && fill d/filler 0 && @PC@ --machine=d/m set memory=2 gc.13=00; "

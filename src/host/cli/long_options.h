@@ -86,6 +86,17 @@ bool parse_long_options(std::span<const LongOption<Target>> table, const std::ve
   return true;
 }
 
+/// The words that name the options of `table`: "--name" for each, then
+/// "-c" for each short name.
+template <typename Target>
+std::vector<std::string> option_words(std::span<const LongOption<Target>> table) {
+  std::vector<std::string> words;
+  for (const auto& o : table) words.push_back(std::string("--") + o.name);
+  for (const auto& o : table)
+    if (o.short_name) words.push_back(std::string("-") + o.short_name);
+  return words;
+}
+
 /// A value chosen from a list of names, as an enum.
 template <typename Enum>
 struct Choice {

@@ -229,6 +229,8 @@ std::vector<std::string> host_option_names() {
   return names;
 }
 
+std::vector<std::string> host_option_words() { return option_words<HostOptions>(kHostOptions); }
+
 std::string host_option_named(std::string_view word) {
   if (!word.starts_with("--") || word == "--") return {};
   std::string_view name = word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos

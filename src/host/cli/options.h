@@ -58,6 +58,8 @@ extern const char* const kHostUsage;
 
 /// The names of the host options (without "--"), in the order of the help.
 std::vector<std::string> host_option_names();
+/// The words that name the host options: "--machine" ... "-h", "-V".
+std::vector<std::string> host_option_words();
 /// The host option that `word` ("--snap=d", "--display") names, exactly or
 /// by an unambiguous beginning; empty when none.
 std::string host_option_named(std::string_view word);

@@ -18,9 +18,9 @@ namespace host {
 namespace {
 
 const char* monitor_type_name(int type) {
-  static const char* const names[] = {"not set", "VGA",           "8514",     "Multi_Scan",
+  static const char* const kNames[] = {"not set", "VGA",           "8514",     "Multi_Scan",
                                       "Multifrequency", "VESA", "Extended VESA", "Advanced"};
-  return type >= 0 && type <= 7 ? names[type] : "not defined";
+  return type >= 0 && type <= 7 ? kNames[type] : "not defined";
 }
 
 // The refresh choice of each extended resolution, as GC 13h holds it.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sysexits.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -37,7 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPcUsage =
+// The usage text around the commands, which come from their table.
+const char* const kPcUsageHead =
     "usage: vtu-pc [--machine=DIR] [--wait=SECONDS] COMMAND [ARGUMENTS]\n"
     "\n"
     "Shows and changes the emulated PC of a machine directory.\n"
@@ -51,20 +53,8 @@ const char* const kPcUsage =
     "  -h, --help            this text\n"
     "  -V, --version         the version\n"
     "\n"
-    "Commands:\n"
-    "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
-    "  set NAME=VALUE...     change straps and registers (below); every setting is\n"
-    "                        checked before any is kept\n"
-    "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
-    "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
-    "                        (--dos-output: its text with DOS line ends in a pipe)\n"
-    "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
-    "  report DIR            write DIR/index.html from the snapshots in DIR\n"
-    "  advise [--verbose] [--json]\n"
-    "                        which Monitor Type fits the monitor on the cable: the\n"
-    "                        command line first, a line a type; --verbose: every mode\n"
-    "  modeline [--json] [MODE...]  each mode's exact signal as an X11 Modeline\n"
-    "  monitors [--json]     the host's outputs, their monitors and ranges\n"
+    "Commands:\n";
+const char* const kPcUsageTail =
     "\n"
     "Straps and registers (set NAME=VALUE):\n"
     "  memory=N              video memory, decimal: 0 = 256 KB, 1 = 512 KB,\n"
@@ -114,51 +104,50 @@ bool flag(bool* field, std::string* error) {
   return *field = true;
 }
 
-const LongOption<PcArgs> kStatusFlags[] = {
+const LongOption<PcArgs> kJsonFlag[] = {
     {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
 const LongOption<PcArgs> kAdviseFlags[] = {
-    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
+    {"json", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.json, e); }},
 };
 const LongOption<PcArgs> kBootFlags[] = {
     {"verbose", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.verbose, e); }},
     {"dos-output", false, 0, [](PcArgs& a, std::string_view, std::string* e) { return flag(&a.dos_output, e); }},
 };
 
-// One run of a command on the loaded machine.
+// One run of a command: its words, where it writes, and the machine it
+// works on (null for a command that needs none).
 struct PcRun {
-  const MachineDir& dir;
-  emu::Machine& machine;
   const PcArgs& args;
-  std::FILE* out_file;
-  std::FILE* err_file;
-  Out out{out_file};
-  Out err{err_file};
-  std::string machine_option;  // --machine as given, for the command lines advise prints
-  Committer& committer;
-  std::optional<Holder> holder;  // a reader's: the run that holds the machine now
+  Out out;
+  Out err;
+  const MachineDir* dir = nullptr;
+  emu::Machine* machine = nullptr;
+  Committer* committer = nullptr;
+  std::string machine_option{};  // --machine as given, for the command lines advise prints
+  std::optional<Holder> holder{};  // a reader's: the run that holds the machine now
 
   int save() {
     std::string error;
-    if (commit_machine(committer, machine, true, &error)) return 0;
+    if (commit_machine(*committer, *machine, true, &error)) return 0;
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return committer.failure_status();
+    return committer->failure_status();
   }
 };
 
 int run_status(PcRun& r) {
   if (r.args.json)
-    print_status_json(r.out_file, r.dir, r.machine, r.holder);
+    print_status_json(r.out.f, *r.dir, *r.machine, r.holder);
   else
-    print_status(r.out_file, r.dir, r.machine, r.holder);
+    print_status(r.out.f, *r.dir, *r.machine, r.holder);
   return 0;
 }
 
 int run_screenshot(PcRun& r) {
   std::string error;
   int status = EX_CANTCREAT;
-  if (!write_png_file(r.args.words[0], r.machine.render(), &error, {}, &status)) {
+  if (!write_png_file(r.args.words[0], r.machine->render(), &error, {}, &status)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return status;
   }
@@ -167,12 +156,12 @@ int run_screenshot(PcRun& r) {
 }
 
 int run_reset(PcRun& r) {
-  r.machine.power_on();
+  r.machine->power_on();
   return r.save();
 }
 
 int run_boot(PcRun& r) {
-  const int status = boot_machine(r.dir, r.machine, r.args.verbose, r.args.dos_output, r.out_file, r.err_file);
+  const int status = boot_machine(*r.dir, *r.machine, r.args.verbose, r.args.dos_output, r.out.f, r.err.f);
   const int saved = r.save();
   return status ? status : saved;
 }
@@ -181,7 +170,7 @@ int run_boot(PcRun& r) {
 // before anything is.
 int run_set(PcRun& r) {
   std::string error;
-  MachineState state = capture_machine_state(r.machine);
+  MachineState state = capture_machine_state(*r.machine);
   for (const std::string& a : r.args.words) {
     if (std::optional<std::string> source = monitor_edid_source(a)) {
       std::shared_ptr<const emu::Edid> edid;
@@ -199,15 +188,15 @@ int run_set(PcRun& r) {
   }
   // Only the memory size can change the memory: the pages beyond the old
   // size are new, and a new size writes the file whole.
-  std::vector<uint8_t> vram = std::as_const(r.machine.vga()).vram();
+  std::vector<uint8_t> vram = std::as_const(r.machine->vga()).vram();
   vram.resize(installed_vram(state.straps.memory), 0);
-  if (!r.committer.commit(state, vram, r.machine.vga().take_written_pages(), true, &error)) {
+  if (!r.committer->commit(state, vram, r.machine->vga().take_written_pages(), true, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
-    return r.committer.failure_status();
+    return r.committer->failure_status();
   }
   // A real monitor put on the cable is told, with its slips.
   if (const std::shared_ptr<const emu::Edid>& edid = state.straps.monitor_edid;
-      edid && !(r.machine.straps().monitor_edid && r.machine.straps().monitor_edid->bytes == edid->bytes)) {
+      edid && !(r.machine->straps().monitor_edid && r.machine->straps().monitor_edid->bytes == edid->bytes)) {
     r.out("Monitor on the cable: %s\n", monitor_label(emu::Monitor(edid)).c_str());
     if (const std::string conflicts = conflicts_text(*edid); !conflicts.empty())
       r.out("Its ranges leave out timings it lists itself: %s; it is judged by its ranges\n", conflicts.c_str());
@@ -219,12 +208,12 @@ int run_set(PcRun& r) {
 int run_advise(PcRun& r) {
   std::string error;
   Advice advice;
-  if (!advise_on_copy(r.machine, &advice, &error)) {
+  if (!advise_on_copy(*r.machine, &advice, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_SOFTWARE;
   }
   if (advice.controller_absent) {
-    r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
+    r.err("vtu-pc: advise: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine->straps().id);
     return harness::kExitNoController;  // as the program's own "Q5820 does not exist!!!"
   }
   const std::string prefix =
@@ -239,15 +228,15 @@ int run_advise(PcRun& r) {
 int run_modeline(PcRun& r) {
   std::string error;
   Modelines lines;
-  const uint8_t gc12 = r.machine.vga().reg(emu::Q5820::Block::kGc, emu::gc::kConfig);
-  const uint8_t gc13 = r.machine.vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
-  if (!on_scratch_copy(r.machine, [&](emu::Machine& copy) { lines = measure_modelines(copy, r.args.modes, gc12, gc13); },
+  const uint8_t gc12 = r.machine->vga().reg(emu::Q5820::Block::kGc, emu::gc::kConfig);
+  const uint8_t gc13 = r.machine->vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
+  if (!on_scratch_copy(*r.machine, [&](emu::Machine& copy) { lines = measure_modelines(copy, r.args.modes, gc12, gc13); },
                        &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_SOFTWARE;
   }
   if (lines.controller_absent) {
-    r.err("vtu-pc: modeline: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine.straps().id);
+    r.err("vtu-pc: modeline: the program finds no Q5820 on this machine (strap id=%02X)\n", r.machine->straps().id);
     return harness::kExitNoController;
   }
   if (!lines.not_offered.empty()) {
@@ -263,37 +252,58 @@ int run_modeline(PcRun& r) {
 }
 
 // The host's outputs, not the machine's.
-int run_monitors(const PcArgs& a, std::FILE* out_file, std::FILE*) {
-  print_monitors(out_file, a.json);
+int run_monitors(PcRun& r) {
+  print_monitors(r.out.f, r.args.json);
   return 0;
 }
 
-// The page comes from the pictures alone; the machine is not needed.
-int run_report(const PcArgs& a, std::FILE*, std::FILE* err_file) {
+// The page comes from the pictures alone.
+int run_report(PcRun& r) {
   std::string why;
-  const int status = rebuild_report(a.words[0], &why);
-  if (status != 0) std::fprintf(err_file, "vtu-pc: %s\n", shown_text(why, std::string::npos).c_str());
+  const int status = rebuild_report(r.args.words[0], &why);
+  if (status != 0) r.err("vtu-pc: %s\n", shown_text(why, std::string::npos).c_str());
   return status;
 }
 
-struct PcCommand {
-  const char* name;
-  // Checks the words after the command before the machine is touched.
-  bool (*check)(const std::vector<std::string>& args, PcArgs* a, std::string* error);
-  int (*run)(PcRun& r);
-  bool at_drive_c = false;  // the DOS current directory is C:\ (else the host's)
-  // Reads the last commit without the lock and never waits (else the
-  // command holds the machine while it changes it).
-  bool reader = false;
-  // Set for a command that needs no machine: it runs instead of `run`.
-  int (*run_alone)(const PcArgs& a, std::FILE* out, std::FILE* err) = nullptr;
+// What a command needs of the machine directory.
+enum class Needs : uint8_t {
+  kNoMachine,       // nothing of it: the pictures of a folder, the host's outputs
+  kLastCommit,      // the last commit, read without the lock; never waits, never makes a machine
+  kMachine,         // the machine held while the command changes it (waiting up to --wait); made when missing
+  kMachineAtDriveC, // the same, with DOS's current directory C:\ (else the host's)
 };
 
+using PcFlags = std::span<const LongOption<PcArgs>>;
+
+struct PcCommand {
+  const char* name;
+  const char* words;    // what follows the name in the usage: "[--json]"
+  const char* summary;  // the usage's second column, its lines separated by "\n"
+  Needs needs;
+  PcFlags flags;        // its flags ("--json"), each given at most once
+  // Checks the words after the command before the machine is touched.
+  bool (*check)(const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* error);
+  int (*run)(PcRun& r);
+};
+
+// "--verbose and --json".
+std::string flag_list(PcFlags flags) {
+  std::string list;
+  for (size_t k = 0; k < flags.size(); ++k)
+    list += std::string(k == 0 ? "" : k + 1 == flags.size() ? " and " : ", ") + "--" + flags[k].name;
+  return list;
+}
+
+// The command's flags and no other word.
+bool flags_only(const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+  return only_flags(c.flags, args, a, e) || (*e = std::string(c.name) + " takes only " + flag_list(c.flags) + "; " + *e, false);
+}
+
 const PcCommand kPcCommands[] = {
-    {"status", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kStatusFlags, args, a, e) || (*e = "status takes only --json; " + *e, false);
-     }, run_status, false, true},
-    {"set", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+    {"status", "[--json]", "straps, registers, mode, Monitor Type and timing", Needs::kLastCommit, kJsonFlag,
+     flags_only, run_status},
+    {"set", "NAME=VALUE...", "change straps and registers (below); every setting is\nchecked before any is kept",
+     Needs::kMachine, {}, [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.empty()) return *e = "set needs NAME=VALUE", false;
        // Every setting is read before the machine is touched (or made); an
@@ -304,41 +314,69 @@ const PcCommand kPcCommands[] = {
            return *e += "; nothing changed", false;
        return true;
      }, run_set},
-    {"reset", [](const std::vector<std::string>& args, PcArgs*, std::string* e) {
+    {"reset", "", "power-on values, no AUTOEXEC.BAT (the straps stay)", Needs::kMachine, {},
+     [](const PcCommand&, const std::vector<std::string>& args, PcArgs*, std::string* e) {
        return args.empty() || (*e = "reset takes no arguments", false);
      }, run_reset},
-    {"boot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kBootFlags, args, a, e) || (*e = "boot takes only --verbose and --dos-output; " + *e, false);
-     }, run_boot, true},
-    {"screenshot", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+    {"boot", "[--verbose]",
+     "power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n(--dos-output: its text with DOS line ends in a pipe)",
+     Needs::kMachineAtDriveC, kBootFlags, flags_only, run_boot},
+    {"screenshot", "FILE.png", "the picture the monitor shows now, as PNG", Needs::kLastCommit, {},
+     [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
        if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
        return true;
-     }, run_screenshot, false, true},
-    {"advise", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kAdviseFlags, args, a, e) || (*e = "advise takes only --verbose and --json; " + *e, false);
-     }, run_advise, false, true},
-    {"report", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+     }, run_screenshot},
+    {"report", "DIR", "write DIR/index.html from the snapshots in DIR", Needs::kNoMachine, {},
+     [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        return args.size() == 1 || (*e = "report needs one DIR", false);
-     }, nullptr, false, false, run_report},
-    {"modeline", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+     }, run_report},
+    {"advise", "[--verbose] [--json]",
+     "which Monitor Type fits the monitor on the cable: the\ncommand line first, a line a type; --verbose: every mode",
+     Needs::kLastCommit, kAdviseFlags, flags_only, run_advise},
+    {"modeline", "[--json] [MODE...]", "each mode's exact signal as an X11 Modeline", Needs::kLastCommit, kJsonFlag,
+     [](const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        for (const std::string& w : args) {
-         if (w == "--json") {
-           if (!flag(&a->json, e)) return *e = "modeline: --json " + *e, false;
+         const auto f = std::find_if(c.flags.begin(), c.flags.end(), [&](const auto& f) { return w == "--" + std::string(f.name); });
+         if (f != c.flags.end()) {
+           if (!f->apply(*a, {}, e)) return *e = std::string(c.name) + ": " + w + " " + *e, false;
          } else if (std::optional<uint16_t> m = mode_word(w)) {
            a->modes.push_back(*m);
          } else {
-           return *e = "modeline takes --json and modes in hex (101h), not " + quoted_text(w), false;
+           return *e = std::string(c.name) + " takes " + flag_list(c.flags) + " and modes in hex (101h), not " + quoted_text(w), false;
          }
        }
        return true;
-     }, run_modeline, false, true},
-    {"monitors", [](const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-       return only_flags(kStatusFlags, args, a, e) || (*e = "monitors takes only --json; " + *e, false);
-     }, nullptr, false, false, run_monitors},
+     }, run_modeline},
+    {"monitors", "[--json]", "the host's outputs, their monitors and ranges", Needs::kNoMachine, kJsonFlag, flags_only,
+     run_monitors},
 };
+
+// The usage's line of each command, as ninja prints its tools: the command
+// and its words in a column of 22, what it does beside them. Words too wide
+// for the column are followed by what it does when that still fits in 80
+// columns, else it starts on the next line.
+std::string pc_usage() {
+  constexpr size_t kColumn = 22, kWidth = 80;
+  std::string text = kPcUsageHead;
+  for (const PcCommand& c : kPcCommands) {
+    const std::string head = std::string(c.name) + (*c.words ? " " : "") + c.words;
+    const std::string_view summary = c.summary;
+    const std::string_view first = summary.substr(0, summary.find('\n'));
+    text += "  " + head;
+    if (head.size() + 2 <= kColumn)
+      text += std::string(kColumn - head.size(), ' ');
+    else if (2 + head.size() + 2 + first.size() <= kWidth)
+      text += "  ";
+    else
+      text += "\n" + std::string(2 + kColumn, ' ');
+    for (char ch : summary) text += ch == '\n' ? "\n" + std::string(2 + kColumn, ' ') : std::string(1, ch);
+    text += "\n";
+  }
+  return text + kPcUsageTail;
+}
 
 // A --wait value: whole seconds, 0-86400.
 bool parse_seconds(std::string_view v, int* seconds) {
@@ -367,6 +405,14 @@ const LongOption<PcOptions> kPcOptions[] = {
 
 }  // namespace
 
+std::vector<std::string> vtu_pc_option_words() { return option_words<PcOptions>(kPcOptions); }
+
+std::vector<PcCommandWords> vtu_pc_command_words() {
+  std::vector<PcCommandWords> commands;
+  for (const PcCommand& c : kPcCommands) commands.push_back({c.name, option_words(c.flags)});
+  return commands;
+}
+
 bool png_file_name(std::string_view name) {
   if (name.size() < 5) return false;
   return base::equal_ignoring_case(name.substr(name.size() - 4), ".png") && name[name.size() - 5] != '/';
@@ -388,7 +434,7 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
   size_t i = 0;
   if (!parse_long_options<PcOptions>(kPcOptions, words, &i, *opt, &error)) return usage_error(error);
   if (opt->help) {
-    std::fputs(kPcUsage, out_file);
+    std::fputs(pc_usage().c_str(), out_file);
     return 0;
   }
   if (opt->version) {
@@ -415,7 +461,7 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
     if (!near.empty()) return usage_error("unknown command " + quoted_text(name) + "; did you mean " + quoted_text(near) + "?");
     return usage_error("unknown command " + quoted_text(name) + "; the commands are " + listed);
   }
-  if (!(*command)->check(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
+  if (!(*command)->check(**command, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
                          args, &error))
     return usage_error(error);
   return std::nullopt;
@@ -428,7 +474,11 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
   const PcCommand* command = nullptr;
   PcArgs args;
   if (std::optional<int> done = read_command(words, &opt, &command, &args, out_file, err_file)) return *done;
-  if (command->run_alone) return command->run_alone(args, out_file, err_file);
+  if (command->needs == Needs::kNoMachine) {
+    PcRun run{args, Out{out_file}, Out{err_file}};
+    return command->run(run);
+  }
+  const bool reader = command->needs == Needs::kLastCommit;
 
   Out err{err_file};
   std::string error;
@@ -444,7 +494,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     return EX_NOINPUT;
   };
   struct stat st{};
-  if (command->reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+  if (reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     // Any other state file, damaged or not, is the load's to tell.
     if (::stat(dir.root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
       err("vtu-pc: %s is not a directory\n", shown_text(dir.root.string()).c_str());
@@ -453,30 +503,30 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     return no_machine();
   }
   // A writer makes its machine; a reader needs only read permission.
-  if (!command->reader && !prepare_machine_dir(dir, &error, &status)) {
+  if (!reader && !prepare_machine_dir(dir, &error, &status)) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return status;
   }
   MachineLock lock;
   const std::string this_command = command_line("vtu-pc", words);
-  if (!command->reader) {
+  if (!reader) {
     if (int held = take_machine(lock, dir, opt.wait_seconds, this_command, "vtu-pc", err_file)) return held;
   }
   emu::MachineConfig config;
   config.clock = emu::ClockMode::kVirtual;
   std::error_code ec;
-  config.current_dir = command->at_drive_c ? dir.drive_c() : fs::current_path(ec);
+  config.current_dir = command->needs == Needs::kMachineAtDriveC ? dir.drive_c() : fs::current_path(ec);
   bool fresh = false;
   Committer committer(dir);
   std::unique_ptr<emu::Machine> machine =
-      load_machine(dir, config, &fresh, &error, &committer, command->reader ? Access::kRead : Access::kWrite, &status);
+      load_machine(dir, config, &fresh, &error, &committer, reader ? Access::kRead : Access::kWrite, &status);
   if (!machine) {
     err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return status;
   }
-  if (fresh && command->reader) return no_machine();  // its state file went meanwhile
-  PcRun run{dir, *machine, args, out_file, err_file, Out{out_file}, Out{err_file}, opt.machine, committer,
-            command->reader ? machine_holder(dir) : std::nullopt};
+  if (fresh && reader) return no_machine();  // its state file went meanwhile
+  PcRun run{args, Out{out_file}, Out{err_file}, &dir, machine.get(), &committer, opt.machine,
+            reader ? machine_holder(dir) : std::nullopt};
   const int result = command->run(run);
   // A new machine is told once it is there: saved by the command.
   if (fresh && fs::exists(dir.state_file(), ec)) {

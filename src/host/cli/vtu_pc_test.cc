@@ -139,6 +139,37 @@ TEST(VtuPc, OptionsAsGetoptLongTakesThem) {
   }
 }
 
+// The usage is printed from the table of commands: each command's words in
+// a column, what it does beside them or, when they are too wide, beside
+// them only if it fits, else on the next line.
+TEST(VtuPc, TheHelpListsTheCommandsInAColumn) {
+  TempDir t;
+  const Result r = pc(t, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  const std::string commands =
+      "Commands:\n"
+      "  status [--json]       straps, registers, mode, Monitor Type and timing\n"
+      "  set NAME=VALUE...     change straps and registers (below); every setting is\n"
+      "                        checked before any is kept\n"
+      "  reset                 power-on values, no AUTOEXEC.BAT (the straps stay)\n"
+      "  boot [--verbose]      power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n"
+      "                        (--dos-output: its text with DOS line ends in a pipe)\n"
+      "  screenshot FILE.png   the picture the monitor shows now, as PNG\n"
+      "  report DIR            write DIR/index.html from the snapshots in DIR\n"
+      "  advise [--verbose] [--json]\n"
+      "                        which Monitor Type fits the monitor on the cable: the\n"
+      "                        command line first, a line a type; --verbose: every mode\n"
+      "  modeline [--json] [MODE...]  each mode's exact signal as an X11 Modeline\n"
+      "  monitors [--json]     the host's outputs, their monitors and ranges\n"
+      "\n"
+      "Straps and registers (set NAME=VALUE):\n";
+  EXPECT_NE(r.out.find("  -V, --version         the version\n\n" + commands), std::string::npos) << r.out;
+  for (size_t at = 0, end; at < r.out.size(); at = end + 1) {
+    end = r.out.find('\n', at);
+    EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+  }
+}
+
 TEST(VtuPc, TheHelpSaysWhatValuesMean) {
   TempDir t;
   Result r = pc(t, {"--help"});
@@ -192,7 +223,8 @@ TEST(VtuPc, JsonIsValidUtf8WithNumbersBesideTheHex) {
       "print(os.fsencode(j['machine']) == os.fsencode(sys.argv[2]), j['gc_values'][0x12], j['gc']['12'],\n"
       "      j['straps']['id_value'], j['misc_value'] == int(j['misc'], 16), len(j['crtc_values']))\n";
   write_file(t / "check.py", script);
-  const std::string cmd = "python3 " + shell_quote((t / "check.py").string()) + " " +
+  // The path holds UTF-8 and stray bytes: Python must take file names as UTF-8.
+  const std::string cmd = "LC_ALL=C.UTF-8 python3 " + shell_quote((t / "check.py").string()) + " " +
                           shell_quote((t / "status.json").string()) + " " + shell_quote(dir.string()) +
                           " >" + shell_quote((t / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(t / "check.txt");
@@ -209,8 +241,8 @@ TEST(VtuPc, UsageErrors) {
     std::string first_line;
   };
   const Case cases[] = {
-      {{}, "no command; the commands are status, set, reset, boot, screenshot, advise, report, modeline, monitors"},
-      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, advise, report, modeline, "
+      {{}, "no command; the commands are status, set, reset, boot, screenshot, report, advise, modeline, monitors"},
+      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, report, advise, modeline, "
        "monitors"},
       {{"stauts"}, "unknown command \"stauts\"; did you mean \"status\"?"},
       {{"scr"}, "unknown command \"scr\"; did you mean \"screenshot\"?"},

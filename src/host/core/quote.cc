@@ -37,7 +37,7 @@ std::size_t printable_sequence(std::string_view s) {
 }
 
 std::string escape(std::string_view text, bool in_quotes, std::size_t max) {
-  static const char hex[] = "0123456789ABCDEF";
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   std::size_t shown_chars = 0;
   while (!text.empty()) {
@@ -49,8 +49,8 @@ std::string escape(std::string_view text, bool in_quotes, std::size_t max) {
     if (n == 0) {
       auto b = static_cast<unsigned char>(text.front());
       out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
       n = 1;
     } else if (in_quotes && (text.front() == '"' || text.front() == '\\')) {
       out += '\\';

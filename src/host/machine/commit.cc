@@ -23,12 +23,12 @@ namespace host {
 namespace fs = std::filesystem;
 
 void file_operation(const char* what) {
-  static const long kill_at = [] {
+  static const long kKillAt = [] {
     const char* v = std::getenv("VTU_TEST_KILL_AT");
     return v ? std::atol(v) : 0L;
   }();
   static long count = 0;
-  if (kill_at > 0 && ++count == kill_at) {
+  if (kKillAt > 0 && ++count == kKillAt) {
     // Said on standard error first, so that a test can tell where it died.
     const char before[] = "killed before ";
     (void)!::write(2, before, sizeof before - 1);
@@ -59,11 +59,11 @@ int pwrite_fully(int fd, const void* bytes, size_t size, off_t offset) {
 }
 
 int create_unique(const std::string& path, std::string* name) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = path + ".";
-    for (int i = 0; i < 6; ++i) candidate += letters[random() % (sizeof letters - 1)];
+    for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
     file_operation("open");
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {

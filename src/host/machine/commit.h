@@ -1,9 +1,11 @@
 // The commit point of a machine directory. machine.txt names the file that
-// holds the video memory ("vram=vram.0042.bin"); a commit writes a new video
-// memory file under a name of its own when the memory changed, then puts a
-// new machine.txt in place with one rename. That rename is the commit: a run
-// killed at any instant leaves the old state or the new one, whole. The
-// video memory file the old machine.txt named is removed after it.
+// holds the video memory ("vram=vram.0042.bin"); a commit brings a second
+// video memory file up to date when the memory changed, then puts the new
+// machine.txt in place by exchanging it with the old one (one rename where
+// the exchange cannot be made). That exchange is the commit: a run killed
+// at any instant leaves the old state or the new one, whole. The file the
+// old machine.txt named is the next commit's to write; the final commit
+// removes it.
 //
 // Readers take no lock on the machine. They hold a shared lock (an
 // open-file-description lock, which needs only read permission) on the

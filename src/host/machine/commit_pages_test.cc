@@ -12,22 +12,15 @@
 
 #include "host/machine/commit.h"
 #include "host/machine/machine_dir.h"
+#include "emu/testing/machine_fixture.h"
 #include "test_support/helpers.h"
-#include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 
 namespace host {
 namespace {
 
-void bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  platform::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  platform::int86(0x10, r);
-}
+using emu::testing::int10;
 
 void seq(uint8_t index, uint8_t value) {
   platform::out8(0x3C4, index);
@@ -66,8 +59,8 @@ std::vector<Way> ways_into_memory() {
       {"a string of bytes through the full path", [] {
          for (uint16_t o = 0x1FF0; o < 0x2010; ++o) platform::poke8(0xB800, o, uint8_t(o));
        }},
-      {"a BIOS mode set clearing the memory (12h)", [] { bios(0x0012); }},
-      {"a BIOS teletype character in mode 12h", [] { bios(0x0E41, 0x000F); }},
+      {"a BIOS mode set clearing the memory (12h)", [] { int10(0x0012); }},
+      {"a BIOS teletype character in mode 12h", [] { int10(0x0E41, 0x000F); }},
       {"a planar store through the Map Mask (plane 2 only)", [] {
          seq(0x02, 0x04);
          platform::poke8(0xA000, 0x7000, 0xA5);
@@ -80,7 +73,7 @@ std::vector<Way> ways_into_memory() {
          gc(0x08, 0xFF);
          gc(0x05, 0x00);
        }},
-      {"a BIOS mode set of a linear mode (101h)", [] { bios(0x4F02, 0x0101); }},
+      {"a BIOS mode set of a linear mode (101h)", [] { int10(0x4F02, 0x0101); }},
       {"stores through the armed window, bank 0", [] {
          // The first store takes the full path and arms the window; the
          // rest land straight in memory.
@@ -88,13 +81,13 @@ std::vector<Way> ways_into_memory() {
          for (uint32_t o = 0x3000; o < 0x10000; o += 0x2345) platform::poke8(0xA000, uint16_t(o), 0x5A);
        }},
       {"stores through the armed window, bank 13", [] {
-         bios(0x4F05, 0x0000, 0x0000, 13);
+         int10(0x4F05, 0x0000, 0x0000, 13);
          platform::poke8(0xA000, 0x0000, 0x77);
          platform::poke8(0xA000, 0xFFFF, 0x78);
          platform::poke8(0xA000, 0x8000, 0x79);
        }},
       {"nothing (the files stay what they are)", [] {}},
-      {"a BIOS mode set back to text (03h)", [] { bios(0x0003); }},
+      {"a BIOS mode set back to text (03h)", [] { int10(0x0003); }},
   };
 }
 

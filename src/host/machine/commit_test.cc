@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "host/machine/testing/distinct_commits.h"
 #include "test_support/helpers.h"
 
 namespace host {
@@ -18,28 +18,20 @@ namespace {
 TEST(Commit, AReaderNeverGetsTheTextOfOneCommitWithTheMemoryOfAnother) {
   test_support::TempDir t;
   const MachineDir dir{t.path()};
-  // States that tell each other apart in the text (the mode) and in every
-  // byte of the memory.
-  // Three of them in turn, so that each of the writer's two files gets
+  // Three states in turn, so that each of the writer's two files gets
   // another one every time it is written again.
-  MachineState states[3];
-  std::vector<uint8_t> memories[3];
-  const uint16_t modes[3] = {0x03, 0x12, 0x13};
-  for (int i = 0; i < 3; ++i) {
-    states[i].bios.mode = modes[i];
-    memories[i].assign(installed_vram(states[i].straps.memory), static_cast<uint8_t>(0x11 * (i + 1)));
-  }
+  const testing::DistinctCommits c;
   Committer committer(dir);
   committer.start_from(nullptr, {});
   std::string error;
-  ASSERT_TRUE(committer.commit(states[0], memories[0], false, &error)) << error;
+  ASSERT_TRUE(committer.commit(c.states[0], c.memories[0], false, &error)) << error;
 
   std::atomic<bool> done{false};
   std::atomic<int> commits{0};
   std::thread writer([&] {
     std::string why;
     for (int i = 0; !done && i < 20000; ++i) {
-      if (!committer.commit(states[i % 3], memories[i % 3], false, &why)) break;
+      if (!committer.commit(c.states[i % 3], c.memories[i % 3], false, &why)) break;
       ++commits;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -56,8 +48,7 @@ TEST(Commit, AReaderNeverGetsTheTextOfOneCommitWithTheMemoryOfAnother) {
       continue;
     }
     ++reads;
-    const uint8_t want = s.bios.mode == 0x03 ? 0x11 : s.bios.mode == 0x12 ? 0x22 : 0x33;
-    if (!std::all_of(memory.begin(), memory.end(), [want](uint8_t v) { return v == want; })) ++mixed;
+    if (!c.whole(s, memory)) ++mixed;
   }
   done = true;
   writer.join();

@@ -197,8 +197,8 @@ Field field(std::string name, Kind kind, At at, bool settable) {
 }
 
 // The code page is a word: a byte's kind does not fit it.
-constexpr auto codepage_at = [](auto& s) -> auto& { return s.straps.codepage; };
-static_assert(KindOf<Codepage, decltype(codepage_at)> && !KindOf<Hex8, decltype(codepage_at)>);
+constexpr auto kCodepageAt = [](auto& s) -> auto& { return s.straps.codepage; };
+static_assert(KindOf<Codepage, decltype(kCodepageAt)> && !KindOf<Hex8, decltype(kCodepageAt)>);
 
 std::vector<Field> make_fields() {
   std::vector<Field> f;
@@ -253,17 +253,17 @@ std::vector<Field> make_fields() {
 }
 
 const std::vector<Field>& fields() {
-  static const std::vector<Field> all = make_fields();
-  return all;
+  static const std::vector<Field> kAll = make_fields();
+  return kAll;
 }
 
 const std::map<std::string, size_t>& field_index() {
-  static const std::map<std::string, size_t> index = [] {
+  static const std::map<std::string, size_t> kIndex = [] {
     std::map<std::string, size_t> m;
     for (size_t i = 0; i < fields().size(); ++i) m[fields()[i].name] = i;
     return m;
   }();
-  return index;
+  return kIndex;
 }
 }  // namespace
 
@@ -319,7 +319,7 @@ namespace {
 // The title of the section that starts before each field ("" none), worked
 // out once: a commit at every wait of the program writes the text often.
 const std::vector<const char*>& section_titles() {
-  static const std::vector<const char*> titles = [] {
+  static const std::vector<const char*> kTitles = [] {
     std::vector<const char*> t;
     for (const Field& f : fields()) {
       t.push_back(f.name == "id"       ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by\n"
@@ -332,7 +332,7 @@ const std::vector<const char*>& section_titles() {
     }
     return t;
   }();
-  return titles;
+  return kTitles;
 }
 
 }  // namespace
@@ -394,6 +394,13 @@ std::optional<std::string> monitor_edid_source(std::string_view setting) {
   const std::string_view value = setting.substr(eq + 1);
   if (value.size() < 5 || !base::equal_ignoring_case(value.substr(0, 5), "edid:")) return std::nullopt;
   return std::string(value.substr(5));
+}
+
+std::vector<std::string> setting_names() {
+  std::vector<std::string> names;
+  for (const Field& f : fields())
+    if (f.settable) names.push_back(f.name);
+  return names;
 }
 
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error) {

@@ -69,6 +69,10 @@ void apply_machine_state(const MachineState& state, emu::Machine& machine);
 /// "gc18" also writes GC 18h.
 bool apply_setting(std::string_view setting, MachineState* state, std::string* error);
 
+/// The names apply_setting takes, in the state file's order: the straps,
+/// then "misc" and the registers ("seq.00" ... "attr.14").
+std::vector<std::string> setting_names();
+
 /// For a setting "monitor=edid:SOURCE" (any case), SOURCE: "auto", an
 /// output's name or a file, which the caller reads (this file does no I/O);
 /// nullopt for every other setting. A kind of monitor set by apply_setting

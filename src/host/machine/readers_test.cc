@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "host/machine/commit.h"
 #include "host/machine/machine_dir.h"
+#include "host/machine/testing/distinct_commits.h"
 #include "host/testing/test_run.h"
 
 namespace host {
@@ -36,24 +38,18 @@ using Clock = std::chrono::steady_clock;
 TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommit) {
   TempDir t;
   const MachineDir dir{t.path()};
-  MachineState states[3];
-  std::vector<uint8_t> memories[3];
-  const uint16_t modes[3] = {0x03, 0x12, 0x13};
-  for (int i = 0; i < 3; ++i) {
-    states[i].bios.mode = modes[i];
-    memories[i].assign(installed_vram(states[i].straps.memory), static_cast<uint8_t>(0x11 * (i + 1)));
-  }
+  const DistinctCommits c;
   Committer committer(dir);
   committer.start_from(nullptr, nullptr);
   std::string error;
-  ASSERT_TRUE(committer.commit(states[0], memories[0], false, &error)) << error;
+  ASSERT_TRUE(committer.commit(c.states[0], c.memories[0], false, &error)) << error;
   std::atomic<bool> done{false};
   std::atomic<long> commits{0};
   std::thread writer([&] {
     std::string why;
     for (long i = 1; !done; ++i) {
       // Every page of the memory is written each time.
-      if (!committer.commit(states[i % 3], memories[i % 3], false, &why)) break;
+      if (!committer.commit(c.states[i % 3], c.memories[i % 3], false, &why)) break;
       ++commits;
     }
   });
@@ -78,8 +74,7 @@ TEST(Readers, BesideAWriterCommittingBackToBackEachGetsAWholeCommit) {
           ++failed;
           continue;
         }
-        const uint8_t want = s.bios.mode == 0x03 ? 0x11 : s.bios.mode == 0x12 ? 0x22 : 0x33;
-        if (!std::all_of(memory.begin(), memory.end(), [want](uint8_t v) { return v == want; })) ++mixed;
+        if (!c.whole(s, memory)) ++mixed;
       }
     });
   for (std::thread& r : readers) r.join();
@@ -142,9 +137,11 @@ std::string listing(const fs::path& m) {
 
 // The words that make t/m readable but not writable for the readers: as
 // root a read-only bind mount of it in a mount namespace of the command's
-// own (its path: t/ro); else the directory without write permission.
+// own (its path: t/ro); else the directory without write permission, for
+// a root that may not mount (in a container) taken without the
+// capabilities that pass every permission check.
 std::string read_only(const TempDir& t, std::string* machine) {
-  if (::geteuid() == 0) {
+  if (::geteuid() == 0 && std::system("unshare -m true >/dev/null 2>&1") == 0) {
     fs::create_directory(t / "ro");
     *machine = (t / "ro").string();
     const std::string m = shell_quote((t / "m").string()), ro = shell_quote(*machine);
@@ -155,7 +152,7 @@ std::string read_only(const TempDir& t, std::string* machine) {
   for (const auto& e : fs::recursive_directory_iterator(t / "m"))
     if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::remove);
   fs::permissions(t / "m", fs::perms::owner_write, fs::perm_options::remove);
-  return "";
+  return ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
 }
 
 // status, status --json and screenshot on a machine the reader may not

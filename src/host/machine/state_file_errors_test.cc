@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr uid_t kNobody = 65534;
-
 struct BadCase {
   const char* name;
   std::function<void(const TempDir&)> make;  // spoils t/m, a machine with one commit
   std::string message;  // in the message after "vtu: " and "vtu-pc: "
-  bool as_user = false;  // permissions: run as an unprivileged user (root may read anything)
+  bool as_user = false;  // permissions: run without root's capabilities (root may read anything)
   bool writers_only = false;  // a reader reads on (vtu-pc set stands for vtu-pc's side)
 };
 
@@ -67,15 +68,17 @@ std::vector<BadCase> bad_cases() {
   };
 }
 
-// Root passes every permission check: the runs of a permissions case go as
-// nobody, who is made the owner of the machine. The words that run a
-// command as nobody, or none when not root.
-std::string as_unprivileged_user(const TempDir& t) {
+// Root passes every permission check through its capabilities: the runs of
+// a permissions case go as root without them, so the owner's mode bits hold
+// as for any user, wherever the build tree is (a home of mode 0700 included,
+// which another user could not enter to start the executables). The words
+// that start a command so, none when not root, or nullopt when root cannot
+// give the capabilities up here.
+std::optional<std::string> as_unprivileged_user() {
   if (::geteuid() != 0) return "";
-  ::chmod(t.path().c_str(), 0755);
-  for (const auto& e : fs::recursive_directory_iterator(t / "m")) (void)::lchown(e.path().c_str(), kNobody, kNobody);
-  (void)::chown((t / "m").c_str(), kNobody, kNobody);
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const std::string drop = "setpriv --bounding-set=-dac_override,-dac_read_search ";
+  if (std::system((drop + "true >/dev/null 2>&1").c_str()) != 0) return std::nullopt;
+  return drop;
 }
 
 // Every path under t/m, one a line.
@@ -93,14 +96,18 @@ TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
     SCOPED_TRACE(c.name);
     TempDir t;
     ASSERT_EQ(testing::run(t, "vtu-pc", "--machine=m set gc.13=5A").status, 0);
-    const std::string shell = c.as_user ? as_unprivileged_user(t) : "";
+    const std::optional<std::string> shell = c.as_user ? as_unprivileged_user() : std::optional<std::string>("");
+    if (!shell) {
+      std::printf("skipped \"%s\": root cannot drop CAP_DAC_OVERRIDE here (setpriv failed)\n", c.name);
+      continue;
+    }
     c.make(t);
     const std::string before = listing(t);
     for (const char* program : {"vtu", "vtu-pc"}) {
       const std::string args = std::string(program) == "vtu" ? "--machine=m --display=none M5"
                                : c.writers_only                ? "--machine=m set id=C0"
                                                                : "--machine=m status";
-      const testing::Result r = testing::run(t, program, args, shell);
+      const testing::Result r = testing::run(t, program, args, *shell);
       EXPECT_EQ(r.status, 65) << program << ": " << r.err;
       EXPECT_EQ(r.err.rfind(std::string(program) + ": ", 0), 0u) << r.err;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -75,7 +75,7 @@ int depth_for(int colours) {
 // highest bits of a byte; `map` turns each input byte into its entry (none:
 // the bytes are entries).
 void pack_row(const uint8_t* in, size_t width, int depth, const uint8_t* map, uint8_t* out) {
-  static const std::array<uint8_t, 256> identity = [] {
+  static const std::array<uint8_t, 256> kIdentity = [] {
     std::array<uint8_t, 256> t;
     for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
     return t;
@@ -88,7 +88,7 @@ void pack_row(const uint8_t* in, size_t width, int depth, const uint8_t* map, ui
     for (size_t x = 0; x < width; ++x) out[x] = map[in[x]];
     return;
   }
-  if (!map) map = identity.data();
+  if (!map) map = kIdentity.data();
   const size_t per_byte = 8 / static_cast<size_t>(depth);
   const size_t whole = width / per_byte;
   for (size_t i = 0; i < whole; ++i, in += per_byte) {
@@ -394,10 +394,10 @@ std::string PngEncoder::encode(const emu::Frame& frame) {
   // ratio x : y, so a tall pixel packs more pixels across a unit than down it.
   double aspect = frame.pixel_aspect;
   if (!std::isfinite(aspect) || aspect <= 0) aspect = 1.0;
-  constexpr double base = 10000.0;
+  constexpr double kBase = 10000.0;
   data.clear();
-  put32(data, static_cast<uint32_t>(std::lround(base * std::clamp(aspect, 0.01, 100.0))));
-  put32(data, static_cast<uint32_t>(base));
+  put32(data, static_cast<uint32_t>(std::lround(kBase * std::clamp(aspect, 0.01, 100.0))));
+  put32(data, static_cast<uint32_t>(kBase));
   data += '\0';  // the unit is unknown: an aspect ratio only
   chunk(out, "pHYs", data);
   for (const auto& [key, text] : text_chunks(frame)) chunk(out, "tEXt", key + '\0' + text);

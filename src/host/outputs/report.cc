@@ -74,10 +74,10 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 }  // namespace
 
 const std::string& ReportPicture::text(std::string_view key) const {
-  static const std::string none;
+  static const std::string kNone;
   for (const auto& [k, v] : texts)
     if (k == key) return v;
-  return none;
+  return kNone;
 }
 
 std::string monitor_type_name(int type) { return type >= 0 && type <= 7 ? kTypeNames[type] : "not defined"; }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "emu/bios/mode_table.h"
 #include "emu/monitor.h"
 #include "host/core/byte_escape.h"
 #include "host/outputs/report.h"
@@ -17,31 +18,6 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The colours of each mode the program shows, the controller's own numbers
-// of the VESA modes included.
-struct ModeColours {
-  uint16_t mode;
-  const char* colours;
-};
-constexpr ModeColours kModeColours[] = {
-    {0x00, "16 colours, text"}, {0x01, "16 colours, text"}, {0x02, "16 colours, text"},
-    {0x03, "16 colours, text"}, {0x04, "4 colours"},        {0x05, "4 colours"},
-    {0x06, "2 colours"},        {0x07, "mono text"},        {0x0D, "16 colours"},
-    {0x0E, "16 colours"},       {0x0F, "mono"},             {0x10, "16 colours"},
-    {0x11, "2 colours"},        {0x12, "16 colours"},       {0x13, "256 colours"},
-    {0x50, "16 colours, text"}, {0x51, "16 colours, text"}, {0x52, "16 colours, text"},
-    {0x101, "256 colours"},     {0x54, "256 colours"},      {0x102, "16 colours"},
-    {0x56, "16 colours"},       {0x103, "256 colours"},     {0x57, "256 colours"},
-    {0x104, "16 colours"},      {0x59, "16 colours"},       {0x105, "256 colours"},
-    {0x5A, "256 colours"},      {0x106, "16 colours"},      {0x5B, "16 colours"},
-    {0x107, "256 colours"},     {0x5E, "256 colours"},      {0x110, "32K colours"},
-    {0x70, "32K colours"},      {0x111, "64K colours"},     {0x71, "64K colours"},
-    {0x112, "16.8M colours"},   {0x72, "16.8M colours"},    {0x113, "32K colours"},
-    {0x73, "32K colours"},      {0x114, "64K colours"},     {0x74, "64K colours"},
-    {0x115, "16.8M colours"},   {0x75, "16.8M colours"},    {0x116, "32K colours"},
-    {0x76, "32K colours"},      {0x117, "64K colours"},     {0x77, "64K colours"},
-};
 
 // "105h" -> 105h; -1 for anything else.
 int mode_number(const std::string& mode_text) {
@@ -56,18 +32,41 @@ int mode_number(const std::string& mode_text) {
   return value;
 }
 
-const char* colours_of(const std::string& mode_text) {
-  const int value = mode_number(mode_text);
-  for (const ModeColours& m : kModeColours)
-    if (m.mode == value) return m.colours;
-  return nullptr;
+// A number of colours as the mode list writes it: "16", "32K", "16.8M".
+std::string colour_count_text(uint32_t count) {
+  char text[16];
+  if (count < 1024) {
+    std::snprintf(text, sizeof text, "%u", count);
+  } else if (count < 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%uK", count / 1024);
+  } else {
+    std::snprintf(text, sizeof text, "%.1fM", count / 1e6);
+  }
+  return text;
 }
 
-// The extended modes (the VESA numbers and the controller's own 54h-77h),
-// whose refresh the Monitor Type chooses through GC 13h.
-bool refresh_is_chosen(const std::string& mode_text) {
+// The BIOS's mode of a picture's "Mode" text (the controller's own numbers
+// of the VESA modes give their twins); null for a mode the BIOS does not have.
+const emu::ModeInfo* bios_mode(const std::string& mode_text) {
   const int value = mode_number(mode_text);
-  return value >= 0x100 || (value >= 0x54 && value <= 0x77);
+  return value < 0 ? nullptr : emu::find_mode(static_cast<uint16_t>(value));
+}
+
+// "256 colours", "16 colours, text", "mono text"; empty for no mode.
+std::string colours_of(const std::string& mode_text) {
+  const emu::ModeInfo* info = bios_mode(mode_text);
+  if (!info) return {};
+  const emu::ModeColours colours = emu::mode_colours(*info);
+  const bool text = emu::is_text(info->model);
+  if (colours.mono) return text ? "mono text" : "mono";
+  return colour_count_text(colours.count) + " colours" + (text ? ", text" : "");
+}
+
+// The extended modes, whose refresh the Monitor Type chooses through GC 13h:
+// those the BIOS times by a run of timings.
+bool refresh_is_chosen(const std::string& mode_text) {
+  const emu::ModeInfo* info = bios_mode(mode_text);
+  return info && info->timing;
 }
 
 // The characters that stand for markup, and the entities that show them.
@@ -75,7 +74,7 @@ struct Entity {
   char c;
   const char* text;
 };
-constexpr Entity entities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+constexpr Entity kEntities[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
 
 std::string escape_html(std::string_view s) {
   std::string out;
@@ -85,7 +84,7 @@ std::string escape_html(std::string_view s) {
       out += c;
       continue;
     }
-    const Entity* e = std::find_if(std::begin(entities), std::end(entities), [c](const Entity& e) { return e.c == c; });
+    const Entity* e = std::find_if(std::begin(kEntities), std::end(kEntities), [c](const Entity& e) { return e.c == c; });
     out += e->text;
   }
   return out;
@@ -300,9 +299,9 @@ bool unescape_html(std::string_view s, std::string* out) {
       *out += s[i];
       continue;
     }
-    const Entity* e = std::find_if(std::begin(entities), std::end(entities),
+    const Entity* e = std::find_if(std::begin(kEntities), std::end(kEntities),
                                    [&](const Entity& e) { return s.substr(i).starts_with(e.text); });
-    if (e == std::end(entities)) return false;
+    if (e == std::end(kEntities)) return false;
     *out += e->c;
     i += std::strlen(e->text) - 1;
   }
@@ -400,7 +399,7 @@ std::string report_card(const ReportPicture& p, size_t index) {
   std::string rates =
       timing_chunk.find(", ") == std::string::npos ? "" : timing_chunk.substr(timing_chunk.find(", ") + 2);
   if (resolution.empty()) resolution = std::to_string(p.width) + "x" + std::to_string(p.height);
-  const char* colours = colours_of(mode);
+  const std::string colours = colours_of(mode);
   const std::string alt = "Mode " + (mode.empty() ? std::string("?") : mode) + ", " + resolution;
   const std::string id = card_id(index);
   std::string h = std::string("<li class=\"card") + (in_range ? "" : " out") + "\" id=\"" + id + "\">\n";
@@ -413,7 +412,7 @@ std::string report_card(const ReportPicture& p, size_t index) {
        "</p>\n";
   h += "<input type=\"checkbox\" class=\"fold\" id=\"f" + id + "\"><label class=\"fold-label\" for=\"f" + id +
        "\">Details</label>\n<div class=\"more\">\n";
-  h += "<p>" + escape_html(resolution) + (colours ? ", " + std::string(colours) : "") + "</p>\n";
+  h += "<p>" + escape_html(resolution) + (colours.empty() ? "" : ", " + colours) + "</p>\n";
   if (const std::string refresh = refresh_line(p, timing); !refresh.empty())
     h += "<p class=\"refresh\">" + escape_html(refresh) + "</p>\n";
   h += "<p>" + escape_html(rates.empty() ? "timing not recorded" : rates_in_words(rates)) + "</p>\n";
@@ -459,10 +458,10 @@ bool parse_summary_record(std::string_view record, ReportSummary* out) {
   size_t at = 0;
   bool ok = true;
   auto next = [&]() -> const std::string& {
-    static const std::string none;
+    static const std::string kNone;
     if (at < f.size()) return f[at++];
     ok = false;
-    return none;
+    return kNone;
   };
   // A count, or a number of things to follow that the record can hold.
   auto number = [&]() {

@@ -43,8 +43,11 @@ std::string html5_errors(const TempDir& t, const fs::path& page) {
 std::string chromium_command(const TempDir& t, const std::string& profile) {
   std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
                     "--disable-background-networking --disable-component-update --disable-sync "
-                    "--user-data-dir=" + shell_quote((t / profile).string());
-  if (::geteuid() == 0) cmd += " --no-sandbox";
+                    "--user-data-dir=" + shell_quote((t / profile).string()) +
+                    // The page is the test's own file. Chromium's sandbox
+                    // refuses root, and needs user namespaces that a
+                    // container or a chroot may deny any user.
+                    " --no-sandbox";
   return cmd;
 }
 
@@ -96,8 +99,8 @@ std::string browser_view(const TempDir& t, const fs::path& page, int width = 120
   if (std::system(cmd.c_str()) != 0) return "chromium failed";
   std::smatch m;
   const std::string text = read_file(dom);
-  static const std::regex result("RESULT (cards=[^<\n]*|no access)");
-  return std::regex_search(text, m, result) ? m[1].str() : "no result in: " + text.substr(0, 300);
+  static const std::regex kResult("RESULT (cards=[^<\n]*|no access)");
+  return std::regex_search(text, m, kResult) ? m[1].str() : "no result in: " + text.substr(0, 300);
 }
 
 // The value of `name` in a browser_view answer ("row" of "... row=4 ...").
@@ -189,6 +192,20 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
             std::string::npos);
   EXPECT_NE(html.find("<p>640x480, 256 colours</p>\n<p class=\"refresh\">Refresh: programmed 60 Hz, measured 59.94 Hz</p>"),
             std::string::npos);
+  // Each card's colours are those the BIOS sets its mode with.
+  const std::pair<const char*, const char*> colours[] = {
+      {"03h", "16 colours, text"}, {"04h", "4 colours"},   {"06h", "2 colours"},     {"07h", "mono text"},
+      {"0Fh", "mono"},             {"11h", "2 colours"},   {"13h", "256 colours"},   {"50h", "16 colours, text"},
+      {"102h", "16 colours"},      {"110h", "32K colours"}, {"111h", "64K colours"}, {"112h", "16.8M colours"},
+  };
+  for (const auto& [mode, expected] : colours) {
+    const size_t card = html.find(std::string("<h2>Mode ") + mode + "</h2>");
+    ASSERT_NE(card, std::string::npos) << mode;
+    const std::string details = "<div class=\"more\">\n<p>";
+    const size_t line = html.find(details, card) + details.size();
+    const std::string shown = html.substr(line, html.find("</p>", line) - line);
+    EXPECT_EQ(shown.substr(shown.find(", ") + 2), expected) << mode << ": " << shown;
+  }
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: programmed 72 Hz, measured 70.23 Hz</p>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: programmed 56 Hz, measured 55.98 Hz</p>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"refresh\">Refresh: measured 70.09 Hz (the mode&#39;s own timing)</p>"),

@@ -36,12 +36,12 @@ std::string text_dump(const emu::Frame& frame) {
     out += '\n';
   }
   out += '\n';
-  static const char hex[] = "0123456789ABCDEF";
+  static const char kHex[] = "0123456789ABCDEF";
   for (int r = 0; r < frame.rows; ++r) {
     for (int c = 0; c < frame.cols; ++c) {
       uint16_t attr = frame.cells[static_cast<size_t>(r) * frame.cols + c] >> 8;
-      out += hex[attr >> 4];
-      out += hex[attr & 0x0F];
+      out += kHex[attr >> 4];
+      out += kHex[attr & 0x0F];
     }
     out += '\n';
   }

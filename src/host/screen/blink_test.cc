@@ -11,13 +11,13 @@ namespace {
 // A font of its own, as a program may load into plane 2: blanks but for
 // 'A', whose rows are alternate pixels.
 emu::Font stripes_font() {
-  static const std::vector<uint8_t> rows = [] {
+  static const std::vector<uint8_t> kRows = [] {
     std::vector<uint8_t> r(256 * 32, 0);
     for (int y = 0; y < 16; ++y) r['A' * 32 + y] = 0xAA;
     return r;
   }();
   emu::Font font;
-  font.rows = rows.data();
+  font.rows = kRows.data();
   font.height = 16;
   font.stride = 32;
   return font;

@@ -11,7 +11,6 @@
 
 #include "emu/bios/fonts.h"
 #include "emu/testing/machine_fixture.h"
-#include "platform/interrupts.h"
 
 namespace host::screen {
 namespace {
@@ -129,14 +128,7 @@ TEST(PixelScreen, TheCursorAndBlinkingCharactersTurnInTheirOwnRows) {
   // Mode 03h from the BIOS: the cursor at row 0, "X" blinking at row 5.
   emu::testing::MachineFixture pc;
   pc.machine().trace().record(false);
-  auto int10 = [](uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    platform::Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    platform::int86(0x10, r);
-  };
+  using emu::testing::int10;
   int10(0x0003, 0, 0, 0);
   int10(0x0200, 0, 0, 0x0500);
   int10(0x0958, 0x009E, 1, 0);

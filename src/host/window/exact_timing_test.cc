@@ -142,17 +142,17 @@ class ExactTiming : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!xorg_.start(t_.path(), &why)) GTEST_SKIP() << why;
-    desktop_ = std::make_unique<Desktop>(xorg_.name());
-    if (!desktop_->ok()) GTEST_SKIP() << "cannot reach the Xorg just started";
-    own_ = running_mode(xorg_.name());
-    ASSERT_TRUE(own_.ok);
-    ASSERT_EQ(own_.name, "1024x768");
+    if (!xorg.start(t.path(), &why)) GTEST_SKIP() << why;
+    desktop = std::make_unique<Desktop>(xorg.name());
+    if (!desktop->ok()) GTEST_SKIP() << "cannot reach the Xorg just started";
+    own = running_mode(xorg.name());
+    ASSERT_TRUE(own.ok);
+    ASSERT_EQ(own.name, "1024x768");
   }
 
   // Gives the output the EDID of `file`, as a monitor on it would.
   void plug_monitor(const fs::path& file) {
-    ::Display* d = XOpenDisplay(xorg_.name().c_str());
+    ::Display* d = XOpenDisplay(xorg.name().c_str());
     ASSERT_NE(d, nullptr);
     XRRScreenResources* res = XRRGetScreenResources(d, DefaultRootWindow(d));
     const std::string bytes = read_file(file);
@@ -165,13 +165,13 @@ class ExactTiming : public ::testing::Test {
   }
 
   std::unique_ptr<Process> start_vtu(const std::string& option, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> argv = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t_ / "m").string(),
+    std::vector<std::string> argv = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(),
                                      "--display=window", "--exact-timing"};
     argv.insert(argv.end(), more.begin(), more.end());
     for (const char* w : {option.c_str(), "autotest", "pause"}) argv.push_back(w);
-    auto p = std::make_unique<Process>(argv, t_.path().string(), std::vector<std::string>{"DISPLAY=" + xorg_.name()},
-                                       (t_ / "vtu.out").string(), (t_ / "vtu.err").string());
-    EXPECT_TRUE(wait_until([&] { return (window_ = desktop_->find_window()) != 0; }, 30)) << err();
+    auto p = std::make_unique<Process>(argv, t.path().string(), std::vector<std::string>{"DISPLAY=" + xorg.name()},
+                                       (t / "vtu.out").string(), (t / "vtu.err").string());
+    EXPECT_TRUE(wait_until([&] { return (window = desktop->find_window()) != 0; }, 30)) << err();
     return p;
   }
 
@@ -179,35 +179,35 @@ class ExactTiming : public ::testing::Test {
   bool step_to(const std::string& mode) {
     for (int i = 0; i < 40; ++i) {
       if (test_support::wait_until(
-              [&] { return desktop_->title(window_).find(" \u2014 " + mode + " ") != std::string::npos; }, 400))
+              [&] { return desktop->title(window).find(" \u2014 " + mode + " ") != std::string::npos; }, 400))
         return true;
-      desktop_->focus(window_);
-      desktop_->key(XK_Return);
+      desktop->focus(window);
+      desktop->key(XK_Return);
     }
     return false;
   }
 
   // Waits for the output to run `text` (running_text), within 10 s.
   bool runs(const std::string& text) {
-    return wait_until([&] { return running_text(running_mode(xorg_.name())) == text; }, 10);
+    return wait_until([&] { return running_text(running_mode(xorg.name())) == text; }, 10);
   }
 
   void expect_own_mode_back() {
-    const RunningMode now = running_mode(xorg_.name());
-    EXPECT_EQ(now.name, own_.name);
-    EXPECT_EQ(running_text(now), running_text(own_));
-    EXPECT_EQ(now.screen_w, own_.screen_w);
-    EXPECT_EQ(now.screen_h, own_.screen_h);
+    const RunningMode now = running_mode(xorg.name());
+    EXPECT_EQ(now.name, own.name);
+    EXPECT_EQ(running_text(now), running_text(own));
+    EXPECT_EQ(now.screen_w, own.screen_w);
+    EXPECT_EQ(now.screen_h, own.screen_h);
     EXPECT_EQ(now.modes_named_vtu, 0);
   }
 
-  std::string err() { return read_file(t_ / "vtu.err"); }
+  std::string err() { return read_file(t / "vtu.err"); }
 
-  TempDir t_;
-  XorgDummy xorg_;
-  std::unique_ptr<Desktop> desktop_;
-  RunningMode own_;
-  Window window_ = 0;
+  TempDir t;
+  XorgDummy xorg;
+  std::unique_ptr<Desktop> desktop;
+  RunningMode own;
+  Window window = 0;
 };
 
 // At two GC 13h settings (the Advanced choices of the fastest and of the
@@ -217,24 +217,24 @@ class ExactTiming : public ::testing::Test {
 TEST_F(ExactTiming, TheOutputRunsTheModelinesAndItsOwnModeAfter) {
   for (const char* option : {"M7,1,2,2,1", "M7,0,0,0,0"}) {
     SCOPED_TRACE(option);
-    const std::map<std::string, Modeline> lines = modelines_of(t_, option);
+    const std::map<std::string, Modeline> lines = modelines_of(t, option);
     std::unique_ptr<Process> vtu = start_vtu(option);
     for (const char* mode : {"101h", "103h", "105h"}) {
       SCOPED_TRACE(mode);
-      ASSERT_TRUE(step_to(mode)) << desktop_->title(window_) << err();
-      EXPECT_TRUE(runs(modeline_text(lines.at(mode)))) << running_text(running_mode(xorg_.name())) << " not "
+      ASSERT_TRUE(step_to(mode)) << desktop->title(window) << err();
+      EXPECT_TRUE(runs(modeline_text(lines.at(mode)))) << running_text(running_mode(xorg.name())) << " not "
                                                         << modeline_text(lines.at(mode)) << "\n" << err();
-      EXPECT_NE(desktop_->title(window_).find("DUMMY0 at vtu_"), std::string::npos) << desktop_->title(window_);
+      EXPECT_NE(desktop->title(window).find("DUMMY0 at vtu_"), std::string::npos) << desktop->title(window);
     }
     // The window covers the output, whose every dot is the signal's.
-    const Picture shown = desktop_->grab(window_);
+    const Picture shown = desktop->grab(window);
     EXPECT_EQ(shown.width, lines.at("105h").h[0]);
     EXPECT_EQ(shown.height, lines.at("105h").v[0]);
     // The rest of the run, to its end.
     std::optional<int> status;
     for (int i = 0; i < 40 && !(status = vtu->wait(0)); ++i) {
-      desktop_->focus(window_);
-      desktop_->key(XK_Return);
+      desktop->focus(window);
+      desktop->key(XK_Return);
     }
     if (!status) status = vtu->wait(20);
     ASSERT_TRUE(status.has_value());
@@ -249,7 +249,7 @@ TEST_F(ExactTiming, TheOutputRunsTheModelinesAndItsOwnModeAfter) {
 // A signal that ends the run, and the window closed, bring the own mode
 // back too.
 TEST_F(ExactTiming, ASignalOrTheClosedWindowGivesTheOutputItsOwnMode) {
-  const std::map<std::string, Modeline> lines = modelines_of(t_, "M7,1,2,2,1");
+  const std::map<std::string, Modeline> lines = modelines_of(t, "M7,1,2,2,1");
   for (const bool by_signal : {true, false}) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "closed");
     std::unique_ptr<Process> vtu = start_vtu("M7,1,2,2,1");
@@ -258,7 +258,7 @@ TEST_F(ExactTiming, ASignalOrTheClosedWindowGivesTheOutputItsOwnMode) {
     if (by_signal)
       ::kill(vtu->pid(), SIGTERM);
     else
-      desktop_->close(window_);
+      desktop->close(window);
     std::optional<int> status = vtu->wait(20);
     ASSERT_TRUE(status.has_value());
     // A closed window ends the run as the end of its input does.
@@ -271,19 +271,19 @@ TEST_F(ExactTiming, ASignalOrTheClosedWindowGivesTheOutputItsOwnMode) {
 // "Out of range" and says why; --force-timing sends it after a warning.
 TEST_F(ExactTiming, ASignalTheOutputsMonitorRefusesIsNotSentUnlessForced) {
   plug_monitor(kNarrow);
-  const std::map<std::string, Modeline> lines = modelines_of(t_, "M7,1,2,2,1");
+  const std::map<std::string, Modeline> lines = modelines_of(t, "M7,1,2,2,1");
   {
     std::unique_ptr<Process> vtu = start_vtu("M7,1,2,2,1");
     ASSERT_TRUE(step_to("101h")) << err();
-    ASSERT_TRUE(wait_until([&] { return desktop_->title(window_).find("DUMMY0 not switched") != std::string::npos; },
+    ASSERT_TRUE(wait_until([&] { return desktop->title(window).find("DUMMY0 not switched") != std::string::npos; },
                            10))
-        << desktop_->title(window_);
-    EXPECT_EQ(running_text(running_mode(xorg_.name())), running_text(own_));
+        << desktop->title(window);
+    EXPECT_EQ(running_text(running_mode(xorg.name())), running_text(own));
     EXPECT_NE(err().find("vtu: 101h is not sent to DUMMY0: its monitor (SDM-S51R: H 28-49 kHz, V 57-63 Hz, up to 90 "
                          "MHz) cannot take it: V 71.4 Hz above 63 Hz\n"),
               std::string::npos) << err();
     // Black but for the notice in the middle.
-    const Picture p = desktop_->grab(window_);
+    const Picture p = desktop->grab(window);
     ASSERT_GT(p.width, 0);
     int lit_outside = 0, lit_middle = 0;
     for (int y = 0; y < p.height; ++y)

@@ -154,20 +154,20 @@ std::string differs_stretched(const Picture& window, const Picture& shot) {
 class WindowDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new Xvfb;
-    if (!server_->start(&why_)) {
-      delete server_;
-      server_ = nullptr;
+    server = new Xvfb;
+    if (!server->start(&why)) {
+      delete server;
+      server = nullptr;
     }
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
+    delete server;
+    server = nullptr;
   }
   void SetUp() override {
-    if (!server_) GTEST_SKIP() << why_;
-    desktop_ = std::make_unique<Desktop>(server_->name());
-    ASSERT_TRUE(desktop_->ok()) << "cannot reach " << server_->name();
+    if (!server) GTEST_SKIP() << why;
+    desktop = std::make_unique<Desktop>(server->name());
+    ASSERT_TRUE(desktop->ok()) << "cannot reach " << server->name();
   }
 
   // vtu on the test's desktop, its standard input /dev/null (no terminal).
@@ -176,7 +176,7 @@ class WindowDisplay : public ::testing::Test {
     std::vector<std::string> argv = {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string()};
     if (display_option) argv.push_back("--display=window");
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment = {"DISPLAY=" + server_->name(), "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> environment = {"DISPLAY=" + server->name(), "ASAN_OPTIONS=detect_leaks=0"};
     environment.insert(environment.end(), env.begin(), env.end());
     return std::make_unique<Process>(argv, t.path().string(), environment, (t / "out.txt").string(),
                                      (t / "err.txt").string());
@@ -192,54 +192,54 @@ class WindowDisplay : public ::testing::Test {
   Window window_with(const std::string& text, int seconds = 60) {
     Window w = 0;
     wait_until([&] {
-      w = desktop_->find_window();
-      return w && desktop_->title(w).find(text) != std::string::npos;
+      w = desktop->find_window();
+      return w && desktop->title(w).find(text) != std::string::npos;
     }, seconds);
-    return w && desktop_->title(w).find(text) != std::string::npos ? w : 0;
+    return w && desktop->title(w).find(text) != std::string::npos ? w : 0;
   }
 
   // Waits for the window to show what `differs` accepts; the last complaint.
   std::string wait_for_picture(Window w, const std::function<std::string(const Picture&)>& differs) {
     std::string last = "no picture";
     wait_until([&] {
-      last = differs(desktop_->grab(w));
+      last = differs(desktop->grab(w));
       return last.empty();
     }, 30);
     return last;
   }
 
-  static Xvfb* server_;
-  static std::string why_;
-  std::unique_ptr<Desktop> desktop_;
+  static Xvfb* server;
+  static std::string why;
+  std::unique_ptr<Desktop> desktop;
 };
 
-Xvfb* WindowDisplay::server_ = nullptr;
-std::string WindowDisplay::why_;
+Xvfb* WindowDisplay::server = nullptr;
+std::string WindowDisplay::why;
 
 TEST_F(WindowDisplay, TextScreenStretchedToFourByThreeWithTitleAndScreenshot) {
   TempDir t;
   auto vtu = start(t, {"--snapshots=shots"});
   Window w = window_with("waiting for a key");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
-  EXPECT_EQ(desktop_->title(w),
+  EXPECT_EQ(desktop->title(w),
             "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key");
   Picture expected;
   ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, "03h", &expected));
   ASSERT_EQ(expected.width, 720);
   // 720x400 on a 4:3 area of 1440x1080: twice across, 2.7 times down.
-  desktop_->resize(w, 1440, 1080);
+  desktop->resize(w, 1440, 1080);
   EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) { return differs_stretched(p, expected); }), "");
 
   // Ctrl+F5: the screen as a picture in the snapshot folder, said in the title.
-  desktop_->focus(w);
-  desktop_->key(XK_F5, {XK_Control_L});
+  desktop->focus(w);
+  desktop->key(XK_F5, {XK_Control_L});
   const fs::path saved = t / "shots" / "screenshot-0001-mode-03h.png";
   EXPECT_TRUE(wait_until([&] { return fs::exists(saved); }, 30));
   EXPECT_TRUE(window_with("— screenshot ", 30));
   const Picture screenshot = read_png_picture(saved.string());
   EXPECT_EQ(screenshot.px, expected.px);
 
-  desktop_->close(w);
+  desktop->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
 }
 
@@ -253,7 +253,7 @@ TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
   ASSERT_TRUE(w) << read_file(t / "err.txt");
   Picture expected;
   ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, "12h", &expected));
-  const Picture first = desktop_->grab(w);
+  const Picture first = desktop->grab(w);
   // The notice stays two seconds; only a grab well within them must show it.
   if (Clock::now() - start_time < std::chrono::milliseconds(1500) && first.width == 1280 && first.height == 960) {
     int inside = 0;
@@ -266,8 +266,8 @@ TEST_F(WindowDisplay, TimingNoticeComesAndGoes) {
     EXPECT_GT(inside, 1000) << "no notice at the top right";
   }
   EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) { return differs_scaled(p, expected, 2, 2); }), "");
-  desktop_->focus(w);
-  desktop_->key(XK_space);
+  desktop->focus(w);
+  desktop->key(XK_space);
   EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
 }
 
@@ -289,10 +289,10 @@ TEST_F(WindowDisplay, GraphicsModesAreTheSnapshotsAtWholeFactors) {
     ASSERT_TRUE(w) << read_file(t / "err.txt");
     Picture expected;
     ASSERT_NO_FATAL_FAILURE(snapshot_picture(t, c.mode, &expected));
-    desktop_->resize(w, c.width, c.height);
+    desktop->resize(w, c.width, c.height);
     EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) { return differs_scaled(p, expected, c.fx, c.fy); }), "");
-    desktop_->focus(w);
-    desktop_->key(XK_space);
+    desktop->focus(w);
+    desktop->key(XK_space);
   }
   EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
 }
@@ -304,8 +304,8 @@ TEST_F(WindowDisplay, KeysWalkTheMenusAsTheKeyScriptDoes) {
   auto vtu = start(t, {"--record=keys.txt"});
   Window w = window_with("waiting for a key");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
-  desktop_->focus(w);
-  for (KeySym k : {XK_Return, XK_Down, XK_Down, XK_Return, XK_Escape, XK_y}) desktop_->key(k);
+  desktop->focus(w);
+  for (KeySym k : {XK_Return, XK_Down, XK_Down, XK_Return, XK_Escape, XK_y}) desktop->key(k);
   ASSERT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
   EXPECT_TRUE(read_file(t / "keys.txt").starts_with("ENTER DOWN DOWN ENTER ESC y")) << read_file(t / "keys.txt");
 
@@ -331,14 +331,14 @@ TEST_F(WindowDisplay, ClosingTheWindowKeepsTheMonitorType) {
   auto vtu = start(t, {});
   Window w = window_with("waiting for a key");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
-  desktop_->focus(w);
-  for (KeySym k : {XK_Return, XK_Down, XK_Down, XK_Return}) desktop_->key(k);
+  desktop->focus(w);
+  for (KeySym k : {XK_Return, XK_Down, XK_Down, XK_Return}) desktop->key(k);
   // The close comes once the keys are taken: the commit of the next wait
   // shows the written type to a reader while the run still holds the machine.
   const std::string status = "--machine=" + (t / "m").string() + " status";
   for (int i = 0; i < 300 && run(t, "vtu-pc", status).out.find("Monitor Type 5 VESA") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  desktop_->close(w);
+  desktop->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
   EXPECT_NE(read_file(t / "err.txt").find("vtu: window closed; machine saved\n"), std::string::npos) << read_file(t / "err.txt");
   EXPECT_EQ(read_file(t / "err.txt").find("the input has ended"), std::string::npos) << read_file(t / "err.txt");
@@ -358,10 +358,10 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsAnAutomaticRun) {
   ASSERT_TRUE(w) << read_file(t / "err.txt");
   const std::string head = "vtu — autotest 1/";
   const std::string screen = " — 00h 360x400 — 31.5 kHz / 70 Hz — in range — next in ";
-  std::string title = desktop_->title(w);
+  std::string title = desktop->title(w);
   EXPECT_TRUE(title.starts_with(head) && title.find(screen) != std::string::npos) << title;
-  ASSERT_TRUE(wait_until([&] { return (title = desktop_->title(w)).ends_with(" — next in 28 s"); }, 10)) << title;
-  desktop_->close(w);
+  ASSERT_TRUE(wait_until([&] { return (title = desktop->title(w)).ends_with(" — next in 28 s"); }, 10)) << title;
+  desktop->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
   EXPECT_EQ(without_new_machine_line(read_file(t / "err.txt")), "vtu: window closed; machine saved\n");
   Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
@@ -376,8 +376,8 @@ TEST_F(WindowDisplay, OutOfRangeIsBlackWithTheNotice) {
   auto vtu = start(t, {"M6", "log", "pause"});
   Window w = window_with("mode 105h ");
   ASSERT_TRUE(w) << read_file(t / "err.txt");
-  EXPECT_NE(desktop_->title(w).find("VGA monitor: out of range"), std::string::npos) << desktop_->title(w);
-  desktop_->resize(w, 1280, 960);
+  EXPECT_NE(desktop->title(w).find("VGA monitor: out of range"), std::string::npos) << desktop->title(w);
+  desktop->resize(w, 1280, 960);
   EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) -> std::string {
     if (p.width != 1280 || p.height != 960) return "not resized";
     int ink = 0, paper = 0;
@@ -394,8 +394,8 @@ TEST_F(WindowDisplay, OutOfRangeIsBlackWithTheNotice) {
     if (ink == 0 || paper == 0) return "no notice";
     return "";
   }), "");
-  desktop_->focus(w);
-  desktop_->key(XK_space);
+  desktop->focus(w);
+  desktop->key(XK_space);
   EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
 }
 
@@ -419,11 +419,11 @@ TEST_F(WindowDisplay, AutoChoosesTheWindowWithoutATerminal) {
     if (c.window) {
       Window w = window_with("waiting for a key");
       ASSERT_TRUE(w) << read_file(t / "err.txt");
-      desktop_->close(w);
+      desktop->close(w);
     }
     EXPECT_EQ(vtu->wait(60), c.status) << read_file(t / "err.txt");
     if (!c.window) {
-      EXPECT_FALSE(desktop_->find_window());
+      EXPECT_FALSE(desktop->find_window());
     }
   }
   TempDir t;

@@ -3,19 +3,14 @@
 // started on a free display with a configuration of the test's own, and
 // what `xrandr --verbose` says the output runs.
 #pragma once
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/window/testing/x_server.h"
 #include "test_support/helpers.h"
 
 namespace host::testing {
@@ -67,65 +62,24 @@ class XorgDummy {
              "xserver-xorg-video-dummy)";
       return false;
     }
-    log_ = (folder / "xorg.log").string();
+    const std::string log = (folder / "xorg.log").string();
     const std::string config = (folder / "xorg.conf").string(), configdir = (folder / "xorg.conf.d").string();
     test_support::write_file(config, kDummyConfig);
     std::filesystem::create_directories(configdir);
-    int fds[2];
-    if (::pipe(fds) != 0) return *why = "no pipe", false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      const int out = ::open((folder / "xorg.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(null, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execl(xorg.c_str(), "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-configdir",
-              configdir.c_str(), "-logfile", log_.c_str(), "-noreset", "-nolisten", "tcp", "-novtswitch",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 500) <= 0) {
-        int raw = 0;
-        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        continue;
-      }
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-      std::string said = test_support::read_file(folder / "xorg.out");
-      if (said.size() > 600) said = said.substr(said.size() - 600);
-      *why = "Xorg could not start here (as this user it may not be allowed to; root can): " + said;
-      return false;
-    }
-    name_ = ":" + number;
-    return true;
+    const std::filesystem::path out = folder / "xorg.out";
+    if (server_.start(xorg, {"-config", config, "-configdir", configdir, "-logfile", log, "-noreset", "-nolisten",
+                             "tcp", "-novtswitch"},
+                      out.string(), 30))
+      return true;
+    std::string said = test_support::read_file(out);
+    if (said.size() > 600) said = said.substr(said.size() - 600);
+    *why = "Xorg could not start here (as this user it may not be allowed to; root can): " + said;
+    return false;
   }
-  ~XorgDummy() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return server_.name(); }
 
  private:
-  pid_t pid_ = -1;
-  std::string name_, log_;
+  XServer server_;
 };
 
 // What a shell command writes on its standard output.

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/window/testing/x_server.h"
 #include "test_support/helpers.h"
 
 namespace host::testing {
@@ -43,7 +44,7 @@ inline std::string find_program(const char* name) {
   return {};
 }
 
-// Xvfb on the first free display number, which it reports through -displayfd.
+// Xvfb on the first free display number.
 class Xvfb {
  public:
   bool start(std::string* why) {
@@ -52,52 +53,14 @@ class Xvfb {
       *why = "Xvfb is not installed";
       return false;
     }
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Gone with the test program, however that ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (::poll(&p, 1, 500) <= 0) continue;
-      char c;
-      if (::read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-      *why = "Xvfb did not start";
-      return false;
-    }
-    name_ = ":" + number;
-    return true;
+    if (server_.start(xvfb, {"-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, "", 60)) return true;
+    *why = "Xvfb did not start";
+    return false;
   }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return server_.name(); }
 
  private:
-  pid_t pid_ = -1;
-  std::string name_;
+  XServer server_;
 };
 
 // A program run in the background, its output in files.
@@ -244,8 +207,8 @@ class Desktop {
   }
 
   void focus(Window w) {
-    XWindowAttributes a;
-    XGetWindowAttributes(dpy_, w, &a);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy_, w, &a)) return;  // the window has gone: nothing to focus
     XTestFakeMotionEvent(dpy_, -1, a.x + a.width / 2, a.y + a.height / 2, CurrentTime);
     XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
     XSync(dpy_, False);
