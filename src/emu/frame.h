@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "emu/shared_array.h"
+
 namespace emu {
 
 struct Edid;
@@ -49,10 +51,11 @@ struct Frame {
 
   // Every mode: the picture. For modes of 256 colours or fewer `indexed` is
   // true and `index` holds one palette index a pixel; `rgb` is always filled,
-  // three bytes a pixel, row after row.
-  std::vector<uint8_t> rgb;
+  // three bytes a pixel, row after row. Copies of a frame share these two
+  // (emu/shared_array.h).
+  SharedArray<uint8_t> rgb;
   bool indexed = false;
-  std::vector<uint8_t> index;
+  SharedArray<uint8_t> index;
   std::vector<Rgb> palette;  // the hardware palette the indices refer to
 
   // Text modes: the cells (character in the low byte, attribute in the high

@@ -132,6 +132,35 @@ TEST(Picture, EveryRenderShowsWhatAFirstPictureWould) {
   }
 }
 
+// A frame handed out is the picture of its time, whatever the device draws
+// after it (it shares the device's arrays until then), and a frame written
+// to by whoever holds it leaves the device's picture alone.
+TEST(Picture, AFrameHandedOutStaysThePictureOfItsTime) {
+  for (uint16_t mode : {0x03, 0x12, 0x101, 0x112}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    MachineFixture pc;
+    Machine& m = pc.machine();
+    ASSERT_TRUE(m.bios().set_mode(mode));
+    for (uint32_t o = 0; o < 0x10000; o += 97) platform::poke8(0xA000, uint16_t(o), uint8_t(o >> 5));
+    const Frame handed = m.render();
+    const std::vector<uint8_t> rgb(handed.rgb.begin(), handed.rgb.end());
+    const std::vector<uint8_t> index(handed.index.begin(), handed.index.end());
+    std::vector<Frame> held;  // more frames held at once than the device keeps arrays for
+    for (const Change& c : changes()) {
+      SCOPED_TRACE(c.name);
+      c.make(m);
+      held.push_back(m.render());
+      EXPECT_EQ(handed.rgb, rgb);
+      EXPECT_EQ(handed.index, index);
+    }
+    Frame scribbled = m.render();
+    const Frame before = first_picture_of(m);
+    for (size_t i = 0; i < scribbled.rgb.size(); i += 7) scribbled.rgb[i] ^= 0xFF;
+    for (size_t i = 0; i < scribbled.index.size(); i += 5) scribbled.index[i] ^= 0xFF;
+    EXPECT_EQ(difference(m.render(), before), "");
+  }
+}
+
 // A line that reads what the line above reads takes its picture; one that
 // differs from it in its last or its first byte does not.
 TEST(Picture, LinesLikeTheOneAboveAndLinesThatDifferAtAnEnd) {

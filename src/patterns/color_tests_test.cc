@@ -285,7 +285,7 @@ TEST(ColorScreens, TwoColourHalvesSetPlaneZeroOnTheRight) {
   for (const Case& c : cases) {
     const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     const emu::Frame& f = s.frame;
-    const std::vector<uint8_t>& rgb = f.rgb;
+    const auto& rgb = f.rgb;
     auto lit = [&](int x, int y) {
       const size_t i = (static_cast<size_t>(y) * f.width + x) * 3;
       return rgb[i] + rgb[i + 1] + rgb[i + 2] > 0;

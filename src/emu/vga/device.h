@@ -257,6 +257,9 @@ class Device {
   bool picture_drawn_ = false;  // picture_ shows what picture_from_ and memory gave
   PictureInputs picture_from_;
   Frame picture_;
+  // Arrays for the picture to be drawn into while frames handed out still
+  // hold its own; some are held yet, the others free to take (render.cc).
+  std::vector<SharedArray<uint8_t>> spares_;
 };
 
 /// A 6-bit DAC component as 8 bits: the top bits repeat into the bottom.

@@ -107,15 +107,25 @@ class Painter {
  public:
   Painter(const Device& d, Frame& f) : d_(d), f_(f), g_(Geometry::of(d)), planes_(d.vram.size() / 4) {
     for (int i = 0; i < 16; ++i) colour_[i] = d.dac_index(uint8_t(i));
+    if (g_.format == PixelFormat::kPlanar4) {
+      for (int i = 0; i < 256; ++i) pair_colour_[i] = uint16_t(colour_[i & 0x0F] | colour_[i >> 4] << 8);
+    }
   }
 
   const Geometry& geometry() const { return g_; }
+  /// The frame's arrays, sized for the picture and its own, to draw into.
+  void start(uint8_t* index, uint8_t* rgb) {
+    index_ = index;
+    rgb_ = rgb;
+  }
 
   void text();
   void graphics_line(int y);
-  /// graphics_line, but a direct-colour line that reads the bytes the line
-  /// above reads takes that line's RGB.
+  /// graphics_line, but a line that reads the bytes the line above reads
+  /// takes that line's picture.
   void graphics_line_or_above(int y);
+  /// The bytes of memory display line y reads, when they are one run.
+  bool source_run(int y, std::size_t* at, std::size_t* count) const;
   /// The bytes of memory display line y reads in a linear format: false
   /// when they wrap at the end of memory.
   bool linear_source(int y, std::size_t* at, std::size_t* count) const;
@@ -123,10 +133,13 @@ class Painter {
 
  private:
   uint8_t plane(uint32_t planar, int p) const { return d_.vram[wrap(planar, planes_) * 4 + p]; }
-  uint8_t* index_row(int y) { return &f_.index[std::size_t(y) * f_.width]; }
+  uint8_t* index_row(int y) { return index_ + std::size_t(y) * f_.width; }
 
   void text_cell(int col, int row, uint8_t ch, uint8_t at, bool cursor_here);
   void planar_line(uint8_t* out, uint32_t ma, int scan);
+  /// Whether the line from address counter `ma` reads the planes of
+  /// consecutive planar addresses from ma on, inside memory.
+  bool linear_planes(uint32_t ma) const;
   void chain256_line(uint8_t* out, uint32_t ma, int scan);
   void packed_line(uint8_t* out, uint32_t ma);
   void direct_line(uint8_t* out, uint32_t ma);
@@ -136,6 +149,9 @@ class Painter {
   Geometry g_;
   std::size_t planes_;     // bytes of each plane
   uint8_t colour_[16]{};   // a 4-bit colour's DAC index
+  uint16_t pair_colour_[256]{};  // two 4-bit colours, the first in the low nibble: their DAC indices, in memory order
+  uint8_t* index_ = nullptr;
+  uint8_t* rgb_ = nullptr;
 };
 
 void Painter::text() {
@@ -232,23 +248,45 @@ void Painter::graphics_line(int y) {
     case PixelFormat::kPacked8: packed_line(index_row(y), ma); break;
     case PixelFormat::kDirect555:
     case PixelFormat::kDirect565:
-    case PixelFormat::kDirect24: direct_line(&f_.rgb[std::size_t(y) * f_.width * 3], ma); break;
+    case PixelFormat::kDirect24: direct_line(rgb_ + std::size_t(y) * f_.width * 3, ma); break;
     case PixelFormat::kText: break;
   }
 }
 
 void Painter::graphics_line_or_above(int y) {
-  const bool direct = g_.format == PixelFormat::kDirect555 || g_.format == PixelFormat::kDirect565 ||
-                      g_.format == PixelFormat::kDirect24;
   std::size_t at = 0, count = 0, above = 0, above_count = 0;
-  if (direct && y > 0 && linear_source(y, &at, &count) && linear_source(y - 1, &above, &above_count) &&
+  if (y > 0 && source_run(y, &at, &count) && source_run(y - 1, &above, &above_count) &&
       (at == above || std::memcmp(&d_.vram[at], &d_.vram[above], count) == 0)) {
-    const std::size_t bytes = std::size_t(f_.width) * 3;
-    uint8_t* out = &f_.rgb[std::size_t(y) * bytes];
-    std::memcpy(out, out - bytes, bytes);
+    if (traits_of(g_.format).indexed) {
+      std::memcpy(index_row(y), index_row(y - 1), std::size_t(f_.width));
+    } else {
+      const std::size_t bytes = std::size_t(f_.width) * 3;
+      uint8_t* out = rgb_ + std::size_t(y) * bytes;
+      std::memcpy(out, out - bytes, bytes);
+    }
     return;
   }
   graphics_line(y);
+}
+
+bool Painter::source_run(int y, std::size_t* at, std::size_t* count) const {
+  switch (g_.format) {
+    case PixelFormat::kPlanar4:
+    case PixelFormat::kCga2:
+    case PixelFormat::kChain256: {
+      // Character clock c reads planar address ma + c (bytes_per_char
+      // bytes of each plane from there) unless the counter is in word mode
+      // or takes in the scan line.
+      int scan = 0;
+      const uint32_t ma = line_start(g_, y, &scan);
+      const std::size_t bytes_per_char = std::size_t(g_.bytes_per_char) * 4;
+      *at = std::size_t(ma) * bytes_per_char;
+      *count = std::size_t(g_.chars) * bytes_per_char;
+      return linear_planes(ma);
+    }
+    case PixelFormat::kText: return false;
+    default: return linear_source(y, at, count);
+  }
 }
 
 bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
@@ -262,6 +300,22 @@ bool Painter::linear_source(int y, std::size_t* at, std::size_t* count) const {
 // of planes 0/2 for pixels 0-3 and of planes 1/3 for pixels 4-7 (cga2).
 void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
   const bool cga = g_.format == PixelFormat::kCga2;
+  if (!cga && std::endian::native == std::endian::little && linear_planes(ma)) {
+    // Pixel k takes bit 7 - k of each plane: the four planes' bits spread
+    // to a byte a pixel and stacked; then each pair of pixels, k in the low
+    // nibble of byte k and k + 1 in its high one, through the pair table.
+    const uint8_t* p = &d_.vram[std::size_t(ma) * g_.bytes_per_char * 4];
+    const std::size_t bytes = std::size_t(g_.chars) * g_.bytes_per_char;
+    const uint16_t* pairs = pair_colour_;
+    for (std::size_t i = 0; i < bytes; ++i, p += 4, out += 8) {
+      const uint64_t v = kSpreadBits[p[0]] | kSpreadBits[p[1]] << 1 | kSpreadBits[p[2]] << 2 | kSpreadBits[p[3]] << 3;
+      const uint64_t u = v | v >> 4;
+      const uint64_t shown = uint64_t{pairs[u & 0xFF]} | uint64_t{pairs[(u >> 16) & 0xFF]} << 16 |
+                             uint64_t{pairs[(u >> 32) & 0xFF]} << 32 | uint64_t{pairs[(u >> 48) & 0xFF]} << 48;
+      std::memcpy(out, &shown, 8);
+    }
+    return;
+  }
   uint8_t colour[16];  // a copy the stores to `out` cannot reach
   std::memcpy(colour, colour_, sizeof colour);
   for (int c = 0; c < g_.chars; ++c) {
@@ -269,8 +323,6 @@ void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
     for (int b = 0; b < g_.bytes_per_char; ++b) {
       const uint8_t* p = &d_.vram[wrap(addr * g_.bytes_per_char + b, planes_) * 4];
       if (!cga) {
-        // Pixel k takes bit 7 - k of each plane: the four planes' bits
-        // spread to a byte a pixel and stacked.
         const uint64_t v = kSpreadBits[p[0]] | kSpreadBits[p[1]] << 1 | kSpreadBits[p[2]] << 2 | kSpreadBits[p[3]] << 3;
         auto at = [&](int k) { return uint64_t{colour[(v >> k) & 0x0F]} << k; };
         const uint64_t shown = at(0) | at(8) | at(16) | at(24) | at(32) | at(40) | at(48) | at(56);
@@ -285,6 +337,11 @@ void Painter::planar_line(uint8_t* out, uint32_t ma, int scan) {
       }
     }
   }
+}
+
+bool Painter::linear_planes(uint32_t ma) const {
+  return g_.address_shift != 1 && !d_.crtc.scan_into_a13() && !d_.crtc.scan_into_a14() &&
+         (std::size_t(ma) + std::size_t(g_.chars)) * std::size_t(g_.bytes_per_char) <= planes_;
 }
 
 // Mode 13h: four pixels a planar address, each byte's nibbles through the
@@ -378,10 +435,9 @@ PaletteWords palette_words(const std::vector<Rgb>& palette) {
 // Line y of the picture's indices to RGB through the palette; a line with
 // the indices of the line above takes that line's RGB (a picture of bands
 // and blocks converts once a band).
-void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
-  const std::size_t w = std::size_t(f.width);
-  const uint8_t* in = &f.index[std::size_t(y) * w];
-  uint8_t* out = &f.rgb[std::size_t(y) * w * 3];
+void indices_to_rgb(const uint8_t* index, uint8_t* rgb, std::size_t w, const PaletteWords& lut, int y) {
+  const uint8_t* in = index + std::size_t(y) * w;
+  uint8_t* out = rgb + std::size_t(y) * w * 3;
   if (y > 0 && std::memcmp(in, in - w, w) == 0) {
     std::memcpy(out, out - w * 3, w * 3);
     return;
@@ -394,6 +450,55 @@ void indices_to_rgb(Frame& f, const PaletteWords& lut, int y) {
 template <typename T>
 void resize_keeping(std::vector<T>& v, std::size_t n) {
   if (v.size() != n) v.assign(n, T{});
+}
+
+// The most arrays the device keeps beside its picture: enough for the
+// frames a snapshot writer and a display hold at once.
+constexpr std::size_t kSpares = 8;
+// Pixels of 1280x1024.
+constexpr std::size_t kLargestPicture = 1280 * 1024;
+
+// `a` among the spares, the oldest dropped past kSpares.
+void set_aside(SharedArray<uint8_t>&& a, std::vector<SharedArray<uint8_t>>& spares) {
+  spares.push_back(std::move(a));
+  if (spares.size() > kSpares) spares.erase(spares.begin());
+}
+
+// `a` as `n` bytes that no frame handed out shares, to draw into: in place
+// when none does; else a spare that the frames have let go of (or a new
+// array) takes its place, and `a` waits among the spares until its frames
+// let go of it too. The bytes are `a`'s when `keep`, else unset (every one
+// is drawn).
+void take_writable(SharedArray<uint8_t>& a, std::size_t pixels, std::size_t bytes_per_pixel, bool keep,
+                   std::vector<SharedArray<uint8_t>>& spares) {
+  const std::size_t n = pixels * bytes_per_pixel;
+  // An array made has room for the largest picture the BIOS sets, or the
+  // next power of two past it: the pictures of a run grow mode by mode,
+  // and pages never written cost no memory.
+  const std::size_t room = std::max(std::bit_ceil(pixels), kLargestPicture) * bytes_per_pixel;
+  if (!a.shared()) {
+    a.resize_for_overwrite(n, room);
+    return;
+  }
+  SharedArray<uint8_t> held = std::move(a);
+  // The free spare that fits best: the smallest with room, else the largest.
+  std::size_t best = spares.size();
+  for (std::size_t i = 0; i < spares.size(); ++i) {
+    if (spares[i].shared()) continue;
+    if (best == spares.size()) {
+      best = i;
+      continue;
+    }
+    const std::size_t have = spares[best].capacity(), room = spares[i].capacity();
+    if (have >= n ? (room >= n && room < have) : room > have) best = i;
+  }
+  if (best < spares.size()) {
+    a = std::move(spares[best]);
+    spares.erase(spares.begin() + std::ptrdiff_t(best));
+  }
+  a.resize_for_overwrite(n, room);
+  if (keep) std::memcpy(a.data(), std::as_const(held).data(), n);
+  set_aside(std::move(held), spares);
 }
 
 }  // namespace
@@ -441,12 +546,18 @@ bool Device::redraw_lines(const PageSet& written_since) {
       g.format != PixelFormat::kDirect565 && g.format != PixelFormat::kDirect24)
     return false;
   if (!attr.palette_to_display() || seq.screen_off()) return true;  // black, as drawn
+  const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);
+  take_writable(f.rgb, pixels, 3, true, spares_);
+  if (f.indexed) take_writable(f.index, pixels, 1, true, spares_);
+  uint8_t* const index = f.indexed ? f.index.data() : nullptr;
+  uint8_t* const rgb = f.rgb.data();
+  painter.start(index, rgb);
   const PaletteWords lut = palette_words(f.palette);
   for (int y = 0; y < g.height; ++y) {
     std::size_t at = 0, count = 0;
     if (painter.linear_source(y, &at, &count) && !written_since.holds_any(at, count)) continue;
     painter.graphics_line_or_above(y);
-    if (f.indexed) indices_to_rgb(f, lut, y);
+    if (f.indexed) indices_to_rgb(index, rgb, std::size_t(f.width), lut, y);
   }
   return true;
 }
@@ -454,14 +565,16 @@ bool Device::redraw_lines(const PageSet& written_since) {
 void Device::draw_picture() {
   // A new frame in the storage of the last one.
   Frame& f = picture_;
-  std::vector<uint8_t> rgb = std::move(f.rgb), index = std::move(f.index);
-  std::vector<uint16_t> cells = std::move(f.cells);
-  std::vector<Rgb> palette = std::move(f.palette);
-  f = Frame{};
-  f.rgb = std::move(rgb);
-  f.index = std::move(index);
-  f.cells = std::move(cells);
-  f.palette = std::move(palette);
+  {
+    SharedArray<uint8_t> rgb = std::move(f.rgb), index = std::move(f.index);
+    std::vector<uint16_t> cells = std::move(f.cells);
+    std::vector<Rgb> palette = std::move(f.palette);
+    f = Frame{};
+    f.rgb = std::move(rgb);
+    f.index = std::move(index);
+    f.cells = std::move(cells);
+    f.palette = std::move(palette);
+  }
 
   f.palette.clear();
   for (const auto& c : dac.colour) f.palette.push_back(dac_rgb(c));
@@ -472,15 +585,21 @@ void Device::draw_picture() {
   f.height = g.height;
   f.pixel_aspect = (f.width > 0 && f.height > 0) ? 3.0 * f.width / (4.0 * f.height) : 1.0;
   f.timing = timing();
-  // Every pixel is drawn below unless the screen is blanked.
-  resize_keeping(f.rgb, std::size_t(f.width) * f.height * 3);
+  // Every pixel is drawn below, or blanked.
+  const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);
+  take_writable(f.rgb, pixels, 3, false, spares_);
   f.indexed = traits_of(g.format).indexed;
   if (f.indexed) {
-    resize_keeping(f.index, std::size_t(f.width) * f.height);
+    take_writable(f.index, pixels, 1, false, spares_);
   } else {
-    f.index.clear();
+    // Kept for a later indexed picture, unless frames handed out hold it.
+    if (f.index.shared()) set_aside(std::move(f.index), spares_);
+    f.index.resize_for_overwrite(0);
     f.palette.clear();
   }
+  uint8_t* const index = f.indexed ? f.index.data() : nullptr;
+  uint8_t* const rgb = f.rgb.data();
+  painter.start(index, rgb);
   for (int i = 0; i < 16; ++i) f.text_colours[i] = dac_rgb(dac.colour[dac_index(uint8_t(i))]);
   f.blink_enabled = attr.blink();
   // A blanked screen (palette away from the display, or screen off) shows
@@ -500,11 +619,11 @@ void Device::draw_picture() {
     }
   }
   if (!visible) {
-    std::fill(f.index.begin(), f.index.end(), 0);
-    std::fill(f.rgb.begin(), f.rgb.end(), 0);
+    if (index) std::memset(index, 0, pixels);
+    std::memset(rgb, 0, pixels * 3);
   } else if (f.indexed) {
     const PaletteWords lut = palette_words(f.palette);
-    for (int y = 0; y < f.height; ++y) indices_to_rgb(f, lut, y);
+    for (int y = 0; y < f.height; ++y) indices_to_rgb(index, rgb, std::size_t(f.width), lut, y);
   }
 }
 

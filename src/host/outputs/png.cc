@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,29 @@ void chunk(std::string& out, const char* type, std::string_view data) {
   put32(out, static_cast<uint32_t>(crc));
 }
 
+// Bytes a picture overwrites before it reads them: kept from one picture to
+// the next and never cleared. The first storage has room for the rows of a
+// picture of 1280x1024 (the largest the BIOS sets) at three bytes a pixel,
+// so that a run whose pictures grow mode by mode makes it once; pages never
+// written cost no memory.
+class Scratch {
+ public:
+  uint8_t* take(size_t n) {
+    if (n > room_) {
+      room_ = std::max(std::bit_ceil(n), size_t{(1280 * 3 + 1) * 1024});
+      bytes_.reset(new uint8_t[room_]);
+    }
+    size_ = n;
+    return bytes_.get();
+  }
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t room_ = 0, size_ = 0;
+};
+
 }  // namespace
 
 // The picture as the file holds it, behind the filter bytes: rows of packed
@@ -139,10 +163,10 @@ struct PngEncoder::Work {
   int colours = 0;
   std::array<uint32_t, 256> palette{};
   size_t stride = 0;              // bytes of a row, without its filter byte
-  std::vector<uint8_t> filtered;  // height rows of 1 + stride bytes
+  Scratch filtered;               // height rows of 1 + stride bytes
   std::vector<uint8_t> zero;      // 1 for a row sent as zeros (the row above again)
   std::vector<uint8_t> same;      // 1 for a row of pixels that repeats the row above
-  std::vector<uint8_t> entries;   // a direct-colour frame's entries, a byte a pixel
+  Scratch entries;                // a direct-colour frame's entries, a byte a pixel
   const uint8_t* last_sent = nullptr;  // the latest row sent as it is
   uint32_t adler = 1;                  // of the filtered rows so far
   std::string idat;
@@ -154,7 +178,7 @@ struct PngEncoder::Work {
     palette_image = palette;
     bit_depth = depth;
     stride = palette ? (static_cast<size_t>(w) * static_cast<size_t>(depth) + 7) / 8 : static_cast<size_t>(w) * 3;
-    filtered.resize((stride + 1) * h);
+    filtered.take((stride + 1) * h);
     zero.assign(h, 0);
     last_sent = nullptr;
     adler = 1;
@@ -230,7 +254,7 @@ struct PngEncoder::Work {
     const size_t w = static_cast<size_t>(f.width), h = static_cast<size_t>(f.height);
     const size_t line = w * 3;
     const uint8_t* rgb = f.rgb.data();
-    entries.resize(w * h);
+    entries.take(w * h);
     same.assign(h, 0);
     ColourTable table;
     const uint8_t* e_above = nullptr;  // the entries of the latest row looked at

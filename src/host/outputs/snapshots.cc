@@ -1,6 +1,7 @@
 #include "host/outputs/snapshots.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sysexits.h>
 #include <unistd.h>
 
@@ -96,6 +97,20 @@ int write_output_file(const fs::path& path, std::string_view bytes, std::string*
   return 0;
 }
 
+namespace {
+
+// The processors this process may run on.
+int processors_to_run_on() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
 SnapshotWriter::~SnapshotWriter() { finish(); }
 
 bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
@@ -108,6 +123,11 @@ bool SnapshotWriter::open(const fs::path& dir, std::string* error) {
   dir_ = dir;
   next_ = next_snapshot_number(dir);
   outcome_ = Outcome{};
+#ifdef __EMSCRIPTEN__
+  threaded_ = false;  // the browser's build has no threads
+#else
+  threaded_ = processors_to_run_on() > 1;
+#endif
   return true;
 }
 
@@ -115,15 +135,20 @@ bool SnapshotWriter::write(emu::Frame frame, TextChunks extra) {
   // A few pictures may wait: enough to keep the worker busy while the
   // program draws the next screen, few enough to bound the memory they take.
   constexpr size_t kWaiting = 3;
+  // The picture of an indexed frame is written from its indices: its RGB
+  // goes back to the device at once, to be drawn into again.
+  if (frame.indexed) frame.rgb = {};
   std::unique_lock<std::mutex> lock(mutex_);
   if (outcome_.status != 0) return false;
-#ifdef __EMSCRIPTEN__
-  // The browser's build has no threads: the picture is written here and now.
-  const int number = next_++;
-  lock.unlock();
-  write_one(Job{std::move(frame), number, std::move(extra)});
-  return true;
-#endif
+  if (!threaded_) {
+    // The picture is written here and now: with one processor a thread
+    // could only take turns with the program, and the frame's arrays are
+    // the device's own again before it draws the next picture.
+    Job job{std::move(frame), next_++, std::move(extra)};
+    lock.unlock();
+    run(job);
+    return true;
+  }
   if (!worker_.joinable()) {
     stopping_ = false;
     try {
@@ -150,28 +175,34 @@ void SnapshotWriter::work() {
     changed_.notify_all();
     if (outcome_.status == 0) {
       lock.unlock();
-      // Nothing may escape this thread (it would end the process): a
-      // picture that finds no memory stops the snapshots, and the run tells
-      // it when they are finished.
-      bool no_memory = false;
-      try {
-        write_one(job);
-      } catch (const std::bad_alloc&) {
-        no_memory = true;
-      } catch (const std::exception&) {
-        no_memory = true;  // a library's failure to allocate, as far as this thread can tell
-      }
+      run(job);
+      job = Job{};  // the frame's arrays go back before the next one is taken
       lock.lock();
-      if (no_memory) {
-        outcome_.status = EX_SOFTWARE;
-        outcome_.out_of_memory = true;
-        outcome_.error = "out of memory";
-        queue_.clear();
-      }
     }
     busy_ = false;
     changed_.notify_all();
   }
+}
+
+void SnapshotWriter::run(const Job& job) {
+  // Nothing may escape the worker thread (it would end the process), nor
+  // stop the program when the picture is written in its wait: a picture
+  // that finds no memory stops the snapshots, and the run tells it when
+  // they are finished.
+  bool no_memory = false;
+  try {
+    write_one(job);
+  } catch (const std::bad_alloc&) {
+    no_memory = true;
+  } catch (const std::exception&) {
+    no_memory = true;  // a library's failure to allocate, as far as this thread can tell
+  }
+  if (!no_memory) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  outcome_.status = EX_SOFTWARE;
+  outcome_.out_of_memory = true;
+  outcome_.error = "out of memory";
+  queue_.clear();
 }
 
 void SnapshotWriter::write_one(const Job& job) {

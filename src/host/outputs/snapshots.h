@@ -43,7 +43,9 @@ struct WrittenPicture {
 
 /// The snapshots of a run: write() hands a frame over and returns at once;
 /// a worker thread encodes and writes the pictures one after another, in the
-/// order they came. After the first failure nothing more is written.
+/// order they came. A process that may run on one processor only (and the
+/// browser's build) writes each picture in write() instead. After the first
+/// failure nothing more is written.
 class SnapshotWriter {
  public:
   SnapshotWriter() = default;
@@ -80,6 +82,7 @@ class SnapshotWriter {
     std::vector<std::pair<std::string, std::string>> extra;  // tEXt chunks after the picture's own
   };
   void work();
+  void run(const Job& job);  // write_one, a failure to allocate told in the outcome
   void write_one(const Job& job);
 
   std::filesystem::path dir_;
@@ -89,6 +92,7 @@ class SnapshotWriter {
   std::deque<Job> queue_;
   bool busy_ = false;  // the worker holds a frame taken from the queue
   bool stopping_ = false;
+  bool threaded_ = true;  // pictures are written on the worker thread, else in write()
   std::thread worker_;
   PngEncoder encoder_;  // the worker's
   Outcome outcome_;

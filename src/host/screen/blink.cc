@@ -60,7 +60,7 @@ std::pair<int, int> blinking_rows(const emu::Frame& f) {
 }
 
 std::pair<int, int> paint_blink(const emu::Frame& f, bool chars_on, bool cursor_on, std::vector<uint8_t>& rgb) {
-  rgb = f.rgb;
+  rgb.assign(f.rgb.begin(), f.rgb.end());
   if (!geometry_ok(f)) return {0, 0};
   const int cw = cell_width(f), ch = cell_height(f);
   int first = f.height, last = 0;

@@ -57,7 +57,9 @@ emu::Frame two_cells(uint16_t first, uint16_t second, bool cursor_on_second) {
   return f;
 }
 
-emu::Rgb pixel(const std::vector<uint8_t>& rgb, int x, int y) {
+// Of the painted bytes or of the frame's own.
+template <typename Bytes>
+emu::Rgb pixel(const Bytes& rgb, int x, int y) {
   const uint8_t* p = &rgb[(static_cast<size_t>(y) * 16 + x) * 3];
   return {p[0], p[1], p[2]};
 }
