@@ -71,6 +71,9 @@ TEST(SharedArray, AnArrayNoOtherCopyHoldsIsWrittenInPlace) {
 // A copy read on another thread while the first is written: the reader
 // sees the elements as they were when it was copied.
 TEST(SharedArray, AReaderOnAnotherThreadSeesItsCopyWhole) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser's build has no threads";
+#endif
   SharedArray<uint32_t> picture(1 << 16, 0);
   for (uint32_t round = 1; round <= 20; ++round) {
     const SharedArray<uint32_t> handed = picture;
