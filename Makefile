@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup setup-build build run test web web-serve web-test web-bench asan bench fuzz package package-test install clean
+.PHONY: setup setup-build build run test web web-serve web-test web-bench asan style bench fuzz package package-test install clean
 
 # The Debian packages that are missing: what building and running need
 # (setup-build), or those and the test tools (setup).
@@ -57,6 +57,12 @@ web-test: setup
 	  cmake --build --preset web -j $(JOBS) && \
 	  ctest --preset web -j $(JOBS); \
 	fi
+
+# The layout and the names of docs/style.md, checked against the debug
+# build's compile commands (configured here if it is not).
+style: setup
+	cmake --preset debug >/dev/null
+	tools/check_style.sh build/debug
 
 asan: setup
 	cmake --preset asan >/dev/null

@@ -50,8 +50,8 @@ void encode_run(benchmark::State& state) {
   }
   std::error_code ec;
   std::filesystem::remove(file, ec);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(keep_frame)->Unit(benchmark::kMillisecond);

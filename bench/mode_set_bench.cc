@@ -22,8 +22,9 @@ void BM_ModeSet107hAgainstMemset(benchmark::State& state) {
   harness::TestPc pc;
   pc.machine().trace().record(false);
   std::vector<uint8_t> flat(kBytes107h, 1);
-  run_pair(state, "bios_ms", [&] { pc.machine().bios().set_mode(0x107); }, "memset_ms",
-           [&] { bench::memset_of(flat, int(state.iterations() & 0x7F)); });
+  run_pair(
+      state, "bios_ms", [&] { pc.machine().bios().set_mode(0x107); }, "memset_ms",
+      [&] { bench::memset_of(flat, int(state.iterations() & 0x7F)); });
 }
 BENCHMARK(BM_ModeSet107hAgainstMemset)->Unit(benchmark::kMillisecond);
 

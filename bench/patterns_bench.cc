@@ -57,32 +57,38 @@ constexpr size_t kBar1280Bytes = (968u - 80) * 160 * 4;
 void draw_against_memset(benchmark::State& state, uint16_t mode, void (*draw)(), size_t bytes) {
   std::vector<uint8_t> memory(bytes, 1);
   BoundPc pc(mode);
-  bench::run_pair(state, "draw_ms", draw, "memset_ms", [&] { bench::memset_of(memory, int(state.iterations() & 0x7F)); });
+  bench::run_pair(state, "draw_ms", draw, "memset_ms",
+                  [&] { bench::memset_of(memory, int(state.iterations() & 0x7F)); });
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_ColorGrid1280AgainstMemset(benchmark::State& state) {
-  draw_against_memset(state, 0x107, [] { vtu::draw_color_grid(kGrid1280); }, kGrid1280Bytes);
+  draw_against_memset(
+      state, 0x107, [] { vtu::draw_color_grid(kGrid1280); }, kGrid1280Bytes);
 }
 BENCHMARK(BM_ColorGrid1280AgainstMemset)->Unit(benchmark::kMillisecond);
 
 void BM_ColorGrid640AgainstMemset(benchmark::State& state) {
-  draw_against_memset(state, 0x101, [] { vtu::draw_color_grid(kGrid640); }, kGrid640Bytes);
+  draw_against_memset(
+      state, 0x101, [] { vtu::draw_color_grid(kGrid640); }, kGrid640Bytes);
 }
 BENCHMARK(BM_ColorGrid640AgainstMemset)->Unit(benchmark::kMillisecond);
 
 void BM_HueRamp1024x768x565AgainstMemset(benchmark::State& state) {
-  draw_against_memset(state, 0x117, [] { vtu::draw_hue_ramp(kRamp1024565); }, kRamp1024565Bytes);
+  draw_against_memset(
+      state, 0x117, [] { vtu::draw_hue_ramp(kRamp1024565); }, kRamp1024565Bytes);
 }
 BENCHMARK(BM_HueRamp1024x768x565AgainstMemset)->Unit(benchmark::kMillisecond);
 
 void BM_HueRamp800x600x24AgainstMemset(benchmark::State& state) {
-  draw_against_memset(state, 0x115, [] { vtu::draw_hue_ramp(kRamp800x24); }, kRamp800x24Bytes);
+  draw_against_memset(
+      state, 0x115, [] { vtu::draw_hue_ramp(kRamp800x24); }, kRamp800x24Bytes);
 }
 BENCHMARK(BM_HueRamp800x600x24AgainstMemset)->Unit(benchmark::kMillisecond);
 
 void BM_PlaneBars1280AgainstMemset(benchmark::State& state) {
-  draw_against_memset(state, 0x106, [] { vtu::draw_plane_bars(kBars1280); }, kBar1280Bytes);
+  draw_against_memset(
+      state, 0x106, [] { vtu::draw_plane_bars(kBars1280); }, kBar1280Bytes);
 }
 BENCHMARK(BM_PlaneBars1280AgainstMemset)->Unit(benchmark::kMillisecond);
 

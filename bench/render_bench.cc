@@ -43,8 +43,8 @@ struct Shown {
 void BM_RenderHeld(benchmark::State& state, Shown s) { render_against_memcpy(state, s.mode, s.screen, false); }
 void BM_RenderRewritten(benchmark::State& state, Shown s) { render_against_memcpy(state, s.mode, s.screen, true); }
 
-#define VTU_RENDER_BENCH(name, mode, screen)                                                        \
-  BENCHMARK_CAPTURE(BM_RenderHeld, name, Shown{mode, screen})->Unit(benchmark::kMillisecond);      \
+#define VTU_RENDER_BENCH(name, mode, screen)                                                  \
+  BENCHMARK_CAPTURE(BM_RenderHeld, name, Shown{mode, screen})->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(BM_RenderRewritten, name, Shown{mode, screen})->Unit(benchmark::kMillisecond)
 
 VTU_RENDER_BENCH(101h, 0x101, vtu::color_test_101h);

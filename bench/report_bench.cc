@@ -36,14 +36,21 @@ double run_ms(const std::vector<std::string>& args, double* cpu_ms = nullptr) {
   if (pid > 0) test_support::wait_for(pid);
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   getrusage(RUSAGE_CHILDREN, &after);
-  auto ms = [](const timeval& a, const timeval& b) { return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3; };
+  auto ms = [](const timeval& a, const timeval& b) {
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3;
+  };
   if (cpu_ms) *cpu_ms = ms(before.ru_utime, after.ru_utime) + ms(before.ru_stime, after.ru_stime);
   return wall;
 }
 
 std::vector<std::string> autotest_into(const fs::path& machine, const fs::path& folder) {
-  return {"--machine=" + machine.string(), "--display=none", "--clock=virtual", "--snapshots=" + folder.string(),
-          "M7,1,2,2,1", "autotest", "0"};
+  return {"--machine=" + machine.string(),
+          "--display=none",
+          "--clock=virtual",
+          "--snapshots=" + folder.string(),
+          "M7,1,2,2,1",
+          "autotest",
+          "0"};
 }
 
 // The pictures numbered above `last` (and their text dumps), as a run
@@ -133,7 +140,8 @@ void BM_PageOfAFolderOf1000PicturesVsAFreshOne(benchmark::State& state) {
     host::ReportWriter writer;
     int status = 0;
     writer.open(folder, &status, &error);
-    for (const host::ReportPicture& p : run) writer.add(p.file, p.width, p.height, p.texts, &status, &error, p.text_file);
+    for (const host::ReportPicture& p : run)
+      writer.add(p.file, p.width, p.height, p.texts, &status, &error, p.text_file);
   };
   const double fresh_ms = bench::best_ms([&] {
     fs::remove_all(fresh);

@@ -112,7 +112,8 @@ void BM_Sixel117hVsChafa(benchmark::State& state) {
   for (size_t i = 0; i < img.index.size(); ++i) {
     const emu::Rgb& c = img.palette[img.index[i]];
     const uint8_t* p = &frame.rgb[i * 3];
-    sum += std::abs(shown_channel(c.r) - p[0]) + std::abs(shown_channel(c.g) - p[1]) + std::abs(shown_channel(c.b) - p[2]);
+    sum +=
+        std::abs(shown_channel(c.r) - p[0]) + std::abs(shown_channel(c.g) - p[1]) + std::abs(shown_channel(c.b) - p[2]);
   }
   state.counters["mean_error"] = sum / (3.0 * static_cast<double>(img.index.size()));
 }
@@ -163,10 +164,10 @@ void BM_Symbols1024x768At160x50VsChafa(benchmark::State& state) {
   std::string out;
   r.show(picture, host::term::Renderer::Clock::now());
   r.flush(out);
-  const ChafaRun reference = run_chafa(chafa, picture,
-                                       {"-f", "symbols", "-c", "full", "-s", "128x48", "--stretch", "--symbols",
-                                        "space+block+half+quad-stipple", "--dither", "none", "-p", "off",
-                                        "--threads", "1"});
+  const ChafaRun reference =
+      run_chafa(chafa, picture,
+                {"-f", "symbols", "-c", "full", "-s", "128x48", "--stretch", "--symbols",
+                 "space+block+half+quad-stipple", "--dither", "none", "-p", "off", "--threads", "1"});
   size_t bytes = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

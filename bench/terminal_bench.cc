@@ -179,8 +179,7 @@ void BM_HeldScreen(benchmark::State& state) {
     r.flush(out);
     bytes += out.size();
   }
-  state.counters["bytes_per_second"] =
-      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["bytes_per_second"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeldScreen)->Arg(0)->Arg(1)->ArgName("picture");
 

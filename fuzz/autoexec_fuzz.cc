@@ -14,9 +14,9 @@
 #include "base/text.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
-#include "text_mode.h"
 #include "harness/testing/test_pc.h"
 #include "persist/autoexec.h"
+#include "text_mode.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 bool is_program_line(const std::string& line, const std::string& path) {
   const bool prefix = !path.empty() && base::starts_with_ignoring_case(line, path);
-  return prefix || line.find("VTU.EXE") != std::string::npos ||
-         line.find("vtu.exe") != std::string::npos;
+  return prefix || line.find("VTU.EXE") != std::string::npos || line.find("vtu.exe") != std::string::npos;
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -86,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& line : lines_of(fuzzing::text_mode(file))) {
     if (!is_program_line(line, path)) expected += line;
   }
-  if (fuzzing::text_mode(pc->read_c("AUTOEXEC.BAT")) != expected) fail("AUTOEXEC.BAT is not the program line and the kept lines");
+  if (fuzzing::text_mode(pc->read_c("AUTOEXEC.BAT")) != expected)
+    fail("AUTOEXEC.BAT is not the program line and the kept lines");
   if (pc->read_c("AUTOEXEC.VTU") != file) fail("the backup is not the old file byte for byte");
   for (const char* name : {"AUTOEXEC.TMP", "AUTOEXEC.NEW"}) {
     if (std::filesystem::exists(pc->drive_c() / name)) fail("a temporary file was left on C:");

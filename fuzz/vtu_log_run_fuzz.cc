@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "emu/trace.h"
 #include "fresh_pc.h"
+#include "harness/testing/test_pc.h"
 #include "logged_modes.h"
 #include "text_mode.h"
-#include "emu/trace.h"
-#include "harness/testing/test_pc.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> modes = fuzzing::expected_modes(fuzzing::text_mode(bytes));
   bool ok = sets.size() == modes.size() * 2;
   for (size_t i = 0; ok && i < modes.size(); ++i) {
-    ok = sets[2 * i].rfind(mode_set_line_prefix(modes[i]), 0) == 0 &&
-         sets[2 * i + 1].rfind("int 10 AX=0003 ", 0) == 0;
+    ok = sets[2 * i].rfind(mode_set_line_prefix(modes[i]), 0) == 0 && sets[2 * i + 1].rfind("int 10 AX=0003 ", 0) == 0;
   }
   if (!ok) {
     std::fprintf(stderr, "expected %zu modes, trace has %zu mode sets\n", modes.size(), sets.size());

@@ -23,12 +23,14 @@ build=(cmake ninja-build g++ pkg-config dpkg-dev file
 # the shells whose completion is tested, the manual page tools, the package
 # checker, the fuzzers' compiler and runtime, optipng and chafa beside the
 # picture benchmarks, edid-decode beside the EDID reader, Xorg with its dummy driver
-# and xrandr for --exact-timing, and emscripten for the page's build (make
-# web, and its tests in make test).
+# and xrandr for --exact-timing, emscripten for the page's build (make
+# web, and its tests in make test), and clang-format and clang-tidy for the
+# house style (make style).
 tests=(tmux procps xvfb libx11-dev libxtst-dev xterm kitty x11-apps xdotool xfonts-base
        chromium python3-html5lib zsh fish man-db groff-base bsdextrautils lintian
        clang libclang-rt-14-dev optipng chafa edid-decode
-       xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils emscripten)
+       xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils emscripten
+       clang-format clang-tidy)
 
 list=${1:-test}
 case $list in

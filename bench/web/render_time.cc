@@ -19,9 +19,9 @@ struct Screen {
 };
 
 constexpr Screen kScreens[] = {
-    {"03h text", 0x03, vtu::color_test_03h},       {"12h planar", 0x12, vtu::color_test_12h},
-    {"13h packed", 0x13, vtu::color_test_13h},     {"107h packed", 0x107, vtu::color_test_107h},
-    {"112h direct", 0x112, vtu::color_test_112h},  {"117h direct", 0x117, vtu::color_test_117h},
+    {"03h text", 0x03, vtu::color_test_03h},      {"12h planar", 0x12, vtu::color_test_12h},
+    {"13h packed", 0x13, vtu::color_test_13h},    {"107h packed", 0x107, vtu::color_test_107h},
+    {"112h direct", 0x112, vtu::color_test_112h}, {"117h direct", 0x117, vtu::color_test_117h},
 };
 
 }  // namespace

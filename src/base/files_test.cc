@@ -27,9 +27,7 @@ TEST_F(FilesTest, AWholeFileComesBackByteForByte) {
   std::string bytes = "line\r\n";
   bytes += std::string("\0\x1A\xFF", 3);
   bytes += std::string(100000, 'x');
-  {
-    std::ofstream(dir / "a.bin", std::ios::binary) << bytes;
-  }
+  { std::ofstream(dir / "a.bin", std::ios::binary) << bytes; }
   std::string read;
   EXPECT_TRUE(read_file(dir / "a.bin", &read));
   EXPECT_EQ(read, bytes);

@@ -18,8 +18,8 @@ TEST(Trim, BlanksGoFromTheEndsOnly) {
     std::string_view in, trimmed;
   };
   const Case cases[] = {
-      {"", ""},           {" \t ", ""},          {"a", "a"},           {"  a b\t", "a b"},
-      {"\ta\t\tb ", "a\t\tb"}, {"a\r", "a\r"},  {"\na\n", "\na\n"},
+      {"", ""},       {" \t ", ""},       {"a", "a"}, {"  a b\t", "a b"}, {"\ta\t\tb ", "a\t\tb"},
+      {"a\r", "a\r"}, {"\na\n", "\na\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(trim(c.in), c.trimmed) << '[' << c.in << ']';
 }
@@ -36,8 +36,8 @@ TEST(IgnoringCase, OnlyAToZAreFolded) {
       {"m", "m7", false, false},
       {"", "", true, true},
       {"abc", "", false, true},
-      {"@", "`", false, false},    // 40h and 60h are not a letter pair
-      {"[", "{", false, false},    // nor 5Bh and 7Bh
+      {"@", "`", false, false},        // 40h and 60h are not a letter pair
+      {"[", "{", false, false},        // nor 5Bh and 7Bh
       {"\xC4", "\xE4", false, false},  // bytes above 7Fh stay themselves
   };
   for (const Case& c : cases) {
@@ -58,9 +58,9 @@ TEST(Hex, AtLeastTheDigitsAskedForAndAsManyAsTheValueNeeds) {
     std::string_view text;
   };
   const Case cases[] = {
-      {0, 1, "0"},       {0, 2, "00"},         {0x0A, 2, "0A"},   {0xFF, 2, "FF"},
-      {0x3CE, 2, "3CE"}, {0x3CE, 4, "03CE"},   {0x10, 0, "10"},   {0xBEEF, 4, "BEEF"},
-      {0x123456, 6, "123456"}, {0xFFFFFFFF, 4, "FFFFFFFF"}, {0xAB, 8, "000000AB"},
+      {0, 1, "0"},           {0, 2, "00"},    {0x0A, 2, "0A"},     {0xFF, 2, "FF"},         {0x3CE, 2, "3CE"},
+      {0x3CE, 4, "03CE"},    {0x10, 0, "10"}, {0xBEEF, 4, "BEEF"}, {0x123456, 6, "123456"}, {0xFFFFFFFF, 4, "FFFFFFFF"},
+      {0xAB, 8, "000000AB"},
   };
   for (const Case& c : cases) EXPECT_EQ(hex(c.value, c.digits), c.text) << c.value << " " << c.digits;
 }

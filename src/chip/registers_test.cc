@@ -33,13 +33,9 @@ TEST(DetectController, AbsentControllerPrintsOneLineAndRestoresTheAccessRegister
     int status = pc.run({"/?"});
     EXPECT_EQ(status, vtu::kExitNoController);
     EXPECT_EQ(pc.out(), "Q5820 does not exist!!!\n");
-    std::vector<std::string> expected = {"out8 03CE FF",
-                                         "in8 03CF 5A",
-                                         "out8 03CF 00",
-                                         "in8 03CF " + hex2(id),
-                                         "stdout \"Q5820 does not exist!!!\\n\"",
-                                         "out8 03CE FF",
-                                         "out8 03CF 5A"};
+    std::vector<std::string> expected = {
+        "out8 03CE FF", "in8 03CF 5A", "out8 03CF 00", "in8 03CF " + hex2(id), "stdout \"Q5820 does not exist!!!\\n\"",
+        "out8 03CE FF", "out8 03CF 5A"};
     EXPECT_EQ(pc.trace(), expected);
     EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), 0x5A);
     EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0x12), 0x23);
@@ -57,9 +53,8 @@ TEST(DetectController, PresentControllerOpensTheConfigurationRegisters) {
     EXPECT_EQ(vtu::chip_state.saved_access, 0x5A);
     EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), 0x03);
     std::vector<std::string> head(pc.trace().begin(), pc.trace().begin() + 8);
-    std::vector<std::string> expected = {"out8 03CE FF",         "in8 03CF 5A",  "out8 03CF 00",
-                                         "in8 03CF " + hex2(id), "out8 03CE FF", "out8 03CF 03",
-                                         "out8 03CE 12",         "in8 03CF 53"};
+    std::vector<std::string> expected = {"out8 03CE FF", "in8 03CF 5A",  "out8 03CF 00", "in8 03CF " + hex2(id),
+                                         "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "in8 03CF 53"};
     EXPECT_EQ(head, expected);
   }
 }

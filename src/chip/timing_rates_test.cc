@@ -22,10 +22,9 @@ struct Resolution {
   int width, height;
 };
 constexpr Resolution kResolutions[] = {
-    {0x101, 640, 480},  {0x103, 800, 600},  {0x105, 1024, 768}, {0x107, 1280, 1024},
-    {0x102, 800, 600},  {0x104, 1024, 768}, {0x106, 1280, 1024}, {0x110, 640, 480},
-    {0x111, 640, 480},  {0x112, 640, 480},  {0x113, 800, 600},  {0x114, 800, 600},
-    {0x115, 800, 600},  {0x116, 1024, 768}, {0x117, 1024, 768},
+    {0x101, 640, 480},  {0x103, 800, 600},   {0x105, 1024, 768}, {0x107, 1280, 1024}, {0x102, 800, 600},
+    {0x104, 1024, 768}, {0x106, 1280, 1024}, {0x110, 640, 480},  {0x111, 640, 480},   {0x112, 640, 480},
+    {0x113, 800, 600},  {0x114, 800, 600},   {0x115, 800, 600},  {0x116, 1024, 768},  {0x117, 1024, 768},
 };
 
 // What GC 13h field value i means, by the field's position.
@@ -35,10 +34,10 @@ struct Label {
 };
 Label label_of(int shift, int index) {
   switch (shift) {
-    case 4: return Label{index == 0 ? 60.0 : 72.0, false};                      // x1
-    case 2: return Label{index == 0 ? 56.0 : index == 1 ? 60.0 : 72.0, false};  // x2
+    case 4: return Label{index == 0 ? 60.0 : 72.0, false};                                 // x1
+    case 2: return Label{index == 0 ? 56.0 : index == 1 ? 60.0 : 72.0, false};             // x2
     case 0: return index == 0 ? Label{87, true} : Label{index == 1 ? 60.0 : 72.0, false};  // x3
-    default: return index == 0 ? Label{85, true} : Label{60, false};            // x4
+    default: return index == 0 ? Label{85, true} : Label{60, false};                       // x4
   }
 }
 
@@ -84,8 +83,7 @@ TEST(TimingRates, EverySetGivesItsResolutionAtItsLabelledRate) {
       ASSERT_NE(res, nullptr);
       for (int index = 0; index <= entry.highest_index; ++index) {
         const Label label = label_of(entry.shift, index);
-        SCOPED_TRACE(hex(entry.mode) + (second ? " second table" : " first table") + " set " +
-                     std::to_string(index));
+        SCOPED_TRACE(hex(entry.mode) + (second ? " second table" : " first table") + " set " + std::to_string(index));
         m.power_on();
         m.vga().set_reg(Block::kGc, 0x13, static_cast<uint8_t>(index << entry.shift));
         ASSERT_TRUE(m.bios().set_mode(entry.mode));

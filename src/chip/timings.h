@@ -5,10 +5,10 @@
 namespace vtu {
 
 struct TimingSet {
-  uint8_t crtc[25];      // CRTC 00h-18h
-  uint8_t crtc_ext[3];   // CRTC 81h, 82h, 83h
-  uint8_t misc_clock;    // Misc Output bits 2-3
-  uint8_t gc15_clock;    // GC 15h bits 0-2
+  uint8_t crtc[25];     // CRTC 00h-18h
+  uint8_t crtc_ext[3];  // CRTC 81h, 82h, 83h
+  uint8_t misc_clock;   // Misc Output bits 2-3
+  uint8_t gc15_clock;   // GC 15h bits 0-2
 };
 
 struct ModeTimingEntry {

@@ -73,8 +73,7 @@ struct SheetSet {
 // writes, then Misc Output and GC 15h.
 std::vector<Write> set_writes(const SheetSet& set) {
   std::vector<Write> w;
-  for (unsigned k = 0; k < std::size(set.crtc); ++k)
-    w.push_back({"crtc " + hex2(k) + "=" + hex2(set.crtc[k]), true});
+  for (unsigned k = 0; k < std::size(set.crtc); ++k) w.push_back({"crtc " + hex2(k) + "=" + hex2(set.crtc[k]), true});
   for (unsigned k = 0; k < std::size(set.ext); ++k)
     w.push_back({"crtc " + hex2(0x81 + k) + "=" + hex2(set.ext[k]), true});
   w.push_back({"misc=" + hex2(set.misc), false});
@@ -126,11 +125,9 @@ TEST_F(LoadModeTimings, ModesWithoutAnEntryTouchOnlyTheAccessRegisters) {
   struct Case {
     uint16_t mode;
     bool second_table;
-  } cases[] = {{0x03, false}, {0x03, true},  {0x13, false}, {0x5E, true},
-               {0x105, true}, {0x101, true}, {0x115, false}};
+  } cases[] = {{0x03, false}, {0x03, true}, {0x13, false}, {0x5E, true}, {0x105, true}, {0x101, true}, {0x115, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("mode " + hex2(c.mode >> 8) + hex2(c.mode) +
-                 (c.second_table ? " second table" : " first table"));
+    SCOPED_TRACE("mode " + hex2(c.mode >> 8) + hex2(c.mode) + (c.second_table ? " second table" : " first table"));
     std::vector<Write> w = load(c.mode, 0xFF, c.second_table);
     EXPECT_EQ(w, around({})) << show(w);
     EXPECT_EQ(pc.machine().vga().reg(Block::kGc, 0xFF), kGcAccess);
@@ -199,15 +196,14 @@ TEST_F(LoadModeTimings, ReadsOnlyTheRegistersItModifies) {
   load(0x104, 0x01, false);
   const std::vector<std::string>& t = pc.machine().trace().lines();
   std::vector<std::string> head(t.begin(), t.begin() + 10);
-  std::vector<std::string> expected_head = {
-      "out8 03CE FF",    "in8 03CF 03",  "out16 03CE 07FF", "out8 03D4 FF", "in8 03D5 00",
-      "out16 03D4 01FF", "out8 03CE 13", "in8 03CF 01",     "out8 03CE 18", "in8 03CF 00"};
+  std::vector<std::string> expected_head = {"out8 03CE FF", "in8 03CF 03",     "out16 03CE 07FF", "out8 03D4 FF",
+                                            "in8 03D5 00",  "out16 03D4 01FF", "out8 03CE 13",    "in8 03CF 01",
+                                            "out8 03CE 18", "in8 03CF 00"};
   EXPECT_EQ(head, expected_head);
   std::vector<std::string> tail(t.end() - 10, t.end());
-  std::vector<std::string> expected_tail = {"out16 03D4 0081", "out16 03D4 0082", "out16 03D4 0083",
-                                            "in8 03CC E7",     "out8 03C2 EF",    "out8 03CE 15",
-                                            "in8 03CF F9",     "out8 03CF FB",    "out16 03D4 00FF",
-                                            "out16 03CE 03FF"};
+  std::vector<std::string> expected_tail = {"out16 03D4 0081", "out16 03D4 0082", "out16 03D4 0083", "in8 03CC E7",
+                                            "out8 03C2 EF",    "out8 03CE 15",    "in8 03CF F9",     "out8 03CF FB",
+                                            "out16 03D4 00FF", "out16 03CE 03FF"};
   EXPECT_EQ(tail, expected_tail);
 }
 
@@ -246,14 +242,16 @@ TEST(TimingTables, TheBiosCarriesTheSameSetsAsTheProgram) {
         EXPECT_TRUE(e.mode == 0x106 || e.mode == 0x107) << std::hex << e.mode;
         for (int set = 0; set <= first->highest_index; ++set) {
           const emu::CrtTiming& bios = run->sets[std::min<int>(set, run->count - 1)];
-          EXPECT_TRUE(std::equal(std::begin(first->sets[set].crtc), std::end(first->sets[set].crtc), std::begin(bios.crtc)))
+          EXPECT_TRUE(
+              std::equal(std::begin(first->sets[set].crtc), std::end(first->sets[set].crtc), std::begin(bios.crtc)))
               << std::hex << e.mode << " set " << set;
         }
         continue;
       }
       EXPECT_EQ(run->shift, e.shift) << std::hex << e.mode;
       for (int set = 0; set <= e.highest_index; ++set) {
-        SCOPED_TRACE(testing::Message() << "mode " << std::hex << e.mode << "h, table " << t.two_bytes << ", set " << set);
+        SCOPED_TRACE(testing::Message() << "mode " << std::hex << e.mode << "h, table " << t.two_bytes << ", set "
+                                        << set);
         const vtu::TimingSet& program = e.sets[set];
         const emu::CrtTiming& bios = run->sets[std::min<int>(set, run->count - 1)];
         EXPECT_TRUE(std::equal(std::begin(program.crtc), std::end(program.crtc), std::begin(bios.crtc)));

@@ -174,7 +174,7 @@ struct Inode {
 };
 
 Inode inode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return {st.st_ino, read_file(p)};
 }

@@ -1,7 +1,7 @@
 #include "chip/monitor_type.h"
 #include "chip/registers.h"
-#include "control/program.h"
 #include "common/program_values.h"
+#include "control/program.h"
 #include "patterns/primitives.h"
 #include "persist/autoexec.h"
 #include "platform/console.h"
@@ -15,8 +15,7 @@ namespace vtu {
 
 namespace {
 
-const char* const kKeyHelpText =
-    "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
+const char* const kKeyHelpText = "          HOME/END/UP/DOWN - CHANGE , ENTER - SELECT , ESC - BACK ";
 const char* const kAutoexecQuestion = " Do you want to modify AUTOEXEC.BAT ? (y/n)";
 
 constexpr uint16_t kShade = 0xB2;

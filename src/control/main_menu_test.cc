@@ -47,8 +47,7 @@ TEST_F(MainMenuTest, TheMainScreenShowsShadeBannerKeyHelpAndTheMenu) {
     for (int col = 1; col <= 80; ++col) {
       bool banner = row <= 5, help = row >= 21 && row <= 24;
       bool menu = row >= 9 && row <= 14 && col >= 9 && col <= 26;
-      bool shadow = (row == 15 && col >= 11 && col <= 28) ||
-                    ((col == 27 || col == 28) && row >= 10 && row <= 14);
+      bool shadow = (row == 15 && col >= 11 && col <= 28) || ((col == 27 || col == 28) && row >= 10 && row <= 14);
       if (banner || help || menu) continue;
       ASSERT_EQ(cell(f, col, row), shadow ? 0x17B2 : 0x1FB2) << "column " << col << " row " << row;
     }

@@ -124,9 +124,7 @@ bool read_advanced_list(const char* word, AdvancedRefresh* out) {
   return true;
 }
 
-uint8_t with_type(uint8_t gc12, int type) {
-  return static_cast<uint8_t>((gc12 & 0x0F) | (type << 4));
-}
+uint8_t with_type(uint8_t gc12, int type) { return static_cast<uint8_t>((gc12 & 0x0F) | (type << 4)); }
 
 void set_type(int type) {
   monitor_type = static_cast<MonitorType>(type);
@@ -194,18 +192,13 @@ bool parse_command_line(int n, char** argv, bool mode_set) {
 bool run_automatic_test() {
   bool log_read = true;
   switch (run_options.test_kind) {
-    case kTestAuto:
-      run_graphics_tests(chip_state.memory_code, type_index);
-      break;
+    case kTestAuto: run_graphics_tests(chip_state.memory_code, type_index); break;
     case kTestLog:
       log_read = run_logged_tests();
       platform::run_command("cls");
       break;
-    case kTestChar:
-      run_character_tests();
-      break;
-    default:
-      break;
+    case kTestChar: run_character_tests(); break;
+    default: break;
   }
   return log_read;
 }

@@ -98,11 +98,7 @@ TEST(CommandLine, OptionsWithoutATest) {
       {{"/help"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
       {{"-HELP"}, kUsage, kStartGc12, kStartGc13, vtu::kExitOk},
       {{"M3", "foo"}, kBanner + kType3, 0x3D, 0x00, vtu::kExitOk},
-      {{"M6", "foo", "7"},
-       kBanner + "Monitor Type (6) Extended VESA compatible\n",
-       0x6D,
-       0x42,
-       vtu::kExitOk},
+      {{"M6", "foo", "7"}, kBanner + "Monitor Type (6) Extended VESA compatible\n", 0x6D, 0x42, vtu::kExitOk},
       {{"mode101"}, "", kStartGc12, kStartGc13, vtu::kExitOk},
   };
   for (const Case& c : cases) {
@@ -159,9 +155,8 @@ TEST(CommandLine, ModeWordSetsTheHexadecimalMode) {
     std::string word;
     std::string call;
   } cases[] = {
-      {"mode101", "int 10 AX=4F02 BX=0101"}, {"MODE3", "int 10 AX=0003 BX="},
-      {"mode", "int 10 AX=0000 BX="},        {"mode12345", "int 10 AX=4F02 BX=0123"},
-      {"modeg1", "int 10 AX=0001 BX="},      {"Mode1Ff", "int 10 AX=4F02 BX=01FF"},
+      {"mode101", "int 10 AX=4F02 BX=0101"},   {"MODE3", "int 10 AX=0003 BX="},  {"mode", "int 10 AX=0000 BX="},
+      {"mode12345", "int 10 AX=4F02 BX=0123"}, {"modeg1", "int 10 AX=0001 BX="}, {"Mode1Ff", "int 10 AX=4F02 BX=01FF"},
       {"mode13", "int 10 AX=0013 BX="},
   };
   for (const Case& c : cases) {
@@ -192,16 +187,16 @@ TEST(CommandLine, TraceOfM1) {
   m.pc.run({"M1"});
   std::vector<std::string> expected = {
       // detection
-      "out8 03CE FF", "in8 03CF 07", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF", "out8 03CF 03",
-      "out8 03CE 12", "in8 03CF 5D",
+      "out8 03CE FF", "in8 03CF 07", "out8 03CF 00", "in8 03CF C0", "out8 03CE FF", "out8 03CF 03", "out8 03CE 12",
+      "in8 03CF 5D",
       // the Advanced record from GC 13h
       "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 19",
       // the option
       "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "in8 03CF 5D", "out8 03CE 13", "in8 03CF 19",
       "stdout \"               Norvane Mode Test Utility V 1.22\\n\\r"
       "                (C) Copyright Norvane Corporation. All rights reserved.\\n\\r\"",
-      "stdout \"Monitor Type (1) VGA compatible\\n\"", "out8 03CE FF", "out8 03CF 03",
-      "out8 03CE 12", "out8 03CF 1D", "out8 03CE 13", "out8 03CF 00"};
+      "stdout \"Monitor Type (1) VGA compatible\\n\"", "out8 03CE FF", "out8 03CF 03", "out8 03CE 12", "out8 03CF 1D",
+      "out8 03CE 13", "out8 03CF 00"};
   EXPECT_EQ(m.pc.trace(), expected);
 }
 
@@ -246,8 +241,8 @@ TEST(CommandLine, UnknownOptionStillRunsTheAutotest) {
   EXPECT_EQ(m.pc.out().substr(0, kError.size()), kError);
   EXPECT_EQ(hex2(m.gc(0x12)), "3D");
   const std::vector<std::string>& t = m.pc.trace();
-  auto first_mode_set = std::find_if(
-      t.begin(), t.end(), [](const std::string& l) { return l.rfind("int 10 AX=4F02", 0) == 0; });
+  auto first_mode_set =
+      std::find_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("int 10 AX=4F02", 0) == 0; });
   auto register_write = std::find(t.begin(), t.end(), "out8 03CF 3D");
   ASSERT_NE(first_mode_set, t.end());
   EXPECT_LT(register_write, first_mode_set);  // the type is written before the test
@@ -285,13 +280,11 @@ TEST(ProgramEnd, CodePage932EndsInMode3) {
     EXPECT_EQ(pc.run({"/NA"}, "ESC"), vtu::kExitOk);
     EXPECT_EQ(vtu::environment_code, codepage == 932 ? 5 : 0);
     const std::vector<std::string>& t = pc.trace();
-    auto cls = std::find_if(t.rbegin(), t.rend(),
-                            [](const std::string& l) { return l.rfind("cmd \"cls\"", 0) == 0; });
+    auto cls = std::find_if(t.rbegin(), t.rend(), [](const std::string& l) { return l.rfind("cmd \"cls\"", 0) == 0; });
     ASSERT_NE(cls, t.rend());
     std::vector<std::string> after(t.rbegin(), cls);
-    bool mode3 = std::any_of(after.begin(), after.end(), [](const std::string& l) {
-      return l.rfind("int 10 AX=0003", 0) == 0;
-    });
+    bool mode3 =
+        std::any_of(after.begin(), after.end(), [](const std::string& l) { return l.rfind("int 10 AX=0003", 0) == 0; });
     EXPECT_EQ(mode3, codepage == 932);
   }
 }

@@ -14,9 +14,7 @@ constexpr int kTextRows = 25;
 
 // The rectangle holds screen_columns x 25 cells of two bytes; with no columns
 // (a command-line run) nothing is copied.
-bool rectangle_fits() {
-  return screen_columns > 0 && screen_columns * kTextRows * 2 <= kScreenBufferBytes;
-}
+bool rectangle_fits() { return screen_columns > 0 && screen_columns * kTextRows * 2 <= kScreenBufferBytes; }
 
 }  // namespace
 

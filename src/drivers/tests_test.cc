@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "chip/registers.h"
 #include "common/program_values.h"
+#include "control/program.h"
 #include "drivers/tests.h"
 #include "emu/heap.h"
 #include "emu/keyboard.h"
@@ -52,7 +52,8 @@ class Driver : public ::testing::Test {
   // Fills the 80 x 25 text page with a pattern that a mode set would clear.
   void fill_text_page() {
     for (int i = 0; i < 80 * 25; ++i) {
-      platform::poke16(0xB800, static_cast<uint16_t>(i * 2), static_cast<uint16_t>(((i % 7 + 1) << 12) | ('A' + i % 26)));
+      platform::poke16(0xB800, static_cast<uint16_t>(i * 2),
+                       static_cast<uint16_t>(((i % 7 + 1) << 12) | ('A' + i % 26)));
     }
   }
   std::vector<uint16_t> cells() { return pc.machine().render().cells; }
@@ -82,6 +83,7 @@ TEST_F(GraphicsTest, SharedScreensAndModesWithoutAScreen) {
     uint16_t mode;
     const char* label;  // what the screen wrote; "" for the direct-colour ones and for none
   };
+  // clang-format off
   const Case cases[] = {
       {0x54, "Mode 101h Graphic 640x480 256 colors."},  {0x101, "Mode 101h Graphic 640x480 256 colors."},
       {0x56, "Mode 102h Graphic 800x600 16 colors."},   {0x57, "Mode 103h Graphic 800x600 256 colors."},
@@ -89,6 +91,7 @@ TEST_F(GraphicsTest, SharedScreensAndModesWithoutAScreen) {
       {0x5B, "\n\nMode 106h Graphic 1280x1024 16 colors."}, {0x5E, "Mode 107h Graphic 1280x1024 256 colors."},
       {0x12, "          Mode 12h Graphic 16 colors."},  {0x58, ""}, {0x100, ""}, {0x08, ""},
   };
+  // clang-format on
   run_options.test_kind = kTestLog;
   run_options.delay = 0;
   for (const Case& c : cases) {
@@ -171,7 +174,8 @@ TEST_F(CharacterTest, ModesAbove52hAreNotSetAndAbove5EhTheTextModeStays) {
   const Case cases[] = {
       {0x13, {0x13, 0x03}, false},
       {0x52, {0x52, 0x03}, false},
-      {0x08, {0x08, 0x03}, true},   // set, but no character screen
+      {0x08, {0x08, 0x03}, true},  // set, but no character
+                                   // screen
       {0x53, {0x03}, true},
       {0x54, {0x03}, true},
       {0x5E, {0x03}, true},
@@ -255,6 +259,7 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
   for (int i = 0; i < 30; ++i) thirty += std::to_string(i % 10) + ",";  // 60 characters
   std::string long_line;
   for (int i = 0; i < 30; ++i) long_line += "012,";  // 120 characters: two pieces
+  // clang-format off
   const LogCase cases[] = {
       {"final comma", "101,103,105,", {0x101, 0x103, 0x105}},
       {"no final comma", "101,103,105", {0x101, 0x103}},
@@ -272,6 +277,7 @@ TEST_F(LoggedTest, NumbersEndAtCommasOnly) {
       {"empty", "", {}},
       {"no comma", "101", {}},
   };
+  // clang-format on
   run_options.test_kind = kTestLog;
   run_options.delay = 0;
   for (const LogCase& c : cases) {
@@ -375,7 +381,8 @@ TEST_F(AutoTest, VisitsExactlyTheEnabledRowsInListOrder) {
   const Case cases[] = {
       {"512K, VGA", 1, 0, 0xC0, with({0x101})},
       {"1M, Multi_Scan", 2, 2, 0xC0, with({0x50, 0x51, 0x52, 0x101, 0x102, 0x103, 0x104, 0x111, 0x112, 0x113, 0x114})},
-      {"2M, 8514, id bit 6", 3, 1, 0x40, with({0x50, 0x51, 0x52, 0x101, 0x104, 0x105, 0x110, 0x111, 0x112, 0x116, 0x117})},
+      {"2M, 8514, id bit 6", 3, 1, 0x40,
+       with({0x50, 0x51, 0x52, 0x101, 0x104, 0x105, 0x110, 0x111, 0x112, 0x116, 0x117})},
       {"unknown memory code", 0, 4, 0xC0,
        with({0x50, 0x51, 0x52, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x110, 0x111, 0x112, 0x113, 0x114,
              0x116, 0x117})},

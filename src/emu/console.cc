@@ -93,12 +93,8 @@ void Console::put_char(int c) {
   if (row < top_) row = top_;
   if (row > bottom_) row = bottom_;
   switch (static_cast<unsigned char>(c)) {
-    case '\n':
-      line_feed(&row);
-      break;
-    case '\r':
-      col = left_;
-      break;
+    case '\n': line_feed(&row); break;
+    case '\r': col = left_; break;
     case '\a':
       if (machine_.on_bell) machine_.on_bell();
       break;

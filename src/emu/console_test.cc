@@ -140,7 +140,8 @@ TEST(Console, SaveAndRestoreRectanglesOnTheScreenOnly) {
   const Rect off[] = {{0, 1, 3, 2}, {1, 0, 3, 2}, {78, 24, 81, 25}, {78, 24, 80, 26}, {5, 5, 4, 5}, {5, 5, 5, 4}};
   for (const Rect& r : off) {
     std::vector<uint8_t> b(2 * 100, 0xEE);
-    EXPECT_FALSE(platform::con_save_rect(r.l, r.t, r.r, r.b, b.data())) << r.l << "," << r.t << "," << r.r << "," << r.b;
+    EXPECT_FALSE(platform::con_save_rect(r.l, r.t, r.r, r.b, b.data()))
+        << r.l << "," << r.t << "," << r.r << "," << r.b;
     EXPECT_FALSE(platform::con_restore_rect(r.l, r.t, r.r, r.b, b.data())) << r.l << "," << r.t;
   }
   EXPECT_EQ(pc.cell(80, 25), 0x0720);  // the refused restores put nothing there

@@ -8,8 +8,7 @@ std::array<Dac6, 256> make_palette() {
   // 0-15: the sixteen text colours; colour 6 is brown, not dark yellow.
   for (int i = 0; i < 16; ++i) {
     const uint8_t hi = (i & 8) ? 0x15 : 0x00;
-    d[i] = {uint8_t(((i & 4) ? 0x2A : 0) + hi), uint8_t(((i & 2) ? 0x2A : 0) + hi),
-            uint8_t(((i & 1) ? 0x2A : 0) + hi)};
+    d[i] = {uint8_t(((i & 4) ? 0x2A : 0) + hi), uint8_t(((i & 2) ? 0x2A : 0) + hi), uint8_t(((i & 1) ? 0x2A : 0) + hi)};
   }
   d[6][1] = 0x15;
   // clang-format off

@@ -1,9 +1,9 @@
 // The DOS file services of drive C:: handles, text-mode reads and writes,
 // rename, delete, and standard output. Names are resolved in dos_names.cc,
 // host files opened in dos_host.cc, commands run in dos_command.cc.
+#include "emu/dos.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "emu/dos.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +17,12 @@
 
 namespace emu {
 
+using base::write_all;
 using host_files::is_regular;
 using host_files::open_for_reading;
 using host_files::open_for_writing;
 using host_files::read_only;
 using host_files::read_some;
-using base::write_all;
 
 namespace {
 
@@ -141,8 +141,7 @@ int Dos::open(std::string_view name, std::string_view mode) {
         f.path = t.path;
         ok = f.fd >= 0;
         break;
-      default:
-        break;
+      default: break;
     }
     if (ok) {
       files_.emplace(h, std::move(f));
@@ -157,8 +156,8 @@ int Dos::read_chars(int handle, char* buffer, int size) {
   auto it = files_.find(handle);
   std::string result = "fail";
   int stored = -1;
-  bool failed = it == files_.end() || it->second.writing || !buffer || size < 2 ||
-                failing("read " + std::to_string(handle));
+  bool failed =
+      it == files_.end() || it->second.writing || !buffer || size < 2 || failing("read " + std::to_string(handle));
   if (failed) {
     if (it != files_.end()) it->second.error_seen = true;
   } else {
@@ -256,7 +255,8 @@ bool Dos::rename(std::string_view from, std::string_view to) {
   bool ok = false;
   if (!failing("rename " + std::string(from) + " " + std::string(to)) && !served(from) && !served(to)) {
     Target a = resolve(from), b = resolve(to);
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     bool a_ok = a.kind == Target::Kind::kFile && ::lstat(a.path.c_str(), &sa) == 0 && S_ISREG(sa.st_mode);
     bool b_exists = b.kind == Target::Kind::kFile && ::lstat(b.path.c_str(), &sb) == 0;
     // A read-only file is not replaced; a read-only file may itself be renamed.
@@ -278,7 +278,7 @@ bool Dos::remove(std::string_view name) {
   bool ok = false;
   if (!failing("delete " + std::string(name)) && !served(name)) {
     Target t = resolve(name);
-    struct stat st{};
+    struct stat st {};
     if (t.kind == Target::Kind::kFile && ::lstat(t.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !read_only(st)) {
       ok = ::unlink(t.path.c_str()) == 0;
     }

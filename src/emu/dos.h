@@ -99,18 +99,18 @@ class Dos {
   struct File {
     enum class Kind { kFile, kNul, kCon } kind = Kind::kFile;
     bool writing = false;
-    int fd = -1;               // the host file read or written
+    int fd = -1;                 // the host file read or written
     std::filesystem::path path;  // its name on the host
     // A file read comes in chunks, so a file of any size takes the same
     // memory; CR LF turns into "\n" and Ctrl-Z ends the text as it arrives.
     std::string chunk;
-    std::size_t pos = 0;       // next byte of `chunk`
-    bool ended = false;        // the end of the host file or a Ctrl-Z was reached
-    bool failed = false;       // a write failed: the close reports it
-    bool error_seen = false;   // a read failed, or a write to a file read: error() reports it
-    int raw_byte();            // the next host byte; -1 at the end, -2 on a read error
-    int peek_byte();           // the same without taking it
-    int next_char();           // the next text character; -1 at its end, -2 on an error
+    std::size_t pos = 0;      // next byte of `chunk`
+    bool ended = false;       // the end of the host file or a Ctrl-Z was reached
+    bool failed = false;      // a write failed: the close reports it
+    bool error_seen = false;  // a read failed, or a write to a file read: error() reports it
+    int raw_byte();           // the next host byte; -1 at the end, -2 on a read error
+    int peek_byte();          // the same without taking it
+    int next_char();          // the next text character; -1 at its end, -2 on an error
   };
   bool failing(const std::string& op) const;
   // The served file's text when `name` is its name, else nullptr.

@@ -108,7 +108,8 @@ bool Dos::copy_to_device(int src, bool shown) {
 }
 
 const char* Dos::copy_refusal(const Target& b, int src, std::string_view from, std::string_view to) const {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   bool b_exists = b.kind == Target::Kind::kFile && ::stat(b.path.c_str(), &sb) == 0;
   bool target_ok = b_exists ? S_ISREG(sb.st_mode) : b.kind == Target::Kind::kMissing && !b.path.empty();
   if (!target_ok || failing("copy " + std::string(from) + " " + std::string(to))) return "Access denied\r\n";

@@ -13,7 +13,9 @@ namespace emu::testing {
 namespace {
 
 TEST_F(DosTest, CopyMakesAByteForByteCopy) {
-  std::string bytes = "line\r\n\x1A\x00\xFF" "tail";
+  std::string bytes =
+      "line\r\n\x1A\x00\xFF"
+      "tail";
   bytes[7] = '\0';
   test_support::write_file(pc.drive_c() / "AUTOEXEC.BAT", bytes);
   EXPECT_EQ(platform::run_command("copy c:\\autoexec.bat c:\\autoexec.vtu>NUL"), 0);
@@ -54,7 +56,8 @@ TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
       {"copy c:\\autoexec.bat c:\\x.bat c:\\y.bat c:\\z.bat", 1, "Too many parameters - c:\\y.bat\r\n"},
       {"del", 1, "Required parameter missing\r\n"},
       {"DEL c:\\autoexec.bat c:\\x.bat", 1, "Too many parameters - c:\\x.bat\r\n"},
-      {"copy c:\\autoexec.bat C:\\AUTOEXEC.BAT", 1, "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+      {"copy c:\\autoexec.bat C:\\AUTOEXEC.BAT", 1,
+       "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
       {"del c:\\nothing.tmp", 1, "File not found\r\n"},
       {"del c:\\nothing.tmp>NUL", 1, ""},
       {"format c:", 1, "Bad command or file name\r\n"},
@@ -66,7 +69,8 @@ TEST_F(DosTest, CommandInterpreterMessagesAndStatus) {
     EXPECT_EQ(platform::run_command(c.command), c.status) << c.command;
     EXPECT_EQ(out, c.output) << c.command;
   }
-  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"), "@ECHO OFF\r\n");  // not emptied by the copy onto itself
+  EXPECT_EQ(test_support::read_file(pc.drive_c() / "AUTOEXEC.BAT"),
+            "@ECHO OFF\r\n");  // not emptied by the copy onto itself
   test_support::write_file(pc.drive_c() / "AUTOEXEC.TMP", "x");
   out.clear();
   EXPECT_EQ(platform::run_command("DeL C:\\Autoexec.Tmp>nul"), 0);

@@ -21,7 +21,7 @@ struct HostFile {
 };
 
 HostFile host_file(const std::filesystem::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
   return {st.st_ino, st.st_nlink, static_cast<mode_t>(st.st_mode & 07777)};
 }

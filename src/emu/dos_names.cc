@@ -103,7 +103,7 @@ fs::path link_target(const fs::path& link, std::error_code& ec) {
     if (next.is_relative()) next = p.parent_path() / next;
     p = fs::weakly_canonical(next, ec);
     if (ec) return {};
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
   }
   ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
@@ -134,7 +134,7 @@ Dos::Target look_up(const fs::path& root, const std::vector<std::string>& walk) 
     if (ec) return missing;
     if (!found) return last ? Dos::Target{Kind::kMissing, cur / ascii_upper(walk[i])} : missing;
     fs::path p = cur / *found;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return missing;
     if (S_ISLNK(st.st_mode)) {
       fs::path target = link_target(p, ec);

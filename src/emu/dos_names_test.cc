@@ -72,12 +72,12 @@ TEST_F(DosTest, ConfinedNamesNeitherReadNorWriteOutside) {
 // nothing yet: none of them lets a write create or change a file outside.
 TEST_F(DosTest, LinksOutOfTheFolderAreRefusedHoweverTheyLeadThere) {
   namespace fs = std::filesystem;
-  fs::create_symlink(pc.root() / "not-yet.txt", pc.drive_c() / "DANGLING.TXT");  // outside, missing
-  fs::create_symlink(pc.drive_c() / "OUT.TXT", pc.drive_c() / "CHAIN.TXT");            // in, then out
-  fs::create_symlink(pc.current_dir(), pc.drive_c() / "CWD");                            // the other folder
-  fs::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.current_dir() / "drive.bat");     // from cwd into C:
-  const char* const names[] = {"c:\\dangling.txt", "c:\\chain.txt", "c:\\cwd\\vtu.log", "drive.bat",
-                               "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
+  fs::create_symlink(pc.root() / "not-yet.txt", pc.drive_c() / "DANGLING.TXT");       // outside, missing
+  fs::create_symlink(pc.drive_c() / "OUT.TXT", pc.drive_c() / "CHAIN.TXT");           // in, then out
+  fs::create_symlink(pc.current_dir(), pc.drive_c() / "CWD");                         // the other folder
+  fs::create_symlink(pc.drive_c() / "AUTOEXEC.BAT", pc.current_dir() / "drive.bat");  // from cwd into C:
+  const char* const names[] = {"c:\\dangling.txt", "c:\\chain.txt",   "c:\\cwd\\vtu.log",
+                               "drive.bat",        "c:\\up\\new.txt", "c:\\sub\\..\\up\\secret.txt"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(pc.machine().dos().resolve(name).kind, Kind::kRefused);

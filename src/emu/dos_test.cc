@@ -18,7 +18,9 @@ TEST_F(DosTest, TextModeTurnsLineEndsAndStopsAtCtrlZ) {
   ASSERT_TRUE(platform::file_close(h));
   EXPECT_EQ(test_support::read_file(pc.drive_c() / "T.TXT"), "one\r\ntwo\r\n\r\nlast");
 
-  test_support::write_file(pc.drive_c() / "R.TXT", "a\r\nb\rc\r\n\r\nend\x1A" "after\r\n");
+  test_support::write_file(pc.drive_c() / "R.TXT",
+                           "a\r\nb\rc\r\n\r\nend\x1A"
+                           "after\r\n");
   h = platform::file_open("c:\\r.txt", "r");
   EXPECT_EQ(lines(h), "a\n|b\rc\n|\n|end|");  // a lone CR stays
   char buf[8] = "keep";
@@ -119,8 +121,8 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_FALSE(platform::file_write(h6, "lost"));
   EXPECT_TRUE(platform::file_close(h5));
   EXPECT_FALSE(platform::file_close(h6));  // the failed write is reported again
-  EXPECT_EQ(ops, (std::vector<std::string>{"open c:\\autoexec.vtu r", "open c:\\a.txt w", "open c:\\b.txt w",
-                                           "write 5", "write 6", "close 5", "close 6"}));
+  EXPECT_EQ(ops, (std::vector<std::string>{"open c:\\autoexec.vtu r", "open c:\\a.txt w", "open c:\\b.txt w", "write 5",
+                                           "write 6", "close 5", "close 6"}));
   ops.clear();
   pc.machine().dos().fail_if = [&](std::string_view op) {
     ops.emplace_back(op);
@@ -130,16 +132,16 @@ TEST_F(DosTest, FailuresOnRequestAndAFullDisk) {
   EXPECT_FALSE(platform::file_delete("c:\\a.txt"));
   EXPECT_EQ(platform::run_command("copy c:\\a.txt c:\\d.txt>NUL"), 1);
   EXPECT_EQ(platform::run_command("del c:\\a.txt>NUL"), 1);
-  EXPECT_EQ(ops, (std::vector<std::string>{"rename c:\\a.txt c:\\c.txt", "delete c:\\a.txt",
-                                           "copy c:\\a.txt c:\\d.txt", "delete c:\\a.txt"}));
+  EXPECT_EQ(ops, (std::vector<std::string>{"rename c:\\a.txt c:\\c.txt", "delete c:\\a.txt", "copy c:\\a.txt c:\\d.txt",
+                                           "delete c:\\a.txt"}));
   EXPECT_EQ(test_support::read_file(pc.drive_c() / "A.TXT"), "ok");
   EXPECT_FALSE(std::filesystem::exists(pc.drive_c() / "D.TXT"));
   pc.machine().dos().fail_if = nullptr;
 
   pc.machine().dos().set_free_bytes(10);
   int h = platform::file_open("c:\\full.txt", "w");
-  EXPECT_TRUE(platform::file_write(h, "1234\n"));    // 6 bytes on the disk
-  EXPECT_FALSE(platform::file_write(h, "5678\n"));   // 4 of 6 fit
+  EXPECT_TRUE(platform::file_write(h, "1234\n"));   // 6 bytes on the disk
+  EXPECT_FALSE(platform::file_write(h, "5678\n"));  // 4 of 6 fit
   EXPECT_FALSE(platform::file_close(h));
   EXPECT_EQ(test_support::read_file(pc.drive_c() / "FULL.TXT"), "1234\r\n5678");
 }
@@ -212,17 +214,17 @@ TEST_F(DosTest, OperationsAreTraced) {
   platform::file_delete("c:\\autoexec.tmp");
   platform::std_write("  Parameter error !!!\n");
   EXPECT_EQ(pc.machine().trace().lines(), (std::vector<std::string>{
-                                        "dos open \"c:\\autoexec.bat\" r -> 5",
-                                        "dos read 5 -> 10",
-                                        "dos read 5 -> EOF",
-                                        "dos close 5 -> ok",
-                                        "dos open \"c:\\autoexec.new\" w -> 5",
-                                        "dos write 5 14 -> ok",
-                                        "dos close 5 -> ok",
-                                        "dos rename \"c:\\autoexec.new\" \"c:\\autoexec.bat\" -> ok",
-                                        "dos delete \"c:\\autoexec.tmp\" -> fail",
-                                        "stdout \"  Parameter error !!!\\n\"",
-                                    }));
+                                              "dos open \"c:\\autoexec.bat\" r -> 5",
+                                              "dos read 5 -> 10",
+                                              "dos read 5 -> EOF",
+                                              "dos close 5 -> ok",
+                                              "dos open \"c:\\autoexec.new\" w -> 5",
+                                              "dos write 5 14 -> ok",
+                                              "dos close 5 -> ok",
+                                              "dos rename \"c:\\autoexec.new\" \"c:\\autoexec.bat\" -> ok",
+                                              "dos delete \"c:\\autoexec.tmp\" -> fail",
+                                              "stdout \"  Parameter error !!!\\n\"",
+                                          }));
 }
 
 TEST_F(DosTest, StandardOutputGoesToTheScreenAndTheHost) {

@@ -246,7 +246,7 @@ bool hex_bytes(std::string_view text, std::string* bytes, std::string* error) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     line = base::trim(base::trim_back(line, "\r"));
-    if (line.starts_with("---")) break;  // edid-decode's decoded text follows
+    if (line.starts_with("---")) break;             // edid-decode's decoded text follows
     if (!started && line.ends_with(':')) continue;  // "edid-decode (hex):", "EDID:"
     while (!line.empty()) {
       line = base::trim_front(line, " \t\r,");
@@ -308,8 +308,8 @@ bool check_blocks(const std::string& bytes, std::string* error) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < kBlock; ++i) sum += *at(bytes, block * kBlock + i);
     if (sum % 256 != 0) {
-      *error = "has a bad checksum in block " + std::to_string(block) + ": its bytes add up to " +
-               hex_byte(sum % 256) + ", not 00h";
+      *error = "has a bad checksum in block " + std::to_string(block) + ": its bytes add up to " + hex_byte(sum % 256) +
+               ", not 00h";
       return false;
     }
   }
@@ -326,7 +326,8 @@ void read_base_block(Edid* e) {
 
   const unsigned established = b[35] << 16 | b[36] << 8 | b[37];
   for (int bit = 0; bit < 17; ++bit)
-    if (established & (0x800000u >> bit)) e->established.push_back(listed(ListedTiming::Source::kEstablished, kEstablished[bit]));
+    if (established & (0x800000u >> bit))
+      e->established.push_back(listed(ListedTiming::Source::kEstablished, kEstablished[bit]));
 
   ListedTiming t;
   for (int i = 0; i < 8; ++i)
@@ -356,8 +357,7 @@ void read_base_block(Edid* e) {
         for (int k = 0; k < 6; ++k)
           if (standard_timing(d + 5 + 2 * k, e->revision, &t)) e->standard.push_back(t);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   e->name = e->product_name.empty() ? e->vendor + " " + base::hex(e->product, 4) : e->product_name;
@@ -426,8 +426,9 @@ bool Edid::lists(const MonitorTiming& t) const {
 
 bool parse_edid(std::string_view data, Edid* edid, std::string* error) {
   Edid e;
-  const bool binary = data.size() >= sizeof kHeader && data.substr(0, sizeof kHeader) ==
-                                                          std::string_view(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
+  const bool binary =
+      data.size() >= sizeof kHeader &&
+      data.substr(0, sizeof kHeader) == std::string_view(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
   if (data.empty()) {
     *error = "is empty; an EDID is 128 bytes, or a multiple of 128 with extension blocks";
     return false;

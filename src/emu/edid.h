@@ -63,8 +63,8 @@ struct RangeLimits {
 };
 
 struct Edid {
-  std::string bytes;    // every block as binary, 128 bytes each
-  std::string vendor;   // the PNP code: "HWP"
+  std::string bytes;     // every block as binary, 128 bytes each
+  std::string vendor;    // the PNP code: "HWP"
   uint16_t product = 0;  // 0x0AFF
   int version = 1, revision = 0;
   std::string product_name;  // from the FCh descriptors, trimmed; "" when there is none

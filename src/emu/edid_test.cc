@@ -84,7 +84,7 @@ TEST(RealMonitors, ReadAsTheirIndexSays) {
 
 // What edid-decode prints of an EDID, the parts these tests compare.
 struct Decoded {
-  std::string name;  // the FCh parts joined as the index joins them
+  std::string name;    // the FCh parts joined as the index joins them
   std::string ranges;  // "50-160 Hz V, 30-70 kHz H, max dotclock 110 MHz"
   // One line a timing: "640x480 59.940476 Hz 31.469 kHz 25.175000 MHz";
   // a standard timing it has no formula for: "1152x864 70.000 Hz".
@@ -174,9 +174,10 @@ TEST(RealMonitors, ReadAsEdidDecodeReadsThem) {
     EXPECT_EQ(e.product_name, d.name);
     if (e.ranges) {
       const RangeLimits& r = *e.ranges;
-      EXPECT_EQ(d.ranges, base::formatted("%.0f-%.0f Hz V, ", r.min_vertical_hz, r.max_vertical_hz) +
-                              base::formatted("%.0f-%.0f kHz H, ", r.min_horizontal_khz, r.max_horizontal_khz) +
-                              base::formatted("max dotclock %.0f MHz", r.max_pixel_clock_mhz ? r.max_pixel_clock_mhz : 2550));
+      EXPECT_EQ(d.ranges,
+                base::formatted("%.0f-%.0f Hz V, ", r.min_vertical_hz, r.max_vertical_hz) +
+                    base::formatted("%.0f-%.0f kHz H, ", r.min_horizontal_khz, r.max_horizontal_khz) +
+                    base::formatted("max dotclock %.0f MHz", r.max_pixel_clock_mhz ? r.max_pixel_clock_mhz : 2550));
     } else {
       EXPECT_EQ(d.ranges, "");
     }
@@ -190,7 +191,8 @@ TEST(RealMonitors, ReadAsEdidDecodeReadsThem) {
       const ListedTiming& t = e.standard[i];
       std::string theirs = d.standard[i];
       if (!theirs.ends_with(" MHz")) {
-        EXPECT_EQ(theirs, std::to_string(t.width) + "x" + std::to_string(t.height) + base::formatted(" %.3f Hz", t.refresh));
+        EXPECT_EQ(theirs,
+                  std::to_string(t.width) + "x" + std::to_string(t.height) + base::formatted(" %.3f Hz", t.refresh));
         theirs = timing_line(edid_decode({"--gtf", "w=" + std::to_string(t.width) + ",h=" + std::to_string(t.height) +
                                                        ",fps=" + std::to_string(t.refresh)}));
       }
@@ -205,6 +207,7 @@ TEST(RealMonitors, ListedTimingsOutsideTheirOwnRanges) {
   struct Case {
     const char* file;
     const char* outside;
+    // clang-format off
   } cases[] = {
       {"009-SNY-2150.bin", "720x400@70: V 70.1 Hz above 63 Hz"},
       {"010-PHL-4650.bin", "800x600@56: V 56.2 Hz below 58 Hz"},
@@ -219,6 +222,7 @@ TEST(RealMonitors, ListedTimingsOutsideTheirOwnRanges) {
                            "1024x768@70: pixel clock 75.00 MHz above 70 MHz; "
                            "1024x768@75: pixel clock 78.75 MHz above 70 MHz; "
                            "1024x768@75: pixel clock 78.75 MHz above 70 MHz"},
+      // clang-format on
   };
   for (const IndexRow& row : index_rows()) {
     const Edid e = parsed(read_edid_file(row.file));
@@ -286,6 +290,7 @@ TEST(EdidErrors, EachBadEdidSaysWhatIsWrong) {
     const char* what;
     std::string data;
     const char* message;
+    // clang-format off
   } cases[] = {
       {"nothing", "", "is empty; an EDID is 128 bytes, or a multiple of 128 with extension blocks"},
       {"too short", good.substr(0, 100), "is 100 bytes long; an EDID is 128 bytes, or a multiple of 128 with extension blocks"},
@@ -323,6 +328,7 @@ std::string range_descriptor(uint8_t offsets, uint8_t v_min, uint8_t v_max, uint
                              uint8_t h_max, uint8_t clock, uint8_t support = 0, uint8_t cvt_byte12 = 0) {
   std::string d = {0, 0, 0, char(0xFD), char(offsets), char(v_min), char(v_max), char(h_min), char(h_max),
                    char(clock), char(support), 0, char(cvt_byte12), 0, 0, 0, 0, 0};
+  // clang-format on
   return d;
 }
 
@@ -334,6 +340,7 @@ TEST(EdidRanges, OffsetsClockAndSlack) {
     uint8_t revision;
     std::string descriptor;
     const char* described;
+    // clang-format off
   } cases[] = {
       {"plain", 3, range_descriptor(0, 50, 160, 30, 107, 24), "H 30-107 kHz, V 50-160 Hz, up to 240 MHz"},
       {"no clock limit (FFh)", 3, range_descriptor(0, 50, 160, 30, 107, 0xFF), "H 30-107 kHz, V 50-160 Hz"},
@@ -345,6 +352,7 @@ TEST(EdidRanges, OffsetsClockAndSlack) {
       {"1.3 takes no offsets", 3, range_descriptor(0x0F, 50, 160, 30, 107, 24), "H 30-107 kHz, V 50-160 Hz, up to 240 MHz"},
       {"1.4 CVT: 0.25 MHz steps off", 4, range_descriptor(0, 50, 160, 30, 107, 24, 0x04, 11 << 2), "H 30-107 kHz, V 50-160 Hz, up to 237.25 MHz"},
       {"1.4 GTF: byte 12 is no clock", 4, range_descriptor(0, 50, 160, 30, 107, 24, 0x02, 11 << 2), "H 30-107 kHz, V 50-160 Hz, up to 240 MHz"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::string b = read_edid_file("017-DEL-5002.bin");
@@ -440,8 +448,8 @@ TEST(EdidTimings, StandardTimingsByDmtOrFormula) {
 TEST(EdidTimings, MoreStandardTimingsInDescriptorFAh) {
   // In place of 017's serial number descriptor, a FAh descriptor: six more
   // slots, here 1280x960@60 and five unused.
-  const std::string fa = {0, 0, 0, char(0xFA), 0, char(0x81), char(0x40), 0x01, 0x01, 0x01, 0x01,
-                          0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x0A};
+  const std::string fa = {0,    0,    0,    char(0xFA), 0,    char(0x81), char(0x40), 0x01, 0x01,
+                          0x01, 0x01, 0x01, 0x01,       0x01, 0x01,       0x01,       0x01, 0x0A};
   const Edid e = parsed(edid_with(108, fa));
   ASSERT_FALSE(e.standard.empty());
   EXPECT_EQ(e.standard.back().label(), "1280x960@60");

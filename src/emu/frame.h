@@ -42,8 +42,8 @@ struct Font {
 };
 
 struct Frame {
-  uint16_t mode = 0x03;  // the BIOS/VESA mode number the BIOS last set
-  bool text = true;      // a text mode: `cells` holds the screen
+  uint16_t mode = 0x03;       // the BIOS/VESA mode number the BIOS last set
+  bool text = true;           // a text mode: `cells` holds the screen
   int width = 0, height = 0;  // pixels of the displayed picture
   // The height of a pixel over its width on a 4:3 monitor that the picture
   // fills: 3 x width / (4 x height); 1.0 for 640x480, 1.2 for 320x200.

@@ -68,7 +68,9 @@ std::optional<uint16_t> keypad_key(uint8_t make, bool extended, unsigned shifts)
     uint8_t ctrl, alt;
   };
   static constexpr Pad kPads[] = {
-      {0x37, false, '*', 0x96, 0x37}, {0x4A, false, '-', 0x8E, 0x4A}, {0x4E, false, '+', 0x90, 0x4E},
+      {0x37, false, '*', 0x96, 0x37},
+      {0x4A, false, '-', 0x8E, 0x4A},
+      {0x4E, false, '+', 0x90, 0x4E},
       {0x35, true, '/', 0x95, 0xA4},
   };
   for (const Pad& p : kPads) {

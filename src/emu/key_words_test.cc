@@ -72,12 +72,12 @@ TEST(BiosKeyWord, AgreesWithTheKeyScript) {
     unsigned shifts;
   };
   const Press presses[] = {
-      {"ESC", 0x01, false, 0},   {"ENTER", 0x1C, false, 0}, {"UP", 0x48, true, 0},   {"DOWN", 0x50, true, 0},
-      {"LEFT", 0x4B, true, 0},   {"RIGHT", 0x4D, true, 0},  {"HOME", 0x47, true, 0}, {"END", 0x4F, true, 0},
-      {"PGUP", 0x49, true, 0},   {"PGDN", 0x51, true, 0},   {"TAB", 0x0F, false, 0}, {"SPACE", 0x39, false, 0},
-      {"BKSP", 0x0E, false, 0},  {"F5", 0x3F, false, 0},    {"F11", 0x57, false, 0}, {"KP0", 0x52, false, N},
-      {"KP7", 0x47, false, N},   {"y", 0x15, false, 0},     {"Y", 0x15, false, S},   {"?", 0x35, false, S},
-      {"~", 0x29, false, S},     {"=", 0x0D, false, 0},
+      {"ESC", 0x01, false, 0},  {"ENTER", 0x1C, false, 0}, {"UP", 0x48, true, 0},   {"DOWN", 0x50, true, 0},
+      {"LEFT", 0x4B, true, 0},  {"RIGHT", 0x4D, true, 0},  {"HOME", 0x47, true, 0}, {"END", 0x4F, true, 0},
+      {"PGUP", 0x49, true, 0},  {"PGDN", 0x51, true, 0},   {"TAB", 0x0F, false, 0}, {"SPACE", 0x39, false, 0},
+      {"BKSP", 0x0E, false, 0}, {"F5", 0x3F, false, 0},    {"F11", 0x57, false, 0}, {"KP0", 0x52, false, N},
+      {"KP7", 0x47, false, N},  {"y", 0x15, false, 0},     {"Y", 0x15, false, S},   {"?", 0x35, false, S},
+      {"~", 0x29, false, S},    {"=", 0x0D, false, 0},
   };
   for (const Press& p : presses) {
     std::vector<uint16_t> keys;

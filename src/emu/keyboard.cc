@@ -55,7 +55,8 @@ std::string key_script_token(uint16_t key) {
     if (k.key == key) return std::string(k.name);
   }
   unsigned char c = key & 0xFF;
-  if (c > 0x20 && c <= 0x7E && scan_code_of(static_cast<char>(c)) == key >> 8) return std::string(1, static_cast<char>(c));
+  if (c > 0x20 && c <= 0x7E && scan_code_of(static_cast<char>(c)) == key >> 8)
+    return std::string(1, static_cast<char>(c));
   return "";  // no token names this key word
 }
 

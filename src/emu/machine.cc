@@ -60,7 +60,7 @@ class LineText {
 
 uint32_t physical(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
 
-constexpr uint32_t kConventionalSize = 0x100000;  // 1 MB, the device window cut out of it
+constexpr uint32_t kConventionalSize = 0x100000;                  // 1 MB, the device window cut out of it
 constexpr uint32_t kWindowStart = 0xA0000, kWindowEnd = 0xC0000;  // what the controller decodes
 
 }  // namespace
@@ -204,9 +204,7 @@ void Machine::poke_copy(uint16_t segment, uint16_t offset, const uint8_t* from, 
 void Machine::int16(platform::Regs& r) {
   switch (r.ah()) {
     case 0x00:
-    case 0x10:
-      r.ax = keyboard_->read();
-      break;
+    case 0x10: r.ax = keyboard_->read(); break;
     case 0x01:
     case 0x11:
       if (std::optional<uint16_t> key = keyboard_->peek()) {
@@ -220,8 +218,7 @@ void Machine::int16(platform::Regs& r) {
     case 0x12:
       r.set_al(0x00);  // no shift key held
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -250,17 +247,10 @@ void Machine::interrupt(uint8_t vector, platform::Regs& r) {
       if (r.ah() == 0x00 || r.ax == 0x4F02) full_screen_ = true;
       bios_->int10(r);
       break;
-    case 0x16:
-      int16(r);
-      break;
-    case 0x21:
-      int21(r);
-      break;
-    case 0x7A:
-      bios_->int7a(r);
-      break;
-    default:
-      break;  // no handler: an IRET
+    case 0x16: int16(r); break;
+    case 0x21: int21(r); break;
+    case 0x7A: bios_->int7a(r); break;
+    default: break;  // no handler: an IRET
   }
   if (trace_->active()) {
     trace_->line(line.text(" -> ").regs(r).text(r.carry ? " CF=1" : " CF=0").text(r.zero ? " ZF=1" : " ZF=0").view());

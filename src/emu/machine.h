@@ -31,26 +31,27 @@ class Trace;
 
 /// What the machine is built with: set with `vtu-pc set NAME=VALUE`.
 struct Straps {
-  uint8_t id = 0xC0;        // "id": GC FFh after 00h is written; absent unless bit 7 set and bit 3 clear
-  uint8_t memory = 3;       // "memory": 0-3 = 256K, 512K, 1M, 2M; read-only in GC 12h bits 0-1
-  uint8_t gc18 = 0x00;      // "gc18": power-on GC 18h; 40h selects the second timing table
-  uint16_t codepage = 437;  // "codepage": DOS global code page (int 21h 6601h), 437 or 932
+  uint8_t id = 0xC0;            // "id": GC FFh after 00h is written; absent unless bit 7 set and bit 3 clear
+  uint8_t memory = 3;           // "memory": 0-3 = 256K, 512K, 1M, 2M; read-only in GC 12h bits 0-1
+  uint8_t gc18 = 0x00;          // "gc18": power-on GC 18h; 40h selects the second timing table
+  uint16_t codepage = 437;      // "codepage": DOS global code page (int 21h 6601h), 437 or 932
   uint8_t dbcs_5001_al = 0xFF;  // "dbcs5001": AL after int 10h AX=5001h (00h = supported)
   uint16_t dbcs_5001_bx = 0;    // "dbcs5001bx": BX after int 10h AX=5001h
   uint8_t dbcs_4b80_al = 0x00;  // "dbcs4b80": AL after int 10h AX=4B80h (AAh = present)
   uint8_t int7a_al = 0x00;      // "int7a": AL after int 7Ah AL=08h
-  std::string program = "C:\\VTU\\VTU.EXE";  // "program": argv[0] as DOS reports it
+  std::string program = "C:\\VTU\\VTU.EXE";       // "program": argv[0] as DOS reports it
   MonitorKind monitor = MonitorKind::kMultisync;  // "monitor": the monitor on the cable
   // A real monitor known by its EDID, on the cable in place of `monitor`
   // when set. Compared by its bytes: the same EDID read twice is the same
   // monitor.
   std::shared_ptr<const Edid> monitor_edid = nullptr;
   bool operator==(const Straps& o) const {
-    auto edid_bytes = [](const Straps& s) { return s.monitor_edid ? std::string_view(s.monitor_edid->bytes) : std::string_view(); };
+    auto edid_bytes = [](const Straps& s) {
+      return s.monitor_edid ? std::string_view(s.monitor_edid->bytes) : std::string_view();
+    };
     return id == o.id && memory == o.memory && gc18 == o.gc18 && codepage == o.codepage &&
            dbcs_5001_al == o.dbcs_5001_al && dbcs_5001_bx == o.dbcs_5001_bx && dbcs_4b80_al == o.dbcs_4b80_al &&
-           int7a_al == o.int7a_al && program == o.program && monitor == o.monitor &&
-           edid_bytes(*this) == edid_bytes(o);
+           int7a_al == o.int7a_al && program == o.program && monitor == o.monitor && edid_bytes(*this) == edid_bytes(o);
   }
 
   /// The monitor on the cable: the EDID's when there is one, else the kind.
@@ -64,8 +65,8 @@ struct MachineConfig {
   std::filesystem::path current_dir;  // host folder that is the DOS current directory
   Straps straps;
   ClockMode clock = ClockMode::kReal;
-  int clock_start_second = 0;    // virtual clock: the seconds field of the first reading
-  int clock_step_ms = 250;       // virtual clock: advance per reading
+  int clock_start_second = 0;  // virtual clock: the seconds field of the first reading
+  int clock_step_ms = 250;     // virtual clock: advance per reading
 };
 
 /// The moment the program begins to wait: the host presents the screen then
@@ -102,7 +103,7 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   Straps& straps() { return config_.straps; }
 
-  Q5820& vga();  // the device itself: a store window armed on it is dropped
+  Q5820& vga();       // the device itself: a store window armed on it is dropped
   VideoBios& bios();  // as vga(): a store window armed on the device is dropped
   Keyboard& keyboard() { return *keyboard_; }
   Dos& dos() { return *dos_; }
@@ -154,10 +155,11 @@ class Machine {
   Frame render();
 
   // Hooks for the host front-end; any may be empty.
-  std::function<void(WaitKind)> on_wait;            // the program begins to wait
-  std::function<void(std::string_view)> on_stdout;  // every text written to standard output; the host passes it on while !full_screen()
-  std::function<void()> on_bell;                    // teletype output of 07h
-  std::function<void()> on_clock_poll;              // every reading of the clock (a wait on it goes on)
+  std::function<void(WaitKind)> on_wait;  // the program begins to wait
+  std::function<void(std::string_view)>
+      on_stdout;                  // every text written to standard output; the host passes it on while !full_screen()
+  std::function<void()> on_bell;  // teletype output of 07h
+  std::function<void()> on_clock_poll;  // every reading of the clock (a wait on it goes on)
 
   /// True once the program has used the display as a full screen (a mode
   /// set, a console window, a direct write to video memory).

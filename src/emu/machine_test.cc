@@ -208,21 +208,27 @@ std::vector<BetweenStores> calls_between_stores() {
          platform::out16(0x3C4, 0x0202);  // Map Mask: plane 1 only
        },
        ~0u},
-      {"a mode set by the host", [](Machine& m) {
+      {"a mode set by the host",
+       [](Machine& m) {
          m.bios().set_mode(0x12);
          m.vga().set_reg(Q5820::Block::kSeq, 0x02, 0x02);
-       }, ~0u},
-      {"the host switching the bank", [](Machine& m) {
+       },
+       ~0u},
+      {"the host switching the bank",
+       [](Machine& m) {
          m.vga().set_reg(Q5820::Block::kGc, 0xFF, 0x07);
          m.vga().set_reg(Q5820::Block::kGc, 0x10, 0x83);
-       }, 0x30100},
+       },
+       0x30100},
       {"a read of the window", [](Machine&) { platform::peek8(0xA000, 0); }, 0x10100},
-      {"a key poll", [](Machine& m) {
+      {"a key poll",
+       [](Machine& m) {
          m.keyboard().push(0x011B);
          platform::Regs r;
          r.ax = 0x0100;
          platform::int86(0x16, r);
-       }, 0x10100},
+       },
+       0x10100},
       {"a clock reading", [](Machine&) { platform::clock_seconds(); }, 0x10100},
   };
 }

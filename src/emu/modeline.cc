@@ -53,8 +53,8 @@ CardTiming card_timing(const Q5820& card, const Frame& frame) {
   t.h_sync_start = (h_sync + skew) * dots;
   t.h_sync_end = (retrace_end(h_sync, r[0x05] & 0x1F, 0x1F, chars) + skew) * dots;
 
-  const int v_sync = r[0x10] + ((r[0x07] & 0x04) ? 0x100 : 0) + ((r[0x07] & 0x80) ? 0x200 : 0) +
-                     ((r[0x83] & 0x10) ? 0x400 : 0);
+  const int v_sync =
+      r[0x10] + ((r[0x07] & 0x04) ? 0x100 : 0) + ((r[0x07] & 0x80) ? 0x200 : 0) + ((r[0x83] & 0x10) ? 0x400 : 0);
   const int fields = m.interlaced ? 2 : 1;
   t.interlaced = m.interlaced;
   t.v_total = crtc.vertical_total() * fields;
@@ -74,8 +74,8 @@ CardTiming card_timing(const Q5820& card, const Frame& frame) {
 
 std::string modeline(const CardTiming& t, std::string_view name) {
   std::string s = "Modeline \"" + std::string(name) + "\" " + base::formatted("%.3f", t.pixel_clock_mhz);
-  for (int v : {t.h_display, t.h_sync_start, t.h_sync_end, t.h_total, t.v_display, t.v_sync_start, t.v_sync_end,
-                t.v_total})
+  for (int v :
+       {t.h_display, t.h_sync_start, t.h_sync_end, t.h_total, t.v_display, t.v_sync_start, t.v_sync_end, t.v_total})
     s += " " + std::to_string(v);
   s += t.h_sync_negative ? " -HSync" : " +HSync";
   s += t.v_sync_negative ? " -VSync" : " +VSync";

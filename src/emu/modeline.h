@@ -41,9 +41,7 @@ struct CardTiming {
   /// The line rate: the Frame's horizontal_khz.
   double horizontal_khz() const { return h_total ? pixel_clock_mhz * 1000.0 / h_total : 0; }
   /// The field rate: the Frame's vertical_hz.
-  double vertical_hz() const {
-    return v_total ? horizontal_khz() * 1000.0 / v_total * (interlaced ? 2 : 1) : 0;
-  }
+  double vertical_hz() const { return v_total ? horizontal_khz() * 1000.0 / v_total * (interlaced ? 2 : 1) : 0; }
   /// Whether the numbers run in the order a Modeline needs (display, sync
   /// start, sync end, total, each no smaller than the one before, and a
   /// clock that runs); "" when they do, else what is wrong: "no clock",

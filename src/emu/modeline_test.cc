@@ -39,6 +39,7 @@ Shown set(BiosMachine& pc, uint16_t mode, uint8_t gc13) {
 // 811; retrace from 12h + 300h = 786 to low four bits Ah, 794; display FFh
 // + 200h + 1 = 768. Misc Output E3h: both syncs negative.
 TEST(Modeline, ExtendedModesAtTheirRefreshChoices) {
+  // clang-format off
   struct Case {
     uint16_t mode;
     uint8_t gc13;
@@ -53,6 +54,7 @@ TEST(Modeline, ExtendedModesAtTheirRefreshChoices) {
       {0x105, 0x55, "Modeline \"m\" 65.000 1024 1104 1272 1336 768 786 794 811 -HSync -VSync"},
       {0x105, 0xAA, "Modeline \"m\" 80.000 1024 1112 1184 1408 768 774 788 809 -HSync -VSync"},
   };
+  // clang-format on
   for (uint8_t gc18 : {0x00, 0x40}) {  // the second table times these modes as the first
     Straps straps;
     straps.gc18 = gc18;
@@ -137,15 +139,27 @@ TEST(Modeline, SyncFieldsOfTheCrtController) {
     const char* modeline;
   } cases[] = {
       {"as set", {{0x11, 0x0C}}, "Modeline \"m\" 25.175 640 672 768 800 480 490 492 525 -HSync -VSync"},
-      {"retrace skew 2 (05h bits 5-6)", {{0x05, 0x40}}, "Modeline \"m\" 25.175 640 688 784 800 480 490 492 525 -HSync -VSync"},
-      {"retrace end 19h (05h bits 0-4)", {{0x05, 0x19}}, "Modeline \"m\" 25.175 640 672 712 800 480 490 492 525 -HSync -VSync"},
-      {"total and retrace start bit 8 (82h bits 0 and 4)", {{0x82, 0x11}},
+      {"retrace skew 2 (05h bits 5-6)",
+       {{0x05, 0x40}},
+       "Modeline \"m\" 25.175 640 688 784 800 480 490 492 525 -HSync -VSync"},
+      {"retrace end 19h (05h bits 0-4)",
+       {{0x05, 0x19}},
+       "Modeline \"m\" 25.175 640 672 712 800 480 490 492 525 -HSync -VSync"},
+      {"total and retrace start bit 8 (82h bits 0 and 4)",
+       {{0x82, 0x11}},
        "Modeline \"m\" 25.175 640 2720 2816 2848 480 490 492 525 -HSync -VSync"},
-      {"vertical retrace end Fh", {{0x11, 0x0F}}, "Modeline \"m\" 25.175 640 672 768 800 480 490 495 525 -HSync -VSync"},
-      {"vertical total and retrace start bit 10 (83h bits 0 and 4)", {{0x83, 0x11}},
+      {"vertical retrace end Fh",
+       {{0x11, 0x0F}},
+       "Modeline \"m\" 25.175 640 672 768 800 480 490 495 525 -HSync -VSync"},
+      {"vertical total and retrace start bit 10 (83h bits 0 and 4)",
+       {{0x83, 0x11}},
        "Modeline \"m\" 25.175 640 672 768 800 480 1514 1516 1549 -HSync -VSync"},
-      {"positive syncs (Misc bits 6-7 clear)", {{kMisc, 0x23}}, "Modeline \"m\" 25.175 640 672 768 800 480 490 492 525 +HSync +VSync"},
-      {"positive vertical sync", {{kMisc, 0x63}}, "Modeline \"m\" 25.175 640 672 768 800 480 490 492 525 -HSync +VSync"},
+      {"positive syncs (Misc bits 6-7 clear)",
+       {{kMisc, 0x23}},
+       "Modeline \"m\" 25.175 640 672 768 800 480 490 492 525 +HSync +VSync"},
+      {"positive vertical sync",
+       {{kMisc, 0x63}},
+       "Modeline \"m\" 25.175 640 672 768 800 480 490 492 525 -HSync +VSync"},
   };
   for (const Case& c : cases) {
     BiosMachine pc;
@@ -188,8 +202,8 @@ TEST(Modeline, TimingsAModelineCannotCarry) {
   EXPECT_EQ(card_timing(pc.vga(), pc.machine().render()).out_of_order(), "the vertical sync never starts");
 
   set(pc, 0x101, 0x00);
-  pc.vga().set_misc(0xEB);                            // the 08h clocks
-  pc.vga().set_reg(Q5820::Block::kGc, 0x15, 0x06);    // select one that is not there
+  pc.vga().set_misc(0xEB);                          // the 08h clocks
+  pc.vga().set_reg(Q5820::Block::kGc, 0x15, 0x06);  // select one that is not there
   const Frame f = pc.machine().render();
   ASSERT_EQ(f.timing.horizontal_khz, 0);
   const CardTiming stopped = card_timing(pc.vga(), f);

@@ -57,15 +57,14 @@ std::optional<MonitorKind> monitor_kind_named(std::string_view name) {
 
 bool syncs_to(const MonitorModel& monitor, const MonitorTiming& t) {
   if (t.interlaced && !monitor.interlace) return false;
-  const bool h = within(monitor.horizontal_khz[0], t.horizontal_khz) ||
-                 within(monitor.horizontal_khz[1], t.horizontal_khz);
+  const bool h =
+      within(monitor.horizontal_khz[0], t.horizontal_khz) || within(monitor.horizontal_khz[1], t.horizontal_khz);
   return h && within(monitor.vertical_hz, t.vertical_hz);
 }
 
 std::string timing_notice(int width, int height, const MonitorTiming& t) {
   return std::to_string(width) + "x" + std::to_string(height) +
-         base::formatted("  %.1f kHz / %.0f Hz", t.horizontal_khz, t.vertical_hz) +
-         (t.interlaced ? " interlaced" : "");
+         base::formatted("  %.1f kHz / %.0f Hz", t.horizontal_khz, t.vertical_hz) + (t.interlaced ? " interlaced" : "");
 }
 
 std::string out_of_range_notice(const MonitorTiming& t) {

@@ -29,10 +29,10 @@ struct ScanBand {
 
 struct MonitorModel {
   MonitorKind kind;
-  const char* name;              // as `vtu-pc set monitor=NAME` takes it
+  const char* name;                        // as `vtu-pc set monitor=NAME` takes it
   std::array<ScanBand, 2> horizontal_khz;  // a second band of {0, 0} is none
   ScanBand vertical_hz;
-  bool interlace;                // syncs to interlaced fields
+  bool interlace;  // syncs to interlaced fields
 };
 
 extern const std::array<MonitorModel, 7> kMonitorModels;

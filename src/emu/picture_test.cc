@@ -11,8 +11,8 @@
 
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
-#include "emu/testing/machine_fixture.h"
 #include "emu/q5820.h"
+#include "emu/testing/machine_fixture.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 
@@ -61,12 +61,14 @@ std::vector<Change> changes() {
   return {
       {"nothing", [](Machine&) {}},
       {"a byte in the window", [](Machine&) { platform::poke8(0xA000, 0x1234, 0x5A); }},
-      {"a run across pages and the segment end, bank 3", [](Machine&) {
+      {"a run across pages and the segment end, bank 3",
+       [](Machine&) {
          select_bank(3);
          platform::poke_fill(0xA000, 0xF000, 0x0C, 0x2000);
          select_bank(0);
        }},
-      {"a copy into bank 1", [](Machine&) {
+      {"a copy into bank 1",
+       [](Machine&) {
          std::vector<uint8_t> bytes(3000);
          for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
          select_bank(1);
@@ -74,18 +76,21 @@ std::vector<Change> changes() {
          select_bank(0);
        }},
       {"a text cell", [](Machine&) { platform::poke16(0xB800, 0x00A2, 0x1E41); }},
-      {"stores through the window after a render", [](Machine& m) {
+      {"stores through the window after a render",
+       [](Machine& m) {
          platform::poke8(0xA000, 0x0010, 0x21);
          m.render();
          for (uint16_t o = 0x2000; o < 0x2400; ++o) platform::poke8(0xA000, o, uint8_t(o));
        }},
-      {"a DAC colour", [](Machine&) {
+      {"a DAC colour",
+       [](Machine&) {
          platform::out8(0x3C8, 0x0C);
          for (uint8_t v : {0x3F, 0x00, 0x15}) platform::out8(0x3C9, v);
        }},
       {"the pel mask", [](Machine&) { platform::out8(0x3C6, 0x0F); }},
       {"the start address", [](Machine&) { out(0x3D4, 0x0D, 0x50); }},
-      {"the screen off and on", [](Machine& m) {
+      {"the screen off and on",
+       [](Machine& m) {
          out(0x3C4, 0x01, uint8_t(m.vga().reg(Q5820::Block::kSeq, 0x01) | 0x20));
          m.render();
          out(0x3C4, 0x01, uint8_t(m.vga().reg(Q5820::Block::kSeq, 0x01) & ~0x20));
@@ -169,7 +174,8 @@ TEST(Picture, LinesLikeTheOneAboveAndLinesThatDifferAtAnEnd) {
     uint32_t pitch, pixel_bytes;
     uint8_t fill, mark;  // every byte, and the byte that differs
   };
-  for (const Case& c : {Case{0x101, 640, 1, 0x07, 0x0C}, Case{0x117, 2048, 2, 0x00, 0xFF}, Case{0x112, 2048, 3, 0x10, 0xE0}}) {
+  for (const Case& c :
+       {Case{0x101, 640, 1, 0x07, 0x0C}, Case{0x117, 2048, 2, 0x00, 0xFF}, Case{0x112, 2048, 3, 0x10, 0xE0}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
     MachineFixture pc;
     Machine& m = pc.machine();

@@ -14,9 +14,7 @@ struct Q5820::State {
 Q5820::Q5820() : s_(new State) {}
 Q5820::~Q5820() { delete s_; }
 
-void Q5820::power_on(const Straps& straps) {
-  s_->device.power_on(straps.id, straps.memory, straps.gc18);
-}
+void Q5820::power_on(const Straps& straps) { s_->device.power_on(straps.id, straps.memory, straps.gc18); }
 
 uint8_t Q5820::io_read(uint16_t port) { return s_->device.io_read(port); }
 void Q5820::io_write(uint16_t port, uint8_t value) { s_->device.io_write(port, value); }
@@ -34,20 +32,15 @@ void Q5820::mem_copy(uint32_t address, const uint8_t* from, uint32_t count) {
 const LinearWindow& Q5820::linear_write_window() const { return s_->device.linear_window(); }
 
 uint8_t Q5820::reg(Block block, uint8_t index) const { return s_->device.raw(int(block), index); }
-void Q5820::set_reg(Block block, uint8_t index, uint8_t value) {
-  s_->device.set_raw(int(block), index, value);
-}
+void Q5820::set_reg(Block block, uint8_t index, uint8_t value) { s_->device.set_raw(int(block), index, value); }
 
 uint8_t Q5820::misc() const { return s_->device.misc.output; }
 void Q5820::set_misc(uint8_t value) { s_->device.misc.output = value; }
 
-Rgb Q5820::dac(int index) const {
-  return vga::dac_rgb(s_->device.dac.colour[index & 0xFF]);
-}
+Rgb Q5820::dac(int index) const { return vga::dac_rgb(s_->device.dac.colour[index & 0xFF]); }
 
 void Q5820::set_dac(int index, Rgb colour) {
-  s_->device.dac.colour[index & 0xFF] = {uint8_t(colour.r >> 2), uint8_t(colour.g >> 2),
-                                         uint8_t(colour.b >> 2)};
+  s_->device.dac.colour[index & 0xFF] = {uint8_t(colour.r >> 2), uint8_t(colour.g >> 2), uint8_t(colour.b >> 2)};
 }
 
 std::vector<uint8_t>& Q5820::vram() {

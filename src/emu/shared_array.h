@@ -98,8 +98,7 @@ class SharedArray {
     resize(n, value);
   }
   template <typename It>
-    requires(!std::is_integral_v<It>)
-  void assign(It first, It last) {
+  requires(!std::is_integral_v<It>) void assign(It first, It last) {
     size_ = 0;
     insert(items_.get(), first, last);
   }
@@ -108,8 +107,7 @@ class SharedArray {
     items_[size_++] = value;
   }
   template <typename It>
-    requires(!std::is_integral_v<It>)
-  T* insert(const T* at, It first, It last) {
+  requires(!std::is_integral_v<It>) T* insert(const T* at, It first, It last) {
     const std::size_t from = std::size_t(at - items_.get()), n = std::size_t(std::distance(first, last));
     if (size_ + n > capacity_ || shared()) grow(size_ + n);
     T* items = items_.get();

@@ -19,6 +19,7 @@ TEST(SharedArray, AWriteThroughOneCopyLeavesTheOthersAsTheyWere) {
     std::function<void(SharedArray<uint8_t>&)> make;
     std::vector<uint8_t> after;  // the written copy
   };
+  // clang-format off
   const std::vector<Write> writes = {
       {"an element", [](SharedArray<uint8_t>& a) { a[1] = 9; }, {1, 9, 3}},
       {"through data()", [](SharedArray<uint8_t>& a) { a.data()[2] = 8; }, {1, 2, 8}},
@@ -35,6 +36,7 @@ TEST(SharedArray, AWriteThroughOneCopyLeavesTheOthersAsTheyWere) {
          for (uint8_t& b : a) b = 2;
        }, {2, 2, 2, 2}},
   };
+  // clang-format on
   for (const Write& w : writes) {
     SCOPED_TRACE(w.name);
     const SharedArray<uint8_t> first = {1, 2, 3};

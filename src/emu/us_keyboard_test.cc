@@ -14,9 +14,9 @@ TEST(UsKeyboard, KeysAreFoundByTheirWholeNameOrNumber) {
     uint16_t key;  // 0: none
   };
   const Case numbered[] = {
-      {"F", 1, 0x3B00},  {"F", 10, 0x4400}, {"F", 11, 0x8500}, {"F", 12, 0x8600}, {"F", 0, 0},
-      {"F", 13, 0},      {"F", 111, 0},     {"KP", 0, 0x5230}, {"KP", 5, 0x4C35}, {"KP", 9, 0x4939},
-      {"KP", 10, 0},     {"K", 5, 0},       {"", 1, 0},        {"ESC", 0, 0},
+      {"F", 1, 0x3B00}, {"F", 10, 0x4400}, {"F", 11, 0x8500}, {"F", 12, 0x8600}, {"F", 0, 0},
+      {"F", 13, 0},     {"F", 111, 0},     {"KP", 0, 0x5230}, {"KP", 5, 0x4C35}, {"KP", 9, 0x4939},
+      {"KP", 10, 0},    {"K", 5, 0},       {"", 1, 0},        {"ESC", 0, 0},
   };
   for (const Case& c : numbered) EXPECT_EQ(numbered_key(c.prefix, c.n), c.key) << c.prefix << c.n;
 

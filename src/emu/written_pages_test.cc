@@ -15,6 +15,7 @@ TEST(WrittenPages, TakesThePagesTouchedAndForgetsThem) {
     std::size_t size;
     std::vector<uint32_t> pages;
   };
+  // clang-format off
   const Case cases[] = {
       {"nothing", [](WrittenPages&) {}, 0x200000, {}},
       {"the first byte", [](WrittenPages& w) { w.mark(0); }, 0x200000, {0}},
@@ -32,6 +33,7 @@ TEST(WrittenPages, TakesThePagesTouchedAndForgetsThem) {
       {"all of 256 KiB", [](WrittenPages& w) { w.mark(3); w.mark_all(); }, 0x40000,
        [] { std::vector<uint32_t> v; for (uint32_t p = 0; p < 64; ++p) v.push_back(p); return v; }()},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WrittenPages w;
     c.mark(w);

@@ -126,7 +126,8 @@ class ModeCatalogueScreens : public ::testing::Test {
   }
   static std::string cells_text(const emu::Frame& f, int row, int from, int length) {
     std::string s;
-    for (int col = from; col < from + length; ++col) s += static_cast<char>(f.cells[(row - 1) * f.cols + col - 1] & 0xFF);
+    for (int col = from; col < from + length; ++col)
+      s += static_cast<char>(f.cells[(row - 1) * f.cols + col - 1] & 0xFF);
     return s;
   }
 

@@ -8,8 +8,8 @@
 #include "common/program_values.h"
 #include "control/program.h"
 #include "emu/q5820.h"
-#include "modes/mode_list.h"
 #include "harness/runner.h"
+#include "modes/mode_list.h"
 #include "platform/interrupts.h"
 
 namespace harness {
@@ -131,8 +131,8 @@ std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine, bool exact
   return modes;
 }
 
-bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes,
-                          std::vector<OfferedMode>* measured, std::vector<uint16_t>* not_offered) {
+bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes, std::vector<OfferedMode>* measured,
+                          std::vector<uint16_t>* not_offered) {
   // A run that only sets a mode reads the type and the refresh choices and
   // writes them back as they were.
   machine.on_stdout = nullptr;

@@ -86,7 +86,7 @@ std::vector<OfferedMode> measure_offered_modes(emu::Machine& machine, bool exact
 /// the standard modes too), in that order, each one the list does not offer
 /// put in *not_offered instead. The machine is changed: give it a copy.
 /// False when the program finds no controller on it.
-bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes,
-                          std::vector<OfferedMode>* measured, std::vector<uint16_t>* not_offered);
+bool measure_modes_as_set(emu::Machine& machine, const std::vector<uint16_t>& modes, std::vector<OfferedMode>* measured,
+                          std::vector<uint16_t>* not_offered);
 
 }  // namespace harness

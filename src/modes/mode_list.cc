@@ -137,6 +137,7 @@ const char* const refresh_column_texts[4][3] = {
 };
 // clang-format on
 
+// clang-format off
 MenuItem ModeList[kModeListRows + 1] = {
     make_row(0),  make_row(1),  make_row(2),  make_row(3),  make_row(4),  make_row(5),
     make_row(6),  make_row(7),  make_row(8),  make_row(9),  make_row(10), make_row(11),
@@ -145,6 +146,7 @@ MenuItem ModeList[kModeListRows + 1] = {
     make_row(24), make_row(25), make_row(26), make_row(27), make_row(28), make_row(29),
     make_row(30), make_row(31), make_row(32), {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
+// clang-format on
 
 namespace {
 // Fills the texts before anything reads the list.

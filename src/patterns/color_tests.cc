@@ -81,6 +81,7 @@ constexpr ColorScreen kScreens[] = {
 };
 // clang-format on
 
+// clang-format off
 enum ScreenIndex {
   kScreen00h, kScreen01h, kScreen02h, kScreen03h, kScreen04h, kScreen05h, kScreen06h, kScreen07h,
   kScreen0dh, kScreen0eh, kScreen0fh, kScreen10h, kScreen11h, kScreen12h, kScreen13h, kScreen50h,
@@ -88,6 +89,7 @@ enum ScreenIndex {
   kScreen106h, kScreen107h, kScreen110h, kScreen111h, kScreen112h, kScreen113h, kScreen114h,
   kScreen115h, kScreen116h, kScreen117h, kScreenCount
 };
+// clang-format on
 static_assert(sizeof(kScreens) / sizeof(kScreens[0]) == kScreenCount);
 
 constexpr uint16_t kCgaMemory = 0xB800;
@@ -150,9 +152,7 @@ void show_color_screen(ScreenIndex index, uint8_t block_character = 0xDB) {
       write_texts(s);
       hold_screen();
       break;
-    case kPatternOnly:
-      draw_pattern(s, block_character);
-      break;
+    case kPatternOnly: draw_pattern(s, block_character); break;
   }
 }
 

@@ -240,9 +240,8 @@ TEST(ColorScreens, PackedVesaGridsAreCompleteBeforeTheLabel) {
                         {0x107, color_test_107h, 1279, 989}};
   for (const Case& c : cases) {
     std::vector<int> seen;
-    const Shown s = show(c.mode, c.screen, kTestNone, 0, [&](emu::Machine& m) {
-      seen.push_back(pixel(m.render(), c.last_x, c.last_y));
-    });
+    const Shown s = show(c.mode, c.screen, kTestNone, 0,
+                         [&](emu::Machine& m) { seen.push_back(pixel(m.render(), c.last_x, c.last_y)); });
     ASSERT_EQ(seen.size(), 2u) << std::hex << c.mode;  // label, then prompt
     EXPECT_EQ(seen[0], 255) << std::hex << c.mode;
     EXPECT_EQ(pixel(s.frame, 0, 29), 0) << std::hex << c.mode;
@@ -256,9 +255,8 @@ TEST(ColorScreens, CgaBarsTouchTheirLines) {
     void (*screen)();
     int first_line, last_line;
   };
-  const Case cases[] = {{0x04, color_test_04h, 24, 193},
-                        {0x05, color_test_05h, 24, 193},
-                        {0x06, color_test_06h, 24, 195}};
+  const Case cases[] = {
+      {0x04, color_test_04h, 24, 193}, {0x05, color_test_05h, 24, 193}, {0x06, color_test_06h, 24, 195}};
   for (const Case& c : cases) {
     const Shown s = show(c.mode, c.screen, kTestAuto, 0);
     const emu::Frame& f = s.frame;
@@ -306,9 +304,9 @@ TEST(ColorScreens, TextBlocksFillTwoPassesOfRowsOnEveryTextScreen) {
     int cols, first_col, block, last_row;  // the pattern covers rows 3..last_row
   };
   const Case cases[] = {
-      {0x01, color_test_01h, 40, 0, 5, 22},    {0x02, color_test_02h, 80, 0, 10, 22},
-      {0x07, color_test_07h, 80, 0, 10, 22},   {0x50, color_test_50h, 132, 2, 16, 22},
-      {0x51, color_test_51h, 132, 2, 16, 22},  {0x52, color_test_52h, 132, 2, 16, 46},
+      {0x01, color_test_01h, 40, 0, 5, 22},   {0x02, color_test_02h, 80, 0, 10, 22},
+      {0x07, color_test_07h, 80, 0, 10, 22},  {0x50, color_test_50h, 132, 2, 16, 22},
+      {0x51, color_test_51h, 132, 2, 16, 22}, {0x52, color_test_52h, 132, 2, 16, 46},
   };
   for (const Case& c : cases) {
     const Shown s = show(c.mode, c.screen, kTestAuto, 0);

@@ -188,9 +188,7 @@ int16_t wait_seconds(int16_t seconds) {
   return static_cast<int16_t>(elapsed);
 }
 
-bool waits_for_key() {
-  return run_options.test_kind == kTestNone || run_options.delay == kDelayPause;
-}
+bool waits_for_key() { return run_options.test_kind == kTestNone || run_options.delay == kDelayPause; }
 
 void hold_screen() {
   if (waits_for_key()) {
@@ -200,8 +198,8 @@ void hold_screen() {
   }
 }
 
-void draw_color_blocks(int16_t row, int16_t column, int16_t block_width, int16_t repeats,
-                       int16_t column_limit, uint8_t character) {
+void draw_color_blocks(int16_t row, int16_t column, int16_t block_width, int16_t repeats, int16_t column_limit,
+                       uint8_t character) {
   int attribute = 0;
   int r = row;
   int c = column;
@@ -312,12 +310,7 @@ void draw_hue_ramp(const HueRampLayout& layout) {
   bool row_made = false;
   WindowCursor w;
   for (int r = 0; r < layout.rows; ++r) {
-    Hue hue{layout.levels - 1,
-            0,
-            0,
-            layout.levels - 1,
-            layout.levels + layout.green_extra - 1,
-            layout.levels - 1,
+    Hue hue{layout.levels - 1,  0, 0, layout.levels - 1, layout.levels + layout.green_extra - 1, layout.levels - 1,
             three_bytes ? 3 : 1};
     bool ended_at_bank = false;
     if (!three_bytes) w.offset = static_cast<uint16_t>(w.offset + 2);  // one pixel left out

@@ -24,8 +24,8 @@ int16_t wait_seconds(int16_t seconds);
 bool waits_for_key();
 /// One key, or the delay of the run options.
 void hold_screen();
-void draw_color_blocks(int16_t row, int16_t column, int16_t block_width, int16_t repeats,
-                       int16_t column_limit, uint8_t character);
+void draw_color_blocks(int16_t row, int16_t column, int16_t block_width, int16_t repeats, int16_t column_limit,
+                       uint8_t character);
 void draw_character_set(int16_t row, int16_t column);
 void draw_color_grid(const ColorGridLayout& layout);
 void draw_plane_bars(const PlaneBarLayout& layout);

@@ -66,12 +66,9 @@ struct HoldCase {
 
 TEST(HoldScreen, KeyOrDelayByTheRunOptions) {
   const HoldCase cases[] = {
-      {"interactive, delay 5", kTestNone, 5, true, 1},
-      {"interactive, no delay", kTestNone, 0, true, 1},
-      {"autotest, delay 5", kTestAuto, 5, false, 7},
-      {"autotest, delay 0", kTestAuto, 0, false, 2},
-      {"log, pause", kTestLog, kDelayPause, true, 1},
-      {"autotest, pause", kTestAuto, kDelayPause, true, 1},
+      {"interactive, delay 5", kTestNone, 5, true, 1}, {"interactive, no delay", kTestNone, 0, true, 1},
+      {"autotest, delay 5", kTestAuto, 5, false, 7},   {"autotest, delay 0", kTestAuto, 0, false, 2},
+      {"log, pause", kTestLog, kDelayPause, true, 1},  {"autotest, pause", kTestAuto, kDelayPause, true, 1},
   };
   for (const HoldCase& c : cases) {
     ClockMachine m(20);
@@ -193,8 +190,8 @@ TEST(DrawColorGrid, StartsAtTheUnsignedOffsetOfLine30) {
   emu::bind(&pc.machine());
   set_video_mode(0x107);
   draw_color_grid({30, 0, 1280, 1024, 16, 16, 80, 60});
-  EXPECT_EQ(linear_byte(38399), 0);   // just before the grid
-  EXPECT_EQ(linear_byte(38400), 0);   // colour 0 of band 0
+  EXPECT_EQ(linear_byte(38399), 0);  // just before the grid
+  EXPECT_EQ(linear_byte(38400), 0);  // colour 0 of band 0
   EXPECT_EQ(linear_byte(38400 + 80), 1);
   EXPECT_EQ(linear_byte(38400 + 1279), 15);
   // Band 15, block 15 ends the grid on line 30 + 16 * 60 - 1 = 989.
@@ -262,8 +259,8 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
     for (uint32_t row = 0; row < static_cast<uint32_t>(c.layout.rows); row += 37) {
       const uint32_t at = c.first + row * c.row_bytes;
       for (size_t i = 0; i < c.red.size(); ++i) {
-        ASSERT_EQ(linear_byte(at + i), c.red[i]) << "mode " << std::hex << c.mode << std::dec
-                                                 << " row " << row << " byte " << i;
+        ASSERT_EQ(linear_byte(at + i), c.red[i])
+            << "mode " << std::hex << c.mode << std::dec << " row " << row << " byte " << i;
       }
     }
   }
@@ -271,7 +268,7 @@ TEST(DrawHueRamp, EveryRowStartsAtPureRed) {
 
 TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
   struct Corner {
-    int pixel;                  // of row 0
+    int pixel;                   // of row 0
     std::vector<uint8_t> bytes;  // as stored, lowest address first
   };
   struct Case {
@@ -280,6 +277,7 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
     uint32_t first, pixel_bytes;
     std::vector<Corner> corners;  // yellow, green, cyan, blue, magenta, red again
   };
+  // clang-format off
   const Case cases[] = {
       {0x110, {640, 480, 32, 0}, 2, 2,
        {{31, {0xE0, 0x7F}}, {62, {0xE0, 0x03}}, {93, {0xFF, 0x03}},
@@ -292,14 +290,15 @@ TEST(DrawHueRamp, CornersOfTheHueCircleInEachPixelFormat) {
         {340, {0xFF, 0x00, 0x00}}, {425, {0xFF, 0x00, 0xFF}}, {510, {0x00, 0x00, 0xFF}},
         {511, {0x00, 0x03, 0xFF}}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     AutoRunIn machine(c.mode);
     draw_hue_ramp(c.layout);
     for (const Corner& k : c.corners) {
       const uint32_t at = c.first + static_cast<uint32_t>(k.pixel) * c.pixel_bytes;
       for (size_t i = 0; i < k.bytes.size(); ++i) {
-        ASSERT_EQ(linear_byte(at + i), k.bytes[i]) << "mode " << std::hex << c.mode << std::dec
-                                                   << " pixel " << k.pixel << " byte " << i;
+        ASSERT_EQ(linear_byte(at + i), k.bytes[i])
+            << "mode " << std::hex << c.mode << std::dec << " pixel " << k.pixel << " byte " << i;
       }
     }
   }

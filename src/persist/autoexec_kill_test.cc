@@ -26,7 +26,9 @@ const std::string kProgram = "C:\\VTU\\VTU.EXE";
 const std::string kUser =
     "@ECHO OFF\r\n"
     "PROMPT $P$G\r\n"
-    "SET LONG=" + std::string(600, 'q') + "\r\n"
+    "SET LONG=" +
+    std::string(600, 'q') +
+    "\r\n"
     "PATH C:\\DOS;C:\\VTU\r\n"
     "ECHO last";
 
@@ -79,7 +81,7 @@ TEST(AutoexecKillTest, AKillAtAnyFileOperationLosesNoUserLine) {
   VTU_SKIP_IN_BROWSER_BUILD("the update is killed in a child process, and there is no fork");
   struct Case {
     const char* name;
-    std::string before;     // AUTOEXEC.BAT; "" with `absent` = none
+    std::string before;  // AUTOEXEC.BAT; "" with `absent` = none
     bool absent;
     std::string leftovers;  // what an earlier killed update left in its three files
   };

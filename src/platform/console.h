@@ -11,9 +11,9 @@ namespace platform {
 /// The console state, as a text-mode console library reports it.
 struct TextInfo {
   uint8_t winleft = 1, wintop = 1, winright = 80, winbottom = 25;  // screen coordinates
-  uint8_t attribute = 0x07;  // current attribute
-  uint8_t normattr = 0x07;   // attribute at start-up
-  uint8_t currmode = 3;      // video mode
+  uint8_t attribute = 0x07;                                        // current attribute
+  uint8_t normattr = 0x07;                                         // attribute at start-up
+  uint8_t currmode = 3;                                            // video mode
   uint8_t screenheight = 25, screenwidth = 80;
   uint8_t curx = 1, cury = 1;  // cursor, relative to the text window, from 1
 };

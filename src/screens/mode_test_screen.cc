@@ -15,13 +15,13 @@ constexpr uint16_t kHighestCharacterMode = 0x52;
 const char* const kModeTestHeader = " MODE   TYPE     Colors   Resolution       Memory";
 
 MenuItem show_items[] = {
-  {"SHOW CHARACTER", nullptr, 1, nullptr, nullptr, nullptr},
-  {"SHOW COLOR BAR", nullptr, 1, nullptr, nullptr, nullptr},
-  {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SHOW CHARACTER", nullptr, 1, nullptr, nullptr, nullptr},
+    {"SHOW COLOR BAR", nullptr, 1, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 MenuItem show_bar_items[] = {
-  {"SHOW COLOR BAR", nullptr, 1, nullptr, nullptr, nullptr},
-  {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SHOW COLOR BAR", nullptr, 1, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, 0, nullptr, nullptr, nullptr},
 };
 
 // Both test windows open white on green.
@@ -36,7 +36,6 @@ struct RowActionStart {
 } row_action_start;
 
 }  // namespace
-
 
 uint16_t mode_of_row(Menu* menu, int16_t index) { return mode_of_text(menu->items[index].text); }
 

@@ -103,6 +103,7 @@ TEST_F(ModeListTest, RefreshColumnShowsTheCurrentChoices) {
     AdvancedRefresh r;
     std::vector<std::pair<uint16_t, std::string>> shown;
   };
+  // clang-format off
   const Case cases[] = {
       {{0, 0, 0, 0}, {{0x101, "60Hz   "}, {0x102, "56Hz   "}, {0x103, "56Hz   "}, {0x104, "87iHz  "},
                       {0x105, "87iHz  "}, {0x106, "85iHz  "}, {0x107, "85iHz  "}, {0x116, "87iHz  "},
@@ -115,6 +116,7 @@ TEST_F(ModeListTest, RefreshColumnShowsTheCurrentChoices) {
       {{2, 3, -1, 2}, {{0x101, "       "}, {0x102, "       "}, {0x105, "       "}, {0x106, "       "},
                        {0x117, "       "}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     *advanced_refresh = c.r;
     update_mode_list(3, 4);
@@ -150,8 +152,8 @@ TEST_F(ModeListTest, ResetGivesBackTheStartFlagsAndTexts) {
 TEST_F(ModeListTest, ModeNumbersReadFromTheFirstThreeCharacters) {
   Menu menu{};
   menu.items = ModeList;
-  const std::vector<uint16_t> expected = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0D, 0x0E, 0x0F,
-                                          0x10, 0x11, 0x12, 0x13, 0x50, 0x51, 0x52, 0x101, 0x102, 0x103, 0x104,
+  const std::vector<uint16_t> expected = {0x00,  0x01,  0x02,  0x03,  0x04,  0x05,  0x06,  0x07,  0x0D,  0x0E,  0x0F,
+                                          0x10,  0x11,  0x12,  0x13,  0x50,  0x51,  0x52,  0x101, 0x102, 0x103, 0x104,
                                           0x105, 0x106, 0x107, 0x110, 0x111, 0x112, 0x113, 0x114, 0x115, 0x116, 0x117};
   for (int16_t row = 0; row < kModeListRows; ++row) EXPECT_EQ(mode_of_row(&menu, row), expected[row]) << row;
   EXPECT_EQ(mode_of_text("  d"), 0x0D);
@@ -196,7 +198,8 @@ class ModeTestScreen : public ::testing::Test {
   }
   static std::string row_text(const emu::Frame& f, int row, int from, int length) {
     std::string s;
-    for (int col = from; col < from + length; ++col) s += static_cast<char>(f.cells[(row - 1) * f.cols + col - 1] & 0xFF);
+    for (int col = from; col < from + length; ++col)
+      s += static_cast<char>(f.cells[(row - 1) * f.cols + col - 1] & 0xFF);
     return s;
   }
   static int attribute(const emu::Frame& f, int row, int col) { return f.cells[(row - 1) * f.cols + col - 1] >> 8; }
@@ -214,8 +217,8 @@ TEST_F(ModeTestScreen, ListWithHeaderMarkerAndColours) {
   EXPECT_EQ(row_text(f, 7, 4, 46), "  0   Text       16      (40x25)          512K");
   EXPECT_EQ(row_text(f, 19, 4, 46), " 11  Graphic      2      640x480          512K");
   EXPECT_EQ(row_text(f, 20, 3, 8), "==More=>");
-  EXPECT_EQ(attribute(f, 7, 4), 0x70);   // the highlight: black on light grey
-  EXPECT_EQ(attribute(f, 8, 4), 0x2F);   // white on green
+  EXPECT_EQ(attribute(f, 7, 4), 0x70);  // the highlight: black on light grey
+  EXPECT_EQ(attribute(f, 8, 4), 0x2F);  // white on green
 }
 
 TEST_F(ModeTestScreen, ScrollsFromRow19AndSkipsDisabledRows) {

@@ -59,11 +59,9 @@ MenuItem refresh_1280_items[3] = {
 };
 // clang-format on
 
-MenuItem* const refresh_items[4] = {refresh_640_items, refresh_800_items, refresh_1024_items,
-                                    refresh_1280_items};
+MenuItem* const refresh_items[4] = {refresh_640_items, refresh_800_items, refresh_1024_items, refresh_1280_items};
 
-const char* const kMonitorTypeHeader =
-    "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ";
+const char* const kMonitorTypeHeader = "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ";
 
 const char* const kAdvancedWarning =
     " Please confirm that your selection in Advanced Monitor Type will\n\r"
@@ -103,8 +101,8 @@ struct PopupMenu {
   Menu* menu;
 };
 
-PopupMenu open_popup(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom,
-                     const char* title, MenuItem* items, int16_t initial_row) {
+PopupMenu open_popup(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom, const char* title,
+                     MenuItem* items, int16_t initial_row) {
   Window* window = window_create(left, top, list_top, right, bottom, 2, 0x0F00, title, 15, 2, 0x2000);
   window_shadow(window, 1);
   return {window, menu_create(items, 15, initial_row, 0)};

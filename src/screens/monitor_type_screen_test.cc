@@ -102,18 +102,14 @@ TEST_F(MonitorTypeScreenTest, AdvancedLetsEachResolutionChooseItsRefresh) {
     std::string line;
   };
   const Case cases[] = {
-      {"1024x768 at 72 Hz", 3, 0x00, "DOWN DOWN ENTER DOWN DOWN ENTER ESC ESC", 7, 0x02,
-       " M7,0,0,2,0"},
-      {"nothing changed keeps the choices read at start", 4, 0x16, "ESC ESC", 7, 0x16,
-       " M7,1,1,2,0"},
-      {"ESC in a refresh submenu keeps its choice", 4, 0x16, "DOWN ENTER DOWN ESC ESC ESC", 7,
-       0x16, " M7,1,1,2,0"},
+      {"1024x768 at 72 Hz", 3, 0x00, "DOWN DOWN ENTER DOWN DOWN ENTER ESC ESC", 7, 0x02, " M7,0,0,2,0"},
+      {"nothing changed keeps the choices read at start", 4, 0x16, "ESC ESC", 7, 0x16, " M7,1,1,2,0"},
+      {"ESC in a refresh submenu keeps its choice", 4, 0x16, "DOWN ENTER DOWN ESC ESC ESC", 7, 0x16, " M7,1,1,2,0"},
       {"every resolution", 3, 0x00,
        "ENTER DOWN ENTER DOWN ENTER END ENTER DOWN ENTER END UP DOWN ENTER DOWN ENTER DOWN ENTER "
        "ESC ESC",
        7, 0x5A, " M7,1,2,2,1"},
-      {"then VESA: the visit has no effect", 3, 0x00, "DOWN DOWN ENTER END ENTER ESC UP UP ENTER",
-       5, 0x02, " M5"},
+      {"then VESA: the visit has no effect", 3, 0x00, "DOWN DOWN ENTER END ENTER ESC UP UP ENTER", 5, 0x02, " M5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,9 +135,9 @@ TEST_F(MonitorTypeScreenTest, EscWithoutAdvancedWritesBackTheHeldTypeAndItsPrese
 // access already open. A doubled access write before GC 12h was a fault.
 TEST_F(MonitorTypeScreenTest, LeavingTheListWritesTheRegistersInOrderWithOneUnlockEach) {
   const std::vector<std::string> unlock = {"out8 03CE FF", "out8 03CF 03"};
-  const std::vector<std::string> write_tail = {
-      "out8 03CE 12", "out8 03CF 13", "out8 03CE FF", "out8 03CF 03", "out8 03CE 13",
-      "out8 03CF 00", "out8 03CE FF", "out8 03CF 03", "out8 03CE 13", "in8 03CF 00"};
+  const std::vector<std::string> write_tail = {"out8 03CE 12", "out8 03CF 13", "out8 03CE FF", "out8 03CF 03",
+                                               "out8 03CE 13", "out8 03CF 00", "out8 03CE FF", "out8 03CF 03",
+                                               "out8 03CE 13", "in8 03CF 00"};
   struct Case {
     const char* name;
     std::string keys;
@@ -161,8 +157,7 @@ TEST_F(MonitorTypeScreenTest, LeavingTheListWritesTheRegistersInOrderWithOneUnlo
     pc.run({}, c.keys);
     std::vector<std::string> gc;  // the graphics-controller port accesses only
     for (const std::string& line : pc.trace())
-      if (line.find(" 03CE ") != std::string::npos || line.find(" 03CF ") != std::string::npos)
-        gc.push_back(line);
+      if (line.find(" 03CE ") != std::string::npos || line.find(" 03CF ") != std::string::npos) gc.push_back(line);
     std::vector<std::string> expected = c.head;
     expected.insert(expected.end(), write_tail.begin(), write_tail.end());
     ASSERT_GE(gc.size(), expected.size());
@@ -181,10 +176,8 @@ TEST_F(MonitorTypeScreenTest, TheListOpensOnTheCurrentTypeWithItsHeaderAndTitle)
     hold(c.type, 0x00);
     EXPECT_EQ(pc.run({}, "ENTER"), harness::kExitKeysExhausted);
     EXPECT_EQ(text(34, 4, 12), "MONITOR TYPE");
-    EXPECT_EQ(text(3, 5, 72),
-              "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ");
-    EXPECT_EQ(text(4, 7, 73),
-              "      VGA       60Hz/31.5KHz      x               x            x         ");
+    EXPECT_EQ(text(3, 5, 72), "  Monitor Type   (640x480)     (800x600)     (1024x768)    (1280x1024)  ");
+    EXPECT_EQ(text(4, 7, 73), "      VGA       60Hz/31.5KHz      x               x            x         ");
     EXPECT_EQ(text(4, 13, 12), "   Advanced ");
     EXPECT_EQ(text(3, 14, 8), "==End== ");
     for (int row = 7; row <= 13; ++row) {

@@ -34,8 +34,8 @@ Layout layout_of(const Menu* m, const Window* w) {
   l.W = 1;
   if (m->count > 0) {
     const MenuItem& first = m->items[0];
-    l.W = static_cast<int>(std::strlen(first.text)) +
-          (first.suffix ? static_cast<int>(std::strlen(first.suffix)) : 0) + 1;
+    l.W = static_cast<int>(std::strlen(first.text)) + (first.suffix ? static_cast<int>(std::strlen(first.suffix)) : 0) +
+          1;
   }
   l.C = (w->right - w->left + 1) / l.W;
   if (l.C < 1) l.C = 1;  // a row wider than the window still gets one column
@@ -44,9 +44,7 @@ Layout layout_of(const Menu* m, const Window* w) {
   return l;
 }
 
-bool rows_beyond(const Menu* m, const Layout& l) {
-  return m->count - m->first_shown + l.F - 1 > (l.R - 1) * l.C;
-}
+bool rows_beyond(const Menu* m, const Layout& l) { return m->count - m->first_shown + l.F - 1 > (l.R - 1) * l.C; }
 
 const MenuItem* item_at(const Menu* m, int index) {
   return (index >= 0 && index < m->count) ? &m->items[index] : nullptr;
@@ -204,9 +202,7 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
     uint8_t scan = read_scan_code();
     hide_hints(menu, hint1, hint2);
     switch (scan) {
-      case kScanEsc:
-        leave(window);
-        return -1;
+      case kScanEsc: leave(window); return -1;
       case kScanEnter: {
         const MenuItem* it = item_at(menu, menu->current);
         if (it && it->action) {
@@ -218,26 +214,13 @@ int16_t menu_run(Menu* menu, Window* window, const char* header, int16_t clear) 
         leave(window);
         return menu->current;
       }
-      case kScanHome:
-        go_home(menu, window, l, clear);
-        break;
-      case kScanEnd:
-        go_end(menu, window, l, last_col, last_row, clear);
-        break;
-      case kScanUp:
-        go_up(menu, window, l, clear);
-        break;
-      case kScanDown:
-        go_down(menu, window, l, last_row, clear);
-        break;
-      case kScanLeft:
-        go_left(menu, window, clear);
-        break;
-      case kScanRight:
-        go_right(menu, window, l, clear);
-        break;
-      default:
-        break;  // other keys do nothing
+      case kScanHome: go_home(menu, window, l, clear); break;
+      case kScanEnd: go_end(menu, window, l, last_col, last_row, clear); break;
+      case kScanUp: go_up(menu, window, l, clear); break;
+      case kScanDown: go_down(menu, window, l, last_row, clear); break;
+      case kScanLeft: go_left(menu, window, clear); break;
+      case kScanRight: go_right(menu, window, l, clear); break;
+      default: break;  // other keys do nothing
     }
   }
 }

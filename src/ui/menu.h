@@ -32,8 +32,8 @@ struct Menu {
 };
 
 // Scan codes of the keys the menu knows.
-constexpr uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanHome = 0x47, kScanEnd = 0x4F,
-                  kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D;
+constexpr uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanHome = 0x47, kScanEnd = 0x4F, kScanUp = 0x48,
+                  kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D;
 
 extern MenuItem main_menu_items[3];
 

@@ -33,8 +33,7 @@ class MenuTest : public ::testing::Test {
     for (int i = 0; i < kRows; ++i) {
       std::snprintf(texts[i], sizeof texts[i], "ROW %02d    ", i);
       bool disabled = i == 0 || (i >= 10 && i <= 14) || i == 32;
-      items.push_back({texts[i], nullptr, static_cast<int16_t>(disabled ? 0 : 1), nullptr,
-                       nullptr, nullptr});
+      items.push_back({texts[i], nullptr, static_cast<int16_t>(disabled ? 0 : 1), nullptr, nullptr, nullptr});
     }
     items[20].action = &MenuTest::action;
     items.push_back({nullptr, nullptr, 0, nullptr, nullptr, nullptr});
@@ -112,19 +111,19 @@ TEST_F(MenuTest, KeysMoveTheHighlightOverEnabledRowsAndEnterReturnsTheRow) {
   const Case cases[] = {
       {"ENTER", 1},
       {"ESC", -1},
-      {"UP ENTER", 1},                         // the first enabled row: UP does nothing
+      {"UP ENTER", 1},  // the first enabled row: UP does nothing
       {repeat("DOWN", 8) + "ENTER", 9},
-      {repeat("DOWN", 9) + "ENTER", 15},       // one press skips rows 10-14
+      {repeat("DOWN", 9) + "ENTER", 15},  // one press skips rows 10-14
       {repeat("DOWN", 9) + "UP ENTER", 9},
-      {repeat("DOWN", 20) + "ENTER", 26},      // scrolling on
-      {"END ENTER", 32},                       // END reaches a disabled last row
+      {repeat("DOWN", 20) + "ENTER", 26},  // scrolling on
+      {"END ENTER", 32},                   // END reaches a disabled last row
       {"END UP ENTER", 31},
-      {"END UP DOWN ENTER", 31},               // the last enabled row: DOWN does nothing
+      {"END UP DOWN ENTER", 31},  // the last enabled row: DOWN does nothing
       {"END " + repeat("UP", 20) + "ENTER", 7},
-      {"DOWN DOWN HOME ENTER", 0},             // HOME reaches a disabled first row
-      {"DOWN DOWN KP7 ENTER", 0},              // keypad 7 has the scan code of HOME
-      {"DOWN LEFT RIGHT ENTER", 2},            // one column: LEFT and RIGHT do nothing
-      {"DOWN x 7 TAB F1 PGDN ENTER", 2},       // unknown keys are ignored
+      {"DOWN DOWN HOME ENTER", 0},        // HOME reaches a disabled first row
+      {"DOWN DOWN KP7 ENTER", 0},         // keypad 7 has the scan code of HOME
+      {"DOWN LEFT RIGHT ENTER", 2},       // one column: LEFT and RIGHT do nothing
+      {"DOWN x 7 TAB F1 PGDN ENTER", 2},  // unknown keys are ignored
       {"DOWN ESC", -1},
   };
   for (const Case& c : cases) {
@@ -221,8 +220,8 @@ TEST_F(MenuTest, EnterOnARowWithAnActionRunsItAndRepaintsWithTheCursorHidden) {
   EXPECT_EQ(list_row(0), "ROW 20    ");
   EXPECT_EQ(highlighted(), std::vector<int>{0});
   EXPECT_EQ(list_row(1), "CHANGED   ");
-  EXPECT_EQ(cell(6, 7 + 2) >> 8, 0x2E);  // row 22 now disabled
-  EXPECT_EQ(run("DOWN DOWN ENTER"), 23);   // DOWN skips the row the action disabled
+  EXPECT_EQ(cell(6, 7 + 2) >> 8, 0x2E);   // row 22 now disabled
+  EXPECT_EQ(run("DOWN DOWN ENTER"), 23);  // DOWN skips the row the action disabled
   EXPECT_EQ(actions, std::vector<int16_t>{20});
 }
 

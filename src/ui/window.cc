@@ -31,9 +31,7 @@ constexpr uint8_t kEsc = 0x1B;
 
 enum FrameSlot { kTopLeft, kBottomLeft, kTopRight, kBottomRight, kTop, kBottom, kLeft, kRight };
 
-bool on_screen(int col, int row) {
-  return col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows;
-}
+bool on_screen(int col, int row) { return col >= 1 && col <= kScreenColumns && row >= 1 && row <= kScreenRows; }
 
 // Shadow cells are addressed with a fixed row length of 80 cells.
 void toggle_intensity(int col, int row, bool dim) {
@@ -52,9 +50,9 @@ void select_attribute(uint8_t attr) {
 
 }  // namespace
 
-Window* window_create(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom,
-                      int16_t style, uint16_t frame_attr, const char* title, int16_t text_colour,
-                      int16_t back_colour, uint16_t cell_back) {
+Window* window_create(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom, int16_t style,
+                      uint16_t frame_attr, const char* title, int16_t text_colour, int16_t back_colour,
+                      uint16_t cell_back) {
   void* block = platform::heap_alloc(sizeof(Window));
   if (!block) return nullptr;
   Window* w = new (block) Window{};
@@ -78,8 +76,8 @@ Window* window_create(int16_t left, int16_t top, int16_t list_top, int16_t right
 
 void window_open(Window* w) {
   if (!w || (w->flags & WINDOW_OPEN)) return;
-  std::size_t cells = static_cast<std::size_t>(w->right - w->left + 3) *
-                      static_cast<std::size_t>(w->bottom - w->top + 3);
+  std::size_t cells =
+      static_cast<std::size_t>(w->right - w->left + 3) * static_cast<std::size_t>(w->bottom - w->top + 3);
   auto* saved = static_cast<uint8_t*>(platform::heap_alloc(cells * 2));
   if (!saved) {
     platform::con_put_string("No space for buffer!");
@@ -98,8 +96,7 @@ void window_open(Window* w) {
 
 void window_close(Window* w) {
   if (!w || !(w->flags & WINDOW_OPEN)) return;
-  if (!platform::con_restore_rect(w->left - 1, w->top - 1, w->right + 1, w->bottom + 1,
-                                  w->saved_cells)) {
+  if (!platform::con_restore_rect(w->left - 1, w->top - 1, w->right + 1, w->bottom + 1, w->saved_cells)) {
     platform::con_put_string("Fail to restore text");
   }
   platform::heap_free(w->saved_cells);

@@ -26,9 +26,9 @@ struct Window {
 extern const uint8_t frame_styles[5][8];
 
 /// A new closed window, or nullptr when the heap is exhausted.
-Window* window_create(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom,
-                      int16_t style, uint16_t frame_attr, const char* title, int16_t text_colour,
-                      int16_t back_colour, uint16_t cell_back);
+Window* window_create(int16_t left, int16_t top, int16_t list_top, int16_t right, int16_t bottom, int16_t style,
+                      uint16_t frame_attr, const char* title, int16_t text_colour, int16_t back_colour,
+                      uint16_t cell_back);
 /// Saves the framed rectangle, clears the inside and draws the frame.
 void window_open(Window* w);
 /// Puts the saved cells back and the previous text window.

@@ -259,8 +259,7 @@ TEST_F(WindowTest, ShadowDimsTheCellsRightAndBelowAndOffBrightensThem) {
   vtu::window_shadow(w, 1);
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) {
-      bool shadowed = (row == 15 && col >= 11 && col <= 28) ||
-                      ((col == 27 || col == 28) && row >= 10 && row <= 14);
+      bool shadowed = (row == 15 && col >= 11 && col <= 28) || ((col == 27 || col == 28) && row >= 10 && row <= 14);
       uint16_t was = before[(row - 1) * 80 + col - 1];
       uint16_t want = shadowed ? (was & ~0x0800) : was;
       ASSERT_EQ(cell(col, row), want) << "column " << col << " row " << row;

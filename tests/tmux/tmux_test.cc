@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -35,10 +35,12 @@ struct Rgb {
   std::string str() const { return "(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")"; }
 };
 
+// clang-format off
 const std::array<Rgb, 16> kEga = {{{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170},
                                    {170, 0, 0}, {170, 0, 170}, {170, 85, 0}, {170, 170, 170},
                                    {85, 85, 85}, {85, 85, 255}, {85, 255, 85}, {85, 255, 255},
                                    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
+// clang-format on
 
 struct PaneCell {
   std::string ch;  // UTF-8
@@ -81,8 +83,8 @@ class Pane {
              "/rc; echo VTU-HAS-ENDED";
     std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
     if (job_shell) {
-      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size +
-           colour + " -e PS1='$ ' 'bash --norc --noprofile --noediting -i'");
+      tmux("-f " + dir_ + "/tmux.conf new-session -d" + size + colour +
+           " -e PS1='$ ' 'bash --norc --noprofile --noediting -i'");
       type(before);
       type(command);
     } else {
@@ -143,8 +145,10 @@ class Pane {
   static void sgr(const std::string& params, Rgb* fg, Rgb* bg) {
     std::vector<int> v(1, 0);
     for (char c : params) {
-      if (c == ';') v.push_back(0);
-      else if (c >= '0' && c <= '9') v.back() = v.back() * 10 + (c - '0');
+      if (c == ';')
+        v.push_back(0);
+      else if (c >= '0' && c <= '9')
+        v.back() = v.back() * 10 + (c - '0');
     }
     for (size_t k = 0; k < v.size(); ++k) {
       int n = v[k];
@@ -226,8 +230,10 @@ int highlighted_row(const Grid& g, const std::string& must_contain) {
 // AUTOEXEC question with "n".
 void leave_with_esc(const Pane& p) {
   for (int i = 0; i < 12 && !p.ended(); ++i) {
-    if (p.shows("AUTOEXEC.BAT")) p.keys("n");
-    else p.keys("Escape");
+    if (p.shows("AUTOEXEC.BAT"))
+      p.keys("n");
+    else
+      p.keys("Escape");
     wait_until([&] { return p.ended(); }, 400);
   }
   check(wait_until([&] { return p.ended(); }), "vtu did not end on Esc");
@@ -299,10 +305,12 @@ void test_menu(const std::string& vtu) {
   // Down moves the highlight one row down.
   p.keys("Down");
   int moved = -1;
-  wait_until([&] {
-    moved = highlighted_row(p.cells(), "");
-    return moved != lit;
-  }, 3000);
+  wait_until(
+      [&] {
+        moved = highlighted_row(p.cells(), "");
+        return moved != lit;
+      },
+      3000);
   check(moved == lit + 1, "the highlight went from row " + std::to_string(lit) + " to " + std::to_string(moved));
   // Too small a terminal shows a notice; the screen comes back when it grows.
   p.tmux("resize-window -x 59 -y 19");
@@ -320,8 +328,8 @@ void check_replay(const Pane& p, const std::string& vtu) {
   current_case = "record";
   std::string script = read_file(p.dir() + "/keys.txt");
   check(script.rfind("ENTER DOWN ESC", 0) == 0, "recorded: " + script);
-  std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" +
-                           p.dir() + "/keys.txt >/dev/null 2>" + p.dir() + "/replay.err; echo $?");
+  std::string replay = run(shell_quote(vtu) + " --machine=" + p.dir() + "/replay --display=none --keys=@" + p.dir() +
+                           "/keys.txt >/dev/null 2>" + p.dir() + "/replay.err; echo $?");
   check(std::atoi(replay.c_str()) == 0, "the replay ended with " + replay + read_file(p.dir() + "/replay.err"));
   // machine.txt ends with the number of the commit and the PID of its run.
   auto without_commit_line = [](std::string text) {
@@ -352,7 +360,8 @@ void test_menu_256(const std::string& vtu) {
         check(col.r >= 1016 && col.r < 1256, "a colour not from 16-255: " + col.str());
         indices.insert(col.r - 1000);
       }
-  check(indices.count(16) && indices.count(34) && indices.count(248), "black (16), green (34) or light grey (248) is missing");
+  check(indices.count(16) && indices.count(34) && indices.count(248),
+        "black (16), green (34) or light grey (248) is missing");
   leave_with_esc(p);
   check_terminal_restored(p, 0);
 }
@@ -447,7 +456,8 @@ void check_idle(const Pane& p, const std::string& where) {
   check(before.ticks >= 0 && after.ticks >= 0, "no /proc figures for vtu");
   long ticks = after.ticks - before.ticks, wakeups = after.wakeups - before.wakeups;
   std::printf("%s: %ld clock ticks, %ld wake-ups in %d s\n", where.c_str(), ticks, wakeups, kSeconds);
-  check(ticks <= 10, where + ": " + std::to_string(ticks) + " clock ticks of CPU in " + std::to_string(kSeconds) + " s");
+  check(ticks <= 10,
+        where + ": " + std::to_string(ticks) + " clock ticks of CPU in " + std::to_string(kSeconds) + " s");
   check(wakeups <= 20 * kSeconds,
         where + ": woken " + std::to_string(wakeups) + " times in " + std::to_string(kSeconds) + " s");
 }
@@ -486,7 +496,8 @@ void test_stop_and_continue(const std::string& vtu) {
   check(wait_until([&] { return p.stty_now() == running; }),
         "continued, but stty -a differs from before the stop:\n" + p.stty_now() + "\nbefore:\n" + running);
   check(p.wait_for("MONITOR TYPE"), "continued, but the menu was not repainted:\n" + p.text());
-  check(wait_until([&] { return !p.shows("Stopped"); }), "continued, but the shell's lines are still on the screen:\n" + p.text());
+  check(wait_until([&] { return !p.shows("Stopped"); }),
+        "continued, but the shell's lines are still on the screen:\n" + p.text());
   p.keys("Enter");
   check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
   leave_with_esc(p);
@@ -525,7 +536,8 @@ void test_signals(const std::string& vtu) {
   check(p.wait_for("Stopped"), "the shell did not see the stop:\n" + p.text());
   check(p.stty_now() == p.stty_before(), "stopped, but stty -a differs:\n" + p.stty_now());
   p.type("fg");
-  check(wait_until([&] { return p.format("#{alternate_on}") == "1"; }), "continued, but not back in the alternate screen");
+  check(wait_until([&] { return p.format("#{alternate_on}") == "1"; }),
+        "continued, but not back in the alternate screen");
   check(p.wait_for("MONITOR TYPE"), "continued, but the menu was not repainted:\n" + p.text());
   p.keys("Enter");
   check(p.wait_for("(640x480)"), "continued, but keys do not work:\n" + p.text());
@@ -620,11 +632,12 @@ void check_bars(const Grid& g) {
       if (!(c == kEga[0]) && !(c == Rgb{})) got.push_back(c);
     bars = got == want;
   }
-  check(bars, "no row shows the 16 bars in order; row 25: " + [&] {
-    std::string s;
-    for (const Rgb& c : runs(g, 25)) s += c.str();
-    return s;
-  }());
+  check(
+      bars, "no row shows the 16 bars in order; row 25: " + [&] {
+        std::string s;
+        for (const Rgb& c : runs(g, 25)) s += c.str();
+        return s;
+      }());
 }
 
 // Mode 13h: the 256-colour grid, its first row the 16 EGA colours in order.
@@ -657,7 +670,8 @@ void check_ramp(const Grid& g) {
   for (int c = first; c >= 0 && c < first + 3 && c < static_cast<int>(g[top].size()); ++c)
     for (const Rgb& col : {g[top][c].fg, g[top][c].bg})
       if (col.r >= 200 && col.g <= 130 && col.b <= 130) ++red;
-  check(first >= 0 && red >= 2, "the ramp's top left is not red: " + (first >= 0 ? shown(g[top][first]).str() : "blank"));
+  check(first >= 0 && red >= 2,
+        "the ramp's top left is not red: " + (first >= 0 ? shown(g[top][first]).str() : "blank"));
 }
 
 void test_graphics(const std::string& vtu) {
@@ -786,7 +800,6 @@ void test_monitor(const std::string& vtu) {
   stop(p);
 }
 
-
 // A row of the pane as words: the full-width forms a 40-column screen is
 // shown in as the characters they stand for, every run of blanks as one.
 std::string words_of(const Grid& g, size_t r) {
@@ -797,7 +810,8 @@ std::string words_of(const Grid& g, size_t r) {
     // U+FF01-FF5E: EF BC 81 - EF BD 9E, the printable ASCII characters.
     if (ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xEF &&
         (static_cast<unsigned char>(ch[1]) == 0xBC || static_cast<unsigned char>(ch[1]) == 0xBD)) {
-      const int cp = 0xFF00 + ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) + (static_cast<unsigned char>(ch[2]) & 0x3F);
+      const int cp =
+          0xFF00 + ((static_cast<unsigned char>(ch[1]) & 0x3F) << 6) + (static_cast<unsigned char>(ch[2]) & 0x3F);
       ch = std::string(1, static_cast<char>(cp - 0xFEE0));
     }
     if (ch == " " && (out.empty() || out.back() == ' ')) continue;
@@ -830,7 +844,8 @@ void test_small(const std::string& vtu) {
   current_case = "80x24 main menu";
   Pane p(vtu, 80, 24);
   check(p.wait_for("MONITOR TYPE"), "no main menu at 80x24:\n" + p.text());
-  check(p.shows("MODE TEST") && p.shows("ENTER - SELECT , ESC - BACK"), "the menu or its key help is hidden:\n" + p.text());
+  check(p.shows("MODE TEST") && p.shows("ENTER - SELECT , ESC - BACK"),
+        "the menu or its key help is hidden:\n" + p.text());
   check(!p.shows("Enlarge the window"), "a notice in place of the screen:\n" + p.text());
   check(highlighted_row(p.cells(), "MONITOR TYPE") >= 0, "MONITOR TYPE is not highlighted");
   // One hidden row below: the marker in the bottom right corner.
@@ -838,7 +853,8 @@ void test_small(const std::string& vtu) {
   // No spare row: the status is the pane's title.
   const std::string status =
       "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key — Shift+arrows pan";
-  check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000), "the title is " + p.format("#{pane_title}"));
+  check(wait_until([&] { return p.format("#{pane_title}") == status; }, 3000),
+        "the title is " + p.format("#{pane_title}"));
 
   current_case = "80x24 Monitor Type list";
   p.keys("Enter");
@@ -849,7 +865,8 @@ void test_small(const std::string& vtu) {
     wait_until([&] { return highlighted_text(p.cells()) != lit; }, 3000);
     lit = highlighted_text(p.cells());
   }
-  check(lit.find("Advanced") != std::string::npos, "the last row was not reached; highlighted: " + lit + "\n" + p.text());
+  check(lit.find("Advanced") != std::string::npos,
+        "the last row was not reached; highlighted: " + lit + "\n" + p.text());
   check(p.shows("VGA") && p.shows("Extended VESA"), "rows of the list are hidden:\n" + p.text());
   p.keys("Escape");
   check(wait_until([&] { return !p.shows("(640x480)"); }), "Esc did not leave the list:\n" + p.text());
@@ -914,7 +931,8 @@ void test_text(const std::string& vtu) {
   const char* const char_modes[] = {"00h", "01h", "02h", "03h", "04h"};
   for (const char* mode : char_modes) {
     if (mode != char_modes[0]) c.keys("Space");
-    if (!wait_until([&] { return snapshot_of(c, mode); }, 5000)) return fail(std::string("mode ") + mode + " did not come");
+    if (!wait_until([&] { return snapshot_of(c, mode); }, 5000))
+      return fail(std::string("mode ") + mode + " did not come");
   }
   check(wait_until([&] { return row_with(c.cells(), "DEFGHIJKLMNOPQRST") >= 0; }, 3000),
         "04h's character screen does not read:\n" + c.text());
@@ -930,6 +948,7 @@ struct ModeTitle {
   const char* title;
   bool grid_of_25;  // a graphics screen whose text grid has 25 rows
 };
+// clang-format off
 const ModeTitle kModeTitles[] = {
     {"00h", "Mode 0h Text 16 colors", false},         {"01h", "Mode 01h Text 16 colors", false},
     {"02h", "Mode 02h Text 16 colors.", false},       {"03h", "Mode 03h Text 16 colors.", false},
@@ -950,6 +969,7 @@ const ModeTitle kModeTitles[] = {
     {"110h", nullptr, false}, {"111h", nullptr, false}, {"112h", nullptr, false}, {"113h", nullptr, false},
     {"114h", nullptr, false}, {"115h", nullptr, false}, {"116h", nullptr, false}, {"117h", nullptr, false},
 };
+// clang-format on
 
 // The two sizes terminals open at most, 80x24 and 80x25, one pane each,
 // stepped through every mode of an automatic run together: each screen's
@@ -970,7 +990,9 @@ void test_titles(const std::string& vtu) {
       if (!wait_until([&] { return snapshot_of(*p, m.mode); }, 10000))
         return fail(std::string("mode ") + m.mode + " did not come:\n" + p->text());
       const std::string progress = "autotest " + std::to_string(index) + "/33 — " + m.mode;
-      check(wait_until([&] { return p->format("#{pane_title}").find(progress) != std::string::npos || p->shows(progress); }, 3000),
+      check(wait_until(
+                [&] { return p->format("#{pane_title}").find(progress) != std::string::npos || p->shows(progress); },
+                3000),
             "no progress " + progress + "; title " + p->format("#{pane_title}"));
       if (m.title) {
         check(wait_until([&] { return row_with(p->cells(), m.title) >= 0; }, 3000),
@@ -989,20 +1011,24 @@ void test_titles(const std::string& vtu) {
       if (p == &p25 && m.grid_of_25) {
         Grid g = p->cells();
         check(row_text(g, 24).find("autotest") == std::string::npos, "the status line takes row 25:\n" + p->text());
-        check(p->format("#{pane_title}").find(progress) != std::string::npos, "the title is " + p->format("#{pane_title}"));
+        check(p->format("#{pane_title}").find(progress) != std::string::npos,
+              "the title is " + p->format("#{pane_title}"));
       }
     }
     if (std::string(m.mode) == "50h") {
       current_case = "mode 50h at 80x24, panned";
       check(p24.format("#{pane_title}").find(" — Shift+arrows pan") != std::string::npos,
             "the title does not tell the pan key: " + p24.format("#{pane_title}"));
-      const int before = static_cast<int>(row_text(p24.cells(), static_cast<size_t>(row_with(p24.cells(), m.title))).find("Mode"));
+      const int before =
+          static_cast<int>(row_text(p24.cells(), static_cast<size_t>(row_with(p24.cells(), m.title))).find("Mode"));
       p24.keys("S-Right");
-      check(wait_until([&] {
-              Grid g = p24.cells();
-              const int r = row_with(g, "Text 16 colors.");
-              return r >= 0 && static_cast<int>(row_text(g, static_cast<size_t>(r)).find("Text")) < before;
-            }, 3000),
+      check(wait_until(
+                [&] {
+                  Grid g = p24.cells();
+                  const int r = row_with(g, "Text 16 colors.");
+                  return r >= 0 && static_cast<int>(row_text(g, static_cast<size_t>(r)).find("Text")) < before;
+                },
+                3000),
             "Shift+Right did not pan:\n" + p24.text());
       check(!snapshot_of(p24, "51h"), "Shift+Right reached the program");
     }
@@ -1021,7 +1047,8 @@ void test_plain(const std::string& vtu) {
     Pane p(vtu, 80, 24, "M6 autotest 0 2>@DIR@/err.txt", false, true, "export TERM=dumb");
     check(wait_until([&] { return p.ended(); }, 60000), "the run did not end");
     check(p.rc() == 0, "exit status " + std::to_string(p.rc()));
-    check(test_support::without_new_machine_line(read_file(p.dir() + "/err.txt")).empty(), "stderr: " + read_file(p.dir() + "/err.txt"));
+    check(test_support::without_new_machine_line(read_file(p.dir() + "/err.txt")).empty(),
+          "stderr: " + read_file(p.dir() + "/err.txt"));
     check(p.format("#{alternate_on}") == "0", "the alternate screen was used");
     const std::string all = p.history();
     check(all.find("vtu: TERM is dumb, so the screens are shown as lines of text\n") != std::string::npos,
@@ -1059,7 +1086,8 @@ void test_plain(const std::string& vtu) {
   {
     Pane p(vtu, 80, 25, "M6 >@DIR@/out.txt");
     check(wait_until([&] { return p.ended(); }), "vtu M6 did not end");
-    check(read_file(p.dir() + "/out.txt").find("Monitor Type (6)") != std::string::npos, "the banner is not in the file");
+    check(read_file(p.dir() + "/out.txt").find("Monitor Type (6)") != std::string::npos,
+          "the banner is not in the file");
   }
   {
     Pane p(vtu, 80, 25, ">@DIR@/out.txt");
@@ -1083,7 +1111,8 @@ void test_plain(const std::string& vtu) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles\n");
+    std::fprintf(stderr,
+                 "usage: vtu_tmux_test VTU menu|signals|signal_table|graphics|monitor|idle|small|text|plain|titles\n");
     return 2;
   }
   if (run("command -v tmux").empty()) {
@@ -1099,17 +1128,26 @@ int main(int argc, char** argv) {
     test_menu(vtu);
     test_menu_256(vtu);
     test_grid_256(vtu);
-  }
-  else if (which == "signals") test_signals(vtu);
-  else if (which == "signal_table") test_signal_table(vtu);
-  else if (which == "graphics") test_graphics(vtu);
-  else if (which == "monitor") test_monitor(vtu);
-  else if (which == "idle") test_idle(vtu);
-  else if (which == "small") test_small(vtu);
-  else if (which == "text") test_text(vtu);
-  else if (which == "plain") test_plain(vtu);
-  else if (which == "titles") test_titles(vtu);
-  else return 2;
+  } else if (which == "signals")
+    test_signals(vtu);
+  else if (which == "signal_table")
+    test_signal_table(vtu);
+  else if (which == "graphics")
+    test_graphics(vtu);
+  else if (which == "monitor")
+    test_monitor(vtu);
+  else if (which == "idle")
+    test_idle(vtu);
+  else if (which == "small")
+    test_small(vtu);
+  else if (which == "text")
+    test_text(vtu);
+  else if (which == "plain")
+    test_plain(vtu);
+  else if (which == "titles")
+    test_titles(vtu);
+  else
+    return 2;
   std::printf("%s: %s\n", which.c_str(), failures ? "FAILED" : "passed");
   return failures ? 1 : 0;
 }

@@ -121,7 +121,8 @@ uint32_t be32(const std::string& s, size_t at) {
 // The whole screen of the X server, read with xwd (ZPixmap, 24 or 32 bits).
 bool screenshot(const XServer& x, const fs::path& dir, Image* img) {
   const fs::path file = dir / "screen.xwd";
-  const std::string cmd = "xwd -display " + x.display() + " -root -silent > " + shell_quote(file.string()) + " 2>/dev/null";
+  const std::string cmd =
+      "xwd -display " + x.display() + " -root -silent > " + shell_quote(file.string()) + " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return false;
   const std::string s = read_file(file);
   if (s.size() < 100) return false;
@@ -141,8 +142,7 @@ bool screenshot(const XServer& x, const fs::path& dir, Image* img) {
     for (uint32_t xx = 0; xx < width; ++xx) {
       const size_t p = data + static_cast<size_t>(y) * line + xx * bytes;
       uint32_t v = 0;
-      for (uint32_t k = 0; k < bytes; ++k)
-        v |= uint32_t(uint8_t(s[p + k])) << (8 * (byte_order ? bytes - 1 - k : k));
+      for (uint32_t k = 0; k < bytes; ++k) v |= uint32_t(uint8_t(s[p + k])) << (8 * (byte_order ? bytes - 1 - k : k));
       uint8_t* o = &img->rgb[(static_cast<size_t>(y) * width + xx) * 3];
       o[0] = static_cast<uint8_t>((v & rmask) >> shift(rmask));
       o[1] = static_cast<uint8_t>((v & gmask) >> shift(gmask));
@@ -187,8 +187,8 @@ void keep(const Image& img, const std::string& name) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < img.height; ++y) png_write_row(png, const_cast<png_bytep>(img.at(0, y)));
   png_write_end(png, nullptr);
@@ -254,10 +254,12 @@ double unblended_share(const Image& screen, int ox, int oy, const Image& frame, 
   size_t bad = 0;
   for (int y = 0; y < p.height; ++y) {
     const double fy = (y + 0.5) * frame.height / p.height - 0.5;
-    const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, frame.height - 1), y1 = std::min(y0 + 1, frame.height - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor(fy)), 0, frame.height - 1),
+              y1 = std::min(y0 + 1, frame.height - 1);
     for (int x = 0; x < p.width; ++x) {
       const double fx = (x + 0.5) * frame.width / p.width - 0.5;
-      const int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, frame.width - 1), x1 = std::min(x0 + 1, frame.width - 1);
+      const int x0 = std::clamp(static_cast<int>(std::floor(fx)), 0, frame.width - 1),
+                x1 = std::min(x0 + 1, frame.width - 1);
       if (ox + x >= screen.width || oy + y >= screen.height) return 1;
       const uint8_t* a = screen.at(ox + x, oy + y);
       for (int k = 0; k < 3; ++k) {
@@ -310,8 +312,8 @@ struct Screen {
   const char* mode;
   const char* number;  // in vtu.log
   bool indexed;
-  int most;       // the largest difference a channel allowed
-  double mean;    // the mean difference a channel allowed
+  int most;     // the largest difference a channel allowed
+  double mean;  // the mean difference a channel allowed
 };
 
 // vtu in a terminal of `kind` (xterm or kitty) on the X server, in a folder
@@ -395,12 +397,14 @@ void check_picture(const std::string& kind, const XServer& x, const TerminalRun&
     if (scaled) return unblended <= 0.001 && d.mean <= 2.0;
     return d.largest <= s.most && d.mean <= s.mean;
   };
-  wait_until([&] {
-    if (!screenshot(x, run.dir.path(), &shot)) return false;
-    d = best_match(shot, p, frame, &ax, &ay);
-    if (scaled) unblended = unblended_share(shot, ax, ay, frame, p);
-    return good();
-  }, 20000);
+  wait_until(
+      [&] {
+        if (!screenshot(x, run.dir.path(), &shot)) return false;
+        d = best_match(shot, p, frame, &ax, &ay);
+        if (scaled) unblended = unblended_share(shot, ax, ay, frame, p);
+        return good();
+      },
+      20000);
   char buf[200];
   std::snprintf(buf, sizeof buf,
                 "the picture differs from the snapshot: largest %d, mean %.3f a channel, %.2f%% no blend, at (%d,%d)",
@@ -416,8 +420,7 @@ void run_terminal(const std::string& kind, const std::string& vtu, const std::st
   XServer x;
   if (!x.start()) return fail("no X server could be started");
   TerminalRun run(kind, x, vtu, vtu_pc, self, "status", "12,13,112,101,", "M6 log pause");
-  if (!wait_until([&] { return fs::exists(run.dir / "winsize.txt") || !alive(run.term); }, 30000) ||
-      !alive(run.term)) {
+  if (!wait_until([&] { return fs::exists(run.dir / "winsize.txt") || !alive(run.term); }, 30000) || !alive(run.term)) {
     std::fprintf(stderr, "%s did not start under Xvfb\n", kind.c_str());
     if (kind == "kitty") std::exit(77);  // reported as skipped: see docs/testing.md
     return fail(kind + " did not start");
@@ -469,7 +472,8 @@ void count_box_and_picture(const Image& shot, const Winsize& w, int* grey, int* 
 
 // On a VGA monitor 101h at 72 Hz (the Advanced choice 1,2,2,1) is out of
 // range: black with the centred box, and no picture at all.
-void run_out_of_range(const std::string& kind, const std::string& vtu, const std::string& vtu_pc, const std::string& self) {
+void run_out_of_range(const std::string& kind, const std::string& vtu, const std::string& vtu_pc,
+                      const std::string& self) {
   current_case = kind + " out of range";
   XServer x;
   if (!x.start()) return fail("no X server could be started");
@@ -479,11 +483,13 @@ void run_out_of_range(const std::string& kind, const std::string& vtu, const std
   check(seen, "the screen did not come");
   int grey = 0, colour = 0;
   if (seen && load_png(first_snapshot(run.dir / "shots", "101h"), &frame)) {
-    wait_until([&] {
-      if (!screenshot(x, run.dir.path(), &shot)) return false;
-      count_box_and_picture(shot, run.winsize(), &grey, &colour);
-      return grey > 1000;
-    }, 20000);
+    wait_until(
+        [&] {
+          if (!screenshot(x, run.dir.path(), &shot)) return false;
+          count_box_and_picture(shot, run.winsize(), &grey, &colour);
+          return grey > 1000;
+        },
+        20000);
   }
   if (colour >= 50) keep(shot, kind + "-out-of-range");
   check(grey > 1000, "no Out of range box (" + std::to_string(grey) + " grey pixels)");

@@ -26,7 +26,7 @@ void BiosPorts::gc_write(uint8_t index, uint8_t value) { indexed_write(ports::kG
 uint8_t BiosPorts::seq_read(uint8_t index) { return indexed_read(ports::kSeqIndex, index); }
 void BiosPorts::seq_write(uint8_t index, uint8_t value) { indexed_write(ports::kSeqIndex, index, value); }
 uint16_t BiosPorts::crtc_port() {
-  return (in(ports::kMiscRead) & 0x01) ? ports::kCrtcIndex : uint16_t(ports::kCrtcIndex - ports::kMonoOffset);
+  return (in(ports::kMiscRead)&0x01) ? ports::kCrtcIndex : uint16_t(ports::kCrtcIndex - ports::kMonoOffset);
 }
 uint8_t BiosPorts::crtc_read(uint8_t index) { return indexed_read(crtc_port(), index); }
 void BiosPorts::crtc_write(uint8_t index, uint8_t value) { indexed_write(crtc_port(), index, value); }

@@ -28,7 +28,7 @@ enum class DacSet : uint8_t { kEga, kCga, kMono, kFull };
 /// How a VESA mode information block describes the model.
 struct VesaLayout {
   uint8_t planes, bits_per_pixel, memory_model;  // memory model: 3 planar, 4 packed, 6 direct
-  uint8_t masks[8];  // red, green, blue, reserved: size and position each (direct colour)
+  uint8_t masks[8];                              // red, green, blue, reserved: size and position each (direct colour)
 };
 
 class MemoryModel {

@@ -62,8 +62,8 @@ Colours make_colours(DacSet set) {
 }
 
 const Colours& colours_of(DacSet set) {
-  static const Colours kSets[4] = {make_colours(DacSet::kEga), make_colours(DacSet::kCga),
-                                   make_colours(DacSet::kMono), make_colours(DacSet::kFull)};
+  static const Colours kSets[4] = {make_colours(DacSet::kEga), make_colours(DacSet::kCga), make_colours(DacSet::kMono),
+                                   make_colours(DacSet::kFull)};
   return kSets[int(set)];
 }
 
@@ -204,7 +204,8 @@ void VideoBios::load_font(const ModeInfo& m) {
   const uint8_t* font = font_table(m.char_height);
   std::array<uint8_t, 256 * 32> glyphs{};
   for (int code = 0; code < 256; ++code) {
-    for (int row = 0; row < m.char_height && row < 32; ++row) glyphs[code * 32 + row] = font[code * m.char_height + row];
+    for (int row = 0; row < m.char_height && row < 32; ++row)
+      glyphs[code * 32 + row] = font[code * m.char_height + row];
   }
   vga_.mem_copy(0xA0000, glyphs.data(), uint32_t(glyphs.size()));
   ports_.seq_write(0x02, m.regs->seq[1]);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "emu/bios/testing/test_machine.h"
-#include "emu/vga/testing/expected_registers.h"
 #include "emu/bios/mode_table.h"
+#include "emu/bios/testing/test_machine.h"
 #include "emu/monitor.h"
+#include "emu/vga/testing/expected_registers.h"
 
 namespace emu {
 namespace {
@@ -80,7 +80,9 @@ TEST(ModeSet, EveryModeShowsItsGeometry) {
 
 TEST(ModeSet, TextModesUseTheirFontHeight) {
   BiosMachine pc;
+  // clang-format off
   const struct { uint16_t mode; int height; } cases[] = {{0x03, 16}, {0x01, 16}, {0x50, 16}, {0x51, 14}, {0x52, 8}};
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE("mode " + hex(c.mode));
     ASSERT_TRUE(pc.bios().set_mode(c.mode));
@@ -103,6 +105,7 @@ TEST(ModeSet, RefusesUnknownModesAndKeepsTheCurrentOne) {
 
 TEST(ModeSet, RefusesModesThatNeedMoreMemoryThanInstalled) {
   // memory strap: 0 = 256K, 1 = 512K, 2 = 1M, 3 = 2M
+  // clang-format off
   const struct { uint8_t memory; uint16_t mode; bool ok; } cases[] = {
       {0, 0x03, true},  {0, 0x12, true},  {0, 0x13, true},  {0, 0x101, false}, {0, 0x50, false},
       {0, 0x102, true}, {0, 0x56, true},  {0, 0x104, false}, {0, 0x103, false},  // 800x600x16: 240000 bytes
@@ -111,6 +114,7 @@ TEST(ModeSet, RefusesModesThatNeedMoreMemoryThanInstalled) {
       {2, 0x112, true}, {2, 0x114, true}, {2, 0x115, false}, {2, 0x116, false}, {2, 0x76, false},
       {3, 0x107, true}, {3, 0x115, true}, {3, 0x117, true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE("memory " + std::to_string(c.memory) + " mode " + hex(c.mode));
     Straps straps;
@@ -128,6 +132,7 @@ TEST(ModeSet, VesaReturnCodes) {
   Straps straps;
   straps.memory = 2;
   BiosMachine pc(straps);
+  // clang-format off
   const struct { uint16_t bx; uint16_t ax; uint16_t mode_after; } cases[] = {
       {0x0101, 0x004F, 0x101},  // set
       {0x0199, 0x014F, 0x101},  // no such mode
@@ -136,6 +141,7 @@ TEST(ModeSet, VesaReturnCodes) {
       {0x0003, 0x004F, 0x003},  // a BIOS mode through the VESA call
       {0x8105, 0x004F, 0x105},  // bit 15: memory kept
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE("BX " + hex(c.bx));
     EXPECT_EQ(pc.int10(0x4F02, c.bx).ax, c.ax);
@@ -177,10 +183,12 @@ TEST(ModeSet, LeavesTheStateThePatternsRelyOn) {
 
 TEST(ModeSet, ExtendedDisplayModeRegister) {
   BiosMachine pc;
+  // clang-format off
   const struct { uint16_t mode; uint8_t gc14; } cases[] = {
       {0x03, 0x00}, {0x12, 0x00}, {0x13, 0x00}, {0x101, 0x01}, {0x102, 0x00}, {0x104, 0x08}, {0x106, 0x08},
       {0x110, 0x02}, {0x111, 0x03}, {0x112, 0x04}, {0x52, 0x00}, {0x03, 0x00},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE("mode " + hex(c.mode));
     ASSERT_TRUE(pc.bios().set_mode(c.mode));
@@ -261,8 +269,8 @@ TEST(ModeSet, RefreshChoiceSelectsTheTimings) {
 TEST(ModeSet, PalettesPerMode) {
   BiosMachine pc;
   ASSERT_TRUE(pc.bios().set_mode(0x13));
-  EXPECT_EQ(pc.vga().dac(0x20), (Rgb{0, 0, 0xFF}));   // first hue ring starts at blue
-  EXPECT_EQ(pc.vga().dac(0x28), (Rgb{0xFF, 0, 0}));   // red
+  EXPECT_EQ(pc.vga().dac(0x20), (Rgb{0, 0, 0xFF}));  // first hue ring starts at blue
+  EXPECT_EQ(pc.vga().dac(0x28), (Rgb{0xFF, 0, 0}));  // red
   EXPECT_EQ(pc.vga().dac(0x1F), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(pc.vga().dac(0x06), (Rgb{0xAA, 0x55, 0x00}));  // brown
   ASSERT_TRUE(pc.bios().set_mode(0x12));
@@ -295,19 +303,15 @@ TEST(ModeSet, CgaAndMonochromeModesShowTheirOwnColours) {
     Rgb shown;
   };
   const Case cases[] = {
-      {0x04, 1, {0x55, 0xFF, 0xFF}},  // bright cyan
-      {0x04, 2, {0xFF, 0x55, 0xFF}},  // bright magenta
-      {0x04, 3, {0xFF, 0xFF, 0xFF}},  // white
-      {0x06, 1, {0xFF, 0xFF, 0xFF}},
-      {0x0D, 6, {0xAA, 0x55, 0x00}},  // brown
-      {0x0D, 9, {0x55, 0x55, 0xFF}},  // light blue
-      {0x0D, 14, {0xFF, 0xFF, 0x55}},  // yellow, not a bright brown
-      {0x0E, 14, {0xFF, 0xFF, 0x55}},
-      {0x0E, 12, {0xFF, 0x55, 0x55}},  // light red
-      {0x0E, 15, {0xFF, 0xFF, 0xFF}},
-      {0x07, 7, {0xAA, 0xAA, 0xAA}},  // normal grey
-      {0x07, 15, {0xFF, 0xFF, 0xFF}},
-      {0x0F, 1, {0xAA, 0xAA, 0xAA}},
+      {0x04, 1, {0x55, 0xFF, 0xFF}},                                   // bright cyan
+      {0x04, 2, {0xFF, 0x55, 0xFF}},                                   // bright magenta
+      {0x04, 3, {0xFF, 0xFF, 0xFF}},                                   // white
+      {0x06, 1, {0xFF, 0xFF, 0xFF}},  {0x0D, 6, {0xAA, 0x55, 0x00}},   // brown
+      {0x0D, 9, {0x55, 0x55, 0xFF}},                                   // light blue
+      {0x0D, 14, {0xFF, 0xFF, 0x55}},                                  // yellow, not a bright brown
+      {0x0E, 14, {0xFF, 0xFF, 0x55}}, {0x0E, 12, {0xFF, 0x55, 0x55}},  // light red
+      {0x0E, 15, {0xFF, 0xFF, 0xFF}}, {0x07, 7, {0xAA, 0xAA, 0xAA}},   // normal grey
+      {0x07, 15, {0xFF, 0xFF, 0xFF}}, {0x0F, 1, {0xAA, 0xAA, 0xAA}},
   };
   for (const Case& c : cases) {
     BiosMachine pc;
@@ -420,10 +424,12 @@ TEST(Vesa, InformationBlocks) {
   EXPECT_EQ(peek16(0x2000, list + 2 * 14), 0x117);
   EXPECT_EQ(peek16(0x2000, list + 2 * 15), 0xFFFF);
 
+  // clang-format off
   const struct { uint16_t mode; int width, height, pitch, bits, model; } cases[] = {
       {0x101, 640, 480, 640, 8, 4}, {0x104, 1024, 768, 128, 4, 3}, {0x111, 640, 480, 1280, 16, 6},
       {0x112, 640, 480, 2048, 24, 6}, {0x115, 800, 600, 2400, 24, 6},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     r = {};
@@ -458,7 +464,6 @@ TEST(Vesa, BankSwitchMovesBothWindows) {
   pc.vga().mem_write(0xA0000 + 7, 0x33);
   EXPECT_EQ(pc.frame().index[5 * 65536 + 7], 0x33);
 }
-
 
 // The BIOS's own timings of every mode, whatever the refresh choice and the
 // table strap, are ones a wide monitor syncs to: no mode comes out at half

@@ -32,11 +32,11 @@ enum class Model : uint8_t {
 
 /// The standard VGA registers of a mode.
 struct RegisterSet {
-  uint8_t misc;       // Misc Output
-  uint8_t seq[4];     // sequencer 01h-04h
-  uint8_t crtc[25];   // CRTC 00h-18h
-  uint8_t attr[20];   // attribute controller 00h-13h (14h is 00h)
-  uint8_t gc[9];      // graphics controller 00h-08h
+  uint8_t misc;      // Misc Output
+  uint8_t seq[4];    // sequencer 01h-04h
+  uint8_t crtc[25];  // CRTC 00h-18h
+  uint8_t attr[20];  // attribute controller 00h-13h (14h is 00h)
+  uint8_t gc[9];     // graphics controller 00h-08h
 };
 
 /// One set of CRT timings of an extended mode.
@@ -57,13 +57,13 @@ struct TimingRun {
 };
 
 struct ModeInfo {
-  uint16_t number;      // BIOS or VESA number
+  uint16_t number;  // BIOS or VESA number
   Model model;
-  uint16_t width, height;     // pixels (text: the character grid in dots)
+  uint16_t width, height;  // pixels (text: the character grid in dots)
   uint8_t cols, rows, char_height;
-  uint16_t memory_k;    // video memory the mode needs
-  uint16_t pitch;       // bytes per pixel line (planar: per plane; text: per row of cells)
-  uint8_t gc14;         // extended display mode: memory model, 16-dot clock
+  uint16_t memory_k;  // video memory the mode needs
+  uint16_t pitch;     // bytes per pixel line (planar: per plane; text: per row of cells)
+  uint8_t gc14;       // extended display mode: memory model, 16-dot clock
   uint8_t cursor_start, cursor_end;
   const RegisterSet* regs;
   const TimingRun* timing;  // extended graphics modes; null for the rest

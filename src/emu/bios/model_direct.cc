@@ -67,9 +67,7 @@ class DirectModel : public MemoryModel {
       c.memory.write(at(c, x, to) + b, c.memory.read(at(c, x, from) + b));
   }
 
-  void clear(DrawContext& c) const override {
-    c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0);
-  }
+  void clear(DrawContext& c) const override { c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0); }
 
  private:
   uint32_t at(const DrawContext& c, int x, int y) const { return uint32_t(y) * c.mode.pitch + uint32_t(x) * bytes_; }
@@ -80,7 +78,7 @@ class DirectModel : public MemoryModel {
     const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
     if (model_ == Model::kDirect24) return {uint8_t(b), uint8_t(g), uint8_t(r)};
     const unsigned v = model_ == Model::kDirect15 ? (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)
-                                                 : (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+                                                  : (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
     return {uint8_t(v), uint8_t(v >> 8), 0};
   }
 

@@ -39,9 +39,7 @@ class PackedModel : public MemoryModel {
     for (int i = 0; i < count; ++i) c.memory.write(at(c, x + i, to), c.memory.read(at(c, x + i, from)));
   }
 
-  void clear(DrawContext& c) const override {
-    c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0);
-  }
+  void clear(DrawContext& c) const override { c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0); }
 
  private:
   static uint32_t at(const DrawContext& c, int x, int y) { return uint32_t(y) * c.mode.pitch + x; }

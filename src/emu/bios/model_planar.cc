@@ -71,9 +71,7 @@ class PlanarModel : public MemoryModel {
     c.ports.restore_write_logic(saved);
   }
 
-  void clear(DrawContext& c) const override {
-    c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0);
-  }
+  void clear(DrawContext& c) const override { c.memory.fill(0, uint32_t(c.mode.pitch) * c.mode.height, 0, 0); }
 
  private:
   static uint32_t at(const DrawContext& c, int x, int y) { return uint32_t(y) * c.mode.pitch + x / 8; }

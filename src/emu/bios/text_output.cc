@@ -10,9 +10,7 @@ namespace emu {
 
 // Memory access ----------------------------------------------------------------
 
-void VideoBios::begin_access() {
-  memory_.begin(mode_->timing != nullptr, memory_model(mode_->model).window_base());
-}
+void VideoBios::begin_access() { memory_.begin(mode_->timing != nullptr, memory_model(mode_->model).window_base()); }
 
 void VideoBios::end_access() { memory_.end(); }
 
@@ -108,12 +106,8 @@ void VideoBios::teletype(uint8_t ch, uint8_t colour) {
     case 0x08:
       if (col > 0) --col;
       break;
-    case 0x0D:
-      col = 0;
-      break;
-    case 0x0A:
-      ++row;
-      break;
+    case 0x0D: col = 0; break;
+    case 0x0A: ++row; break;
     default:
       begin_access();
       put_char(ch, colour, false, col, row);

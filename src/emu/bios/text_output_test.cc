@@ -23,10 +23,10 @@ void type(BiosMachine& pc, const std::string& text, uint8_t colour = 0x0F) {
 
 TEST(TextOutput, WriteCharacterAndAttributeInTextMode) {
   BiosMachine pc;
-  pc.int10(0x0200, 0, 0, 0x0205);          // row 2, column 5
-  pc.int10(0x0941, 0x001E, 3);             // 'A' yellow on blue, 3 times
+  pc.int10(0x0200, 0, 0, 0x0205);  // row 2, column 5
+  pc.int10(0x0941, 0x001E, 3);     // 'A' yellow on blue, 3 times
   pc.int10(0x0200, 0, 0, 0x0206);
-  pc.int10(0x0A42, 0x0070, 1);             // 'B' keeps the attribute there
+  pc.int10(0x0A42, 0x0070, 1);  // 'B' keeps the attribute there
   const Frame f = pc.frame();
   EXPECT_EQ(cell(f, 5, 2), 0x1E41);
   EXPECT_EQ(cell(f, 6, 2), 0x1E42);
@@ -179,7 +179,7 @@ TEST(TextOutput, GlyphsInDirectColourModes) {
     BiosMachine pc;
     ASSERT_TRUE(pc.bios().set_mode(mode));
     pc.int10(0x0200, 0, 0, (20 << 8) | 50);  // past the first bank
-    pc.int10(0x0900 | 'W', 0x0E, 2);      // yellow
+    pc.int10(0x0900 | 'W', 0x0E, 2);         // yellow
     const Frame f = pc.frame();
     expect_glyph(f, 'W', 16, 50, 20, 0, true);
     expect_glyph(f, 'W', 16, 51, 20, 0, true);

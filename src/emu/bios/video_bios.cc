@@ -3,8 +3,8 @@
 #include "emu/bios/memory_model.h"
 #include "emu/bios/mode_table.h"
 #include "emu/machine.h"
-#include "emu/q5820.h"
 #include "emu/ports.h"
+#include "emu/q5820.h"
 
 namespace emu {
 
@@ -94,12 +94,8 @@ void VideoBios::report_mode(platform::Regs& r) {
 // AX=4Fxxh, dispatched on AL; AX = 004Fh for success, 014Fh for failure.
 void VideoBios::vesa(platform::Regs& r) {
   switch (r.al()) {
-    case 0x00:
-      vesa_info(r);
-      break;
-    case 0x01:
-      vesa_mode_info(r);
-      break;
+    case 0x00: vesa_info(r); break;
+    case 0x01: vesa_mode_info(r); break;
     case 0x02:
       // No linear frame buffer (BX bit 14): the window is all there is.
       r.ax = !(r.bx & 0x4000) && set_mode(r.bx) ? 0x004F : 0x014F;
@@ -108,12 +104,8 @@ void VideoBios::vesa(platform::Regs& r) {
       r.bx = state_.mode;
       r.ax = 0x004F;
       break;
-    case 0x05:
-      vesa_bank(r);
-      break;
-    default:
-      r.ax = 0x014F;
-      break;
+    case 0x05: vesa_bank(r); break;
+    default: r.ax = 0x014F; break;
   }
 }
 

@@ -8,12 +8,9 @@ namespace emu::vga {
 
 uint8_t Device::dac_read(uint16_t port) {
   switch (port) {
-    case ports::kDacPelMask:
-      return dac.pel_mask;
-    case ports::kDacReadIndex:
-      return dac.last_was_read ? 0x00 : 0x03;
-    case ports::kDacWriteIndex:
-      return dac.write_index;
+    case ports::kDacPelMask: return dac.pel_mask;
+    case ports::kDacReadIndex: return dac.last_was_read ? 0x00 : 0x03;
+    case ports::kDacWriteIndex: return dac.write_index;
     case ports::kDacData: {
       const uint8_t v = dac.colour[dac.read_index][dac.read_phase];
       if (++dac.read_phase == 3) {
@@ -22,16 +19,13 @@ uint8_t Device::dac_read(uint16_t port) {
       }
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 
 void Device::dac_write(uint16_t port, uint8_t value) {
   switch (port) {
-    case ports::kDacPelMask:
-      dac.pel_mask = value;
-      break;
+    case ports::kDacPelMask: dac.pel_mask = value; break;
     case ports::kDacReadIndex:
       dac.read_index = value;
       dac.read_phase = 0;
@@ -50,8 +44,7 @@ void Device::dac_write(uint16_t port, uint8_t value) {
         ++dac.write_index;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

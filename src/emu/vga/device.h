@@ -42,13 +42,13 @@ struct SequencerState {
   uint8_t index = 0;
   std::array<uint8_t, 5> regs{0x03, 0x00, 0x0F, 0x00, 0x02};  // 00h reset .. 04h memory mode
 
-  bool eight_dot_chars() const { return regs[1] & 0x01; }    // 01h bit 0
-  bool dot_clock_halved() const { return regs[1] & 0x08; }   // 01h bit 3
-  bool screen_off() const { return regs[1] & 0x20; }         // 01h bit 5
-  uint8_t map_mask() const { return regs[2] & 0x0F; }        // 02h
-  uint8_t char_map_select() const { return regs[3]; }        // 03h
-  bool sequential() const { return regs[4] & 0x04; }         // 04h bit 2 (clear: odd/even)
-  bool chain4() const { return regs[4] & 0x08; }             // 04h bit 3
+  bool eight_dot_chars() const { return regs[1] & 0x01; }   // 01h bit 0
+  bool dot_clock_halved() const { return regs[1] & 0x08; }  // 01h bit 3
+  bool screen_off() const { return regs[1] & 0x20; }        // 01h bit 5
+  uint8_t map_mask() const { return regs[2] & 0x0F; }       // 02h
+  uint8_t char_map_select() const { return regs[3]; }       // 03h
+  bool sequential() const { return regs[4] & 0x04; }        // 04h bit 2 (clear: odd/even)
+  bool chain4() const { return regs[4] & 0x08; }            // 04h bit 3
 };
 
 struct GraphicsState {
@@ -264,6 +264,8 @@ class Device {
 
 /// A 6-bit DAC component as 8 bits: the top bits repeat into the bottom.
 inline uint8_t dac_to_8bit(uint8_t six) { return uint8_t((six << 2) | (six >> 4)); }
-inline Rgb dac_rgb(const std::array<uint8_t, 3>& c) { return Rgb{dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])}; }
+inline Rgb dac_rgb(const std::array<uint8_t, 3>& c) {
+  return Rgb{dac_to_8bit(c[0]), dac_to_8bit(c[1]), dac_to_8bit(c[2])};
+}
 
 }  // namespace emu::vga

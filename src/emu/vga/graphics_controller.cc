@@ -33,12 +33,15 @@ uint8_t Device::gc_read() const {
     case 0x0A:  // bit 7 interlace behind access 07h
       return gc_level7() ? gc.regs[i] : uint8_t(gc.regs[i] & 0x7F);
     case 0x12:
-    case 0x13:
-      return gc_level3() ? gc.regs[i] : 0x00;
-    case 0x10: case 0x11: case 0x14: case 0x15: case 0x16: case 0x17: case 0x18:
-      return gc_level7() ? gc.regs[i] : 0x00;
-    default:
-      return 0x00;
+    case 0x13: return gc_level3() ? gc.regs[i] : 0x00;
+    case 0x10:
+    case 0x11:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18: return gc_level7() ? gc.regs[i] : 0x00;
+    default: return 0x00;
   }
 }
 
@@ -55,26 +58,28 @@ void Device::gc_write(uint8_t value) {
   }
   if (!present()) return;
   switch (i) {
-    case 0x0A:
-      gc.regs[i] = gc_level7() ? value : uint8_t((gc.regs[i] & 0x80) | (value & 0x7F));
-      break;
+    case 0x0A: gc.regs[i] = gc_level7() ? value : uint8_t((gc.regs[i] & 0x80) | (value & 0x7F)); break;
     case 0x12:  // the memory strap bits stay
       if (gc_level3()) gc.regs[i] = uint8_t((value & 0xFC) | (gc.regs[i] & 0x03));
       break;
     case 0x13:
       if (gc_level3()) gc.regs[i] = value;
       break;
-    case 0x10: case 0x11: case 0x14:
+    case 0x10:
+    case 0x11:
+    case 0x14:
       if (gc_level7()) {
         gc.regs[i] = value;
         update_window();
       }
       break;
-    case 0x15: case 0x16: case 0x17: case 0x18:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
       if (gc_level7()) gc.regs[i] = value;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -44,9 +44,7 @@ uint32_t planes_of_bits(uint8_t bits) {
                       uint8_t(bits & 8 ? 0xFF : 0)});
 }
 // `data` into the planes of `mask` (a planes_of_bits word), the others kept.
-void put_planes(uint8_t* p, uint32_t data, uint32_t mask) {
-  store_planes(p, (load_planes(p) & ~mask) | (data & mask));
-}
+void put_planes(uint8_t* p, uint32_t data, uint32_t mask) { store_planes(p, (load_planes(p) & ~mask) | (data & mask)); }
 
 // The bytes of a run: a fill of one byte, or of two in turn (a word fill),
 // or a copy.

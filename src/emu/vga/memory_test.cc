@@ -100,8 +100,8 @@ TEST_F(Window, MemoryMapSelectsWhereTheWindowAnswers) {
     uint8_t gc06;
     uint32_t inside, outside;
   };
-  for (const Case c : {Case{0x01, 0xBFFFF, 0x9FFFF}, Case{0x05, 0xA0000, 0xB0000},
-                       Case{0x09, 0xB7FFF, 0xB8000}, Case{0x0D, 0xB8000, 0xB7FFF}}) {
+  for (const Case c : {Case{0x01, 0xBFFFF, 0x9FFFF}, Case{0x05, 0xA0000, 0xB0000}, Case{0x09, 0xB7FFF, 0xB8000},
+                       Case{0x0D, 0xB8000, 0xB7FFF}}) {
     planar();
     gc_out(vga, 0x06, c.gc06);
     vga.mem_write(c.inside, 0x3C);

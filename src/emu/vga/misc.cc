@@ -37,7 +37,10 @@ uint8_t Device::io_read(uint16_t port) {
     case ports::kMiscWrite: return 0x10;  // input status 0: switch sense
     case ports::kSeqIndex: return seq.index;
     case ports::kSeqData: return seq_read();
-    case ports::kDacPelMask: case ports::kDacReadIndex: case ports::kDacWriteIndex: case ports::kDacData: return dac_read(port);
+    case ports::kDacPelMask:
+    case ports::kDacReadIndex:
+    case ports::kDacWriteIndex:
+    case ports::kDacData: return dac_read(port);
     case ports::kMiscRead: return misc.output;
     case ports::kGcIndex: return gc.index;
     case ports::kGcData: return gc_read();
@@ -59,7 +62,10 @@ void Device::io_write(uint16_t port, uint8_t value) {
     case ports::kMiscWrite: misc.output = value; break;
     case ports::kSeqIndex: seq.index = value; break;
     case ports::kSeqData: seq_write(value); break;
-    case ports::kDacPelMask: case ports::kDacReadIndex: case ports::kDacWriteIndex: case ports::kDacData: dac_write(port, value); break;
+    case ports::kDacPelMask:
+    case ports::kDacReadIndex:
+    case ports::kDacWriteIndex:
+    case ports::kDacData: dac_write(port, value); break;
     case ports::kGcIndex: gc.index = value; break;
     case ports::kGcData: gc_write(value); break;
     default: break;

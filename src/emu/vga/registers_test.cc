@@ -191,8 +191,7 @@ TEST_F(Registers, DacTakesThreeSixBitComponentsAndAdvances) {
   EXPECT_EQ(vga.io_read(0x3C8), 0x12);
   vga.io_write(0x3C7, 0x10);
   EXPECT_EQ(vga.io_read(0x3C7), 0x00);
-  const uint8_t seen[] = {vga.io_read(0x3C9), vga.io_read(0x3C9), vga.io_read(0x3C9),
-                          vga.io_read(0x3C9)};
+  const uint8_t seen[] = {vga.io_read(0x3C9), vga.io_read(0x3C9), vga.io_read(0x3C9), vga.io_read(0x3C9)};
   EXPECT_EQ(seen[0], 0x3F);
   EXPECT_EQ(seen[1], 0x00);
   EXPECT_EQ(seen[2], 0x15);
@@ -209,8 +208,11 @@ TEST(StringOutput, IsItsBytesOneByOne) {
     uint16_t port;
     uint8_t first_index, before, count, after;  // bytes written singly before and after the string
   };
-  const Case cases[] = {{0x3C9, 0x00, 0, 255, 0}, {0x3C9, 0x40, 1, 7, 2}, {0x3C9, 0xFE, 2, 12, 1},
-                        {0x3C9, 0x10, 0, 2, 1},   {0x3C5, 0x02, 0, 3, 0}};
+  const Case cases[] = {{0x3C9, 0x00, 0, 255, 0},
+                        {0x3C9, 0x40, 1, 7, 2},
+                        {0x3C9, 0xFE, 2, 12, 1},
+                        {0x3C9, 0x10, 0, 2, 1},
+                        {0x3C5, 0x02, 0, 3, 0}};
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes(size_t(c.before) + c.count + c.after);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 5);

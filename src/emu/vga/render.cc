@@ -147,8 +147,8 @@ class Painter {
   const Device& d_;
   Frame& f_;
   Geometry g_;
-  std::size_t planes_;     // bytes of each plane
-  uint8_t colour_[16]{};   // a 4-bit colour's DAC index
+  std::size_t planes_;           // bytes of each plane
+  uint8_t colour_[16]{};         // a 4-bit colour's DAC index
   uint16_t pair_colour_[256]{};  // two 4-bit colours, the first in the low nibble: their DAC indices, in memory order
   uint8_t* index_ = nullptr;
   uint8_t* rgb_ = nullptr;
@@ -159,8 +159,8 @@ void Painter::text() {
   const uint32_t cursor = c.cursor_address() - g_.start;
   f_.cursor_start = uint8_t(c.cursor_start());
   f_.cursor_end = uint8_t(c.cursor_end());
-  f_.cursor_visible = !c.cursor_off() && f_.cursor_start <= f_.cursor_end &&
-                      cursor < uint32_t(g_.cols * g_.rows) && g_.cols > 0;
+  f_.cursor_visible =
+      !c.cursor_off() && f_.cursor_start <= f_.cursor_end && cursor < uint32_t(g_.cols * g_.rows) && g_.cols > 0;
   if (g_.cols > 0) {
     f_.cursor_col = int(cursor % g_.cols);
     f_.cursor_row = int(cursor / g_.cols);
@@ -417,9 +417,7 @@ void Painter::direct_line(uint8_t* out, uint32_t ma) {
     case PixelFormat::kDirect565:
       direct_line_of<PixelFormat::kDirect565>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
       break;
-    default:
-      direct_line_of<PixelFormat::kDirect24>(out, d_.vram, base, g_.width, g_.bytes_per_pixel);
-      break;
+    default: direct_line_of<PixelFormat::kDirect24>(out, d_.vram, base, g_.width, g_.bytes_per_pixel); break;
   }
 }
 
@@ -542,8 +540,8 @@ bool Device::redraw_lines(const PageSet& written_since) {
   Frame& f = picture_;
   Painter painter(*this, f);
   const Geometry& g = painter.geometry();
-  if (g.format != PixelFormat::kPacked8 && g.format != PixelFormat::kDirect555 &&
-      g.format != PixelFormat::kDirect565 && g.format != PixelFormat::kDirect24)
+  if (g.format != PixelFormat::kPacked8 && g.format != PixelFormat::kDirect555 && g.format != PixelFormat::kDirect565 &&
+      g.format != PixelFormat::kDirect24)
     return false;
   if (!attr.palette_to_display() || seq.screen_off()) return true;  // black, as drawn
   const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);

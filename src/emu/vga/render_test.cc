@@ -50,8 +50,8 @@ class TextScreen : public ::testing::Test {
 };
 
 TEST_F(TextScreen, CellsCursorAndGlyphPixels) {
-  cell(0, 0, 'H', 0x1E);   // yellow on blue
-  cell(79, 24, 'H', 0x4F); // white on red
+  cell(0, 0, 'H', 0x1E);    // yellow on blue
+  cell(79, 24, 'H', 0x4F);  // white on red
   crtc_out(vga, 0x0E, 0x00);
   crtc_out(vga, 0x0F, 81);  // column 1, row 1
   const Frame f = vga.render(0x03);
@@ -140,8 +140,7 @@ TEST(CharacterMaps, AttributeBit3ChoosesBetweenTheTwoSelectedFonts) {
     vga.mem_write(0xB8001, c.attribute);
     const Frame f = vga.render(0x03);
     const Rgb fg = f.text_colours[c.attribute & 0x0F];
-    EXPECT_EQ(pixel(f, 0, 2), fg) << "sequencer 03h " << int(c.map_select) << " attribute "
-                                  << int(c.attribute);
+    EXPECT_EQ(pixel(f, 0, 2), fg) << "sequencer 03h " << int(c.map_select) << " attribute " << int(c.attribute);
     EXPECT_NE(pixel(f, 2, 2), fg) << "sequencer 03h " << int(c.map_select);
   }
 }

@@ -4,8 +4,8 @@
 
 #include "emu/keyboard.h"
 #include "emu/monitor.h"
-#include "emu/q5820.h"
 #include "emu/ports.h"
+#include "emu/q5820.h"
 #include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/core/json_text.h"
@@ -18,8 +18,8 @@ namespace host {
 
 namespace {
 
-const char* const kTypeNames[] = {"", "VGA", "8514", "Multi_Scan", "Multifrequency", "VESA", "Extended VESA",
-                                  "Advanced"};
+const char* const kTypeNames[] = {"",     "VGA",           "8514",    "Multi_Scan", "Multifrequency",
+                                  "VESA", "Extended VESA", "Advanced"};
 const char* const kFieldNames[4][3] = {
     {"640x480 60 Hz", "640x480 72 Hz", nullptr},
     {"800x600 56 Hz", "800x600 60 Hz", "800x600 72 Hz"},
@@ -172,7 +172,8 @@ Advice advise(emu::Machine& scratch) {
 }
 
 bool advise_on_copy(emu::Machine& machine, Advice* advice, std::string* error) {
-  return on_scratch_copy(machine, [advice](emu::Machine& scratch) { *advice = advise(scratch); }, error);
+  return on_scratch_copy(
+      machine, [advice](emu::Machine& scratch) { *advice = advise(scratch); }, error);
 }
 
 bool on_scratch_copy(emu::Machine& machine, const std::function<void(emu::Machine&)>& use, std::string* error) {
@@ -320,8 +321,9 @@ std::string advice_text(const Advice& advice, const std::string& vtu_prefix) {
   out += "No choice shows:";
   if (advice.never.empty()) out += " none";
   for (const AdvisedMode& m : advice.never) out += " " + mode_name(m.mode);
-  out += "\nEvery mode of every choice: " + std::string(vtu_prefix == "vtu" ? "vtu-pc" : "vtu-pc" + vtu_prefix.substr(3)) +
-         " advise --verbose\n";
+  out +=
+      "\nEvery mode of every choice: " + std::string(vtu_prefix == "vtu" ? "vtu-pc" : "vtu-pc" + vtu_prefix.substr(3)) +
+      " advise --verbose\n";
   return out;
 }
 
@@ -335,8 +337,8 @@ std::string advice_json(const Advice& advice, const std::string& vtu_prefix) {
     const AdvisedChoice& c = advice.choices[i];
     char gc13[8];
     std::snprintf(gc13, sizeof gc13, "%02X", c.gc13);
-    j += std::string(i ? "," : "") + "{\"option\":" + json_string(c.option) + ",\"type\":" +
-         std::to_string(c.type) + ",\"name\":" + json_string(choice_words(c)) + ",\"gc13\":\"" + gc13 +
+    j += std::string(i ? "," : "") + "{\"option\":" + json_string(c.option) + ",\"type\":" + std::to_string(c.type) +
+         ",\"name\":" + json_string(choice_words(c)) + ",\"gc13\":\"" + gc13 +
          "\",\"all_in_range\":" + (c.all_in_range() ? "true" : "false") + ",\"modes\":[";
     for (size_t k = 0; k < c.modes.size(); ++k) j += (k ? "," : "") + mode_json(c.modes[k]);
     j += "]}";

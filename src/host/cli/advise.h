@@ -21,10 +21,10 @@ struct AdvisedMode {
 };
 
 struct AdvisedChoice {
-  int type = 0;         // 1-7
-  int x[4] = {0, 0, 0, 0};  // type 7: the Advanced values x1-x4
-  std::string option;   // the program's word that sets it: "M5", "M7,1,2,2,1"
-  uint8_t gc13 = 0;     // GC 13h as the program left it
+  int type = 0;                    // 1-7
+  int x[4] = {0, 0, 0, 0};         // type 7: the Advanced values x1-x4
+  std::string option;              // the program's word that sets it: "M5", "M7,1,2,2,1"
+  uint8_t gc13 = 0;                // GC 13h as the program left it
   std::vector<AdvisedMode> modes;  // the extended modes offered, in list order
   bool all_in_range() const;
   /// The sum of the offered modes' picture rates (half the field rate when
@@ -33,7 +33,7 @@ struct AdvisedChoice {
 };
 
 struct Advice {
-  emu::Monitor monitor;  // the monitor on the cable: a kind, or a real one known by its EDID
+  emu::Monitor monitor;                // the monitor on the cable: a kind, or a real one known by its EDID
   std::vector<AdvisedChoice> choices;  // types 1-6, then the 36 Advanced combinations
   int recommended = -1;                // index into choices, -1 when none fits
   std::vector<AdvisedMode> never;      // offered by some choice, in range under none

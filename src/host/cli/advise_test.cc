@@ -45,13 +45,15 @@ TEST_P(AdviseOnMonitor, RecommendationSyncsInAutotest) {
   const std::string option = recommended_option(a.out);
   EXPECT_EQ(option, k.option) << a.out;
   // The answer first, the monitor, then a line a type: about a screenful.
-  EXPECT_TRUE(a.out.starts_with("Recommended: vtu --machine=" + (t / "m").string() + " " + option +
-                                "\n  Monitor Type ")) << a.out;
+  EXPECT_TRUE(
+      a.out.starts_with("Recommended: vtu --machine=" + (t / "m").string() + " " + option + "\n  Monitor Type "))
+      << a.out;
   EXPECT_NE(a.out.find(std::string("\nMonitor on the cable: ") + k.monitor + " ("), std::string::npos) << a.out;
-  EXPECT_NE(a.out.find(std::string("\n\n") + k.types + "No choice shows: " + k.never_shown + "\n"),
-            std::string::npos) << a.out;
-  EXPECT_TRUE(a.out.ends_with("\nEvery mode of every choice: vtu-pc --machine=" + (t / "m").string() +
-                              " advise --verbose\n")) << a.out;
+  EXPECT_NE(a.out.find(std::string("\n\n") + k.types + "No choice shows: " + k.never_shown + "\n"), std::string::npos)
+      << a.out;
+  EXPECT_TRUE(
+      a.out.ends_with("\nEvery mode of every choice: vtu-pc --machine=" + (t / "m").string() + " advise --verbose\n"))
+      << a.out;
   int lines = 0;
   for (char c : a.out) lines += c == '\n';
   EXPECT_LE(lines, 24) << a.out;
@@ -140,7 +142,8 @@ TEST(Advise, TableAndJson) {
   ASSERT_EQ(brief.status, 0) << brief.err;
   EXPECT_TRUE(a.out.starts_with(brief.out)) << a.out;
   EXPECT_NE(brief.out.find("\nMonitor on the cable: VESA (H 30.5-59.6 kHz, V 50-90 Hz, interlace)\n"),
-            std::string::npos) << brief.out;
+            std::string::npos)
+      << brief.out;
   EXPECT_EQ(brief.out.find("kHz  "), std::string::npos) << "no table in the short answer";
   // 1M: 107h and the 2M modes are not offered at all.
   EXPECT_EQ(a.out.find("107h"), std::string::npos);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -50,7 +50,6 @@ struct Hooks {
   }
 };
 
-
 enum class Autoexec { kRead, kMissing, kUnreadable };
 
 // C:\AUTOEXEC.BAT as DOS would read it: only a name that does not exist
@@ -92,8 +91,8 @@ Autoexec read_autoexec(const fs::path& drive, std::string* bytes, std::string* w
 
 }  // namespace
 
-int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output,
-                 std::FILE* out, std::FILE* err) {
+int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output, std::FILE* out,
+                 std::FILE* err) {
   // A reader that goes away must not end the boot before the machine is saved.
   std::signal(SIGPIPE, SIG_IGN);
   machine.power_on();
@@ -108,8 +107,7 @@ int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, boo
     case Autoexec::kUnreadable:
       std::fprintf(err, "vtu-pc: %s: cannot read it: %s\n", shown_text(file.string()).c_str(), why.c_str());
       return EX_NOINPUT;
-    case Autoexec::kRead:
-      break;
+    case Autoexec::kRead: break;
   }
 
   Hooks hooks(machine, o, err);

@@ -17,7 +17,7 @@ namespace host {
 /// 0, EXIT_KEYS_EXHAUSTED when a run waited for a key, EX_NOINPUT when
 /// AUTOEXEC.BAT cannot be read, EX_SOFTWARE when the emulated PC failed (no
 /// further line runs then). The caller saves the machine.
-int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output,
-                 std::FILE* out, std::FILE* err);
+int boot_machine(const MachineDir& dir, emu::Machine& machine, bool verbose, bool dos_output, std::FILE* out,
+                 std::FILE* err);
 
 }  // namespace host

@@ -65,7 +65,8 @@ BootLine parse_boot_line(std::string_view line, std::string_view program) {
 }
 
 std::string printable_line(std::string_view line) {
-  return escape_bytes(line, [](unsigned char u) { return u >= 0x20 && u <= 0x7E; }, "\\x");
+  return escape_bytes(
+      line, [](unsigned char u) { return u >= 0x20 && u <= 0x7E; }, "\\x");
 }
 
 }  // namespace host

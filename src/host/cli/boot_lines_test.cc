@@ -21,10 +21,12 @@ TEST(BootLines, LineEndsAndTheEndOfTheFile) {
       {"", ""},
       {"\r\n", "[]"},
       {"A\r\nB\r\n", "[A][B]"},
-      {"A\nB", "[A][B]"},                      // no line end after the last line
-      {"A\rB\r\r\nC", "[A][B][][C]"},          // a lone CR ends a line too
+      {"A\nB", "[A][B]"},              // no line end after the last line
+      {"A\rB\r\r\nC", "[A][B][][C]"},  // a lone CR ends a line too
       {"A\n\r\nB", "[A][][B]"},
-      {"A\r\n\x1A" "B\r\n", "[A]"},            // Ctrl-Z ends the file
+      {"A\r\n\x1A"
+       "B\r\n",
+       "[A]"},  // Ctrl-Z ends the file
       {"A\x1A", "[A]"},
       {"\x1A", ""},
       {"A\0B\r\n\xFF\x01\r\n"s, "[A\0B][\xFF\x01]"s},  // every other byte stays

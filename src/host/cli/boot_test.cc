@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-
 std::string machine_option(const TempDir& t) { return "--machine=" + (t / "m").string(); }
 
 // `vtu` with its standard output and error caught in files for the run.
@@ -122,8 +121,8 @@ TEST(Boot, TheMonitorTypePickedInTheMenuComesBackAtBoot) {
 TEST(Boot, ThePowerCycleIsTheResetOfTheMachine) {
   TempDir t;
   for (const char* m : {"m", "r"}) {
-    ASSERT_EQ(run_vtu_pc({"--machine=" + (t / m).string(), "set", "gc.12=73", "gc.13=5A", "gc.FF=07",
-                          "gc.10=85", "gc.11=85", "crtc.11=20", "id=88", "memory=2"},
+    ASSERT_EQ(run_vtu_pc({"--machine=" + (t / m).string(), "set", "gc.12=73", "gc.13=5A", "gc.FF=07", "gc.10=85",
+                          "gc.11=85", "crtc.11=20", "id=88", "memory=2"},
                          stdout, stderr),
               0);
     write_file(current_vram_file(MachineDir{t / m}), std::string(installed_vram(2), '\x5A'));
@@ -161,17 +160,18 @@ TEST(Boot, RunsOnlyTheProgramsLinesInOrder) {
   Result r = pc(t, {"boot", "--verbose"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "skipped: @ECHO OFF\n"
-                   "skipped: REM C:\\VTU\\VTU.EXE M6\n"
-                   "skipped: PATH C:\\DOS;C:\\VTU\n"
-                   "skipped: C:\\FOO\\FOO.EXE M1\n"
-                   "skipped: vtux.exe M1\n"
-                   "running: C:\\VTU\\VTU.EXE M2\n" +
-                       type_lines("Monitor Type (2) IBM 8514 compatible\n") +
-                       "skipped: SET VTU=M6\n"
-                       "skipped: \n"
-                       "running: vtu.exe m4\n" +
-                       type_lines("Monitor Type (4) Multi_Sync compatible\n"));
+  EXPECT_EQ(r.out,
+            "skipped: @ECHO OFF\n"
+            "skipped: REM C:\\VTU\\VTU.EXE M6\n"
+            "skipped: PATH C:\\DOS;C:\\VTU\n"
+            "skipped: C:\\FOO\\FOO.EXE M1\n"
+            "skipped: vtux.exe M1\n"
+            "running: C:\\VTU\\VTU.EXE M2\n" +
+                type_lines("Monitor Type (2) IBM 8514 compatible\n") +
+                "skipped: SET VTU=M6\n"
+                "skipped: \n"
+                "running: vtu.exe m4\n" +
+                type_lines("Monitor Type (4) Multi_Sync compatible\n"));
   MachineState s = state_of(t);
   EXPECT_EQ(type_of(s), 4);
   EXPECT_EQ(s.gc[0x13], 0x01);
@@ -197,12 +197,10 @@ TEST(Boot, ShellOperatorsAreOnlyArguments) {
   const std::string sentinel = (t / "sentinel").string();
   const std::string made = (t / "made").string();
   write_file(sentinel, "still here");
-  write_file(autoexec(t),
-             "C:\\VTU\\VTU.EXE M5 & rm -f " + sentinel + "\r\n" +
-             "C:\\VTU\\VTU.EXE M5;rm -f " + sentinel + "\r\n" +
-             "C:\\VTU\\VTU.EXE M5|rm -f " + sentinel + "\r\n" +
-             "C:\\VTU\\VTU.EXE M5 $(touch " + made + ") `touch " + made + "`\r\n" +
-             "C:\\VTU\\VTU.EXE M6 > " + made + "\r\n");
+  write_file(autoexec(t), "C:\\VTU\\VTU.EXE M5 & rm -f " + sentinel + "\r\n" + "C:\\VTU\\VTU.EXE M5;rm -f " + sentinel +
+                              "\r\n" + "C:\\VTU\\VTU.EXE M5|rm -f " + sentinel + "\r\n" +
+                              "C:\\VTU\\VTU.EXE M5 $(touch " + made + ") `touch " + made + "`\r\n" +
+                              "C:\\VTU\\VTU.EXE M6 > " + made + "\r\n");
   Result r = pc(t, {"boot"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(sentinel), "still here");
@@ -309,8 +307,8 @@ TEST(Boot, ARunThatWaitsForAKeyIsEndedAndTheNextLineRuns) {
 
 TEST(Boot, UsageErrors) {
   TempDir t;
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"boot", "now"}, {"boot", "--verbose", "--verbose"}, {"boot", "-v"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"boot", "now"}, {"boot", "--verbose", "--verbose"}, {"boot", "-v"}}) {
     Result r = pc(t, args);
     EXPECT_EQ(r.status, EX_USAGE) << args[1];
     EXPECT_NE(r.err.find("boot takes only --verbose"), std::string::npos) << r.err;
@@ -340,7 +338,8 @@ TEST(Boot, AnAutoexecThatCannotBeReadIs66WithItsCause) {
        "Too many levels of symbolic links"},
       {"a link to nothing", [](const TempDir& t) { fs::create_symlink("GONE.BAT", autoexec(t)); },
        "it is a symbolic link to a file that does not exist"},
-      {"a link out of drive C:", [](const TempDir& t) {
+      {"a link out of drive C:",
+       [](const TempDir& t) {
          write_file(t / "outside.bat", "C:\\VTU\\VTU.EXE M5\r\n");
          fs::create_symlink(t / "outside.bat", autoexec(t));
        },

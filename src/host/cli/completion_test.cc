@@ -63,7 +63,8 @@ struct Probe {
 
 // The failure of `probe`, empty when what was offered is right.
 std::string judged(const Probe& probe, const Words& offered) {
-  if (!probe.each) return offered == probe.exactly ? "" : "offers '" + shown(offered) + "', the tables '" + shown(probe.exactly) + "'";
+  if (!probe.each)
+    return offered == probe.exactly ? "" : "offers '" + shown(offered) + "', the tables '" + shown(probe.exactly) + "'";
   std::string wrong;
   for (const std::string& w : offered)
     if (!probe.each(w)) wrong += " " + w;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -34,8 +34,10 @@ const char* const kWideLabel = "eView 17f2 (H 30-70 kHz, V 50-160 Hz, up to 110 
 std::string hex_of(const std::string& bytes, int per_line, const std::string& before, const std::string& between) {
   std::string s;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % per_line == 0) s += (i ? "\n" : "") + before;
-    else s += between;
+    if (i % per_line == 0)
+      s += (i ? "\n" : "") + before;
+    else
+      s += between;
     s += base::hex(static_cast<uint8_t>(bytes[i]), 2);
   }
   return s + "\n";
@@ -103,25 +105,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadSource{"short", "short.bin", 65,
                   "short.bin is 100 bytes long; an EDID is 128 bytes, or a multiple of 128 with extension blocks"},
-        BadSource{"header", "header.bin", 65,
-                  "header.bin does not begin with the EDID header 00 FF FF FF FF FF FF 00"},
+        BadSource{"header", "header.bin", 65, "header.bin does not begin with the EDID header 00 FF FF FF FF FF FF 00"},
         BadSource{"checksum", "sum.bin", 65, "sum.bin has a bad checksum in block 0: its bytes add up to FFh, not 00h"},
         BadSource{"extension_missing", "ext.bin", 65, "ext.bin announces 1 extension block but holds 0"},
-        BadSource{"hex_checksum", "sum.txt", 65, "sum.txt has a bad checksum in block 0: its bytes add up to FFh, not 00h"},
+        BadSource{"hex_checksum", "sum.txt", 65,
+                  "sum.txt has a bad checksum in block 0: its bytes add up to FFh, not 00h"},
         BadSource{"hex_with_a_word", "word.txt", 65, "word.txt is not hex: line 1 has \"zz\""},
         BadSource{"prose", "prose.txt", 65, "prose.txt is not hex: line 1 has \"my\""},
         BadSource{"empty", "empty.bin", 65,
                   "empty.bin is empty; an EDID is 128 bytes, or a multiple of 128 with extension blocks"},
         BadSource{"missing", "nope.bin", 66, "cannot read nope.bin: No such file or directory"},
         BadSource{"folder", "folder", 66, "cannot read folder: Is a directory"},
-        BadSource{"nothing", "", 64, "monitor=edid: needs a file, auto, or an output's name (vtu-pc monitors lists them)"},
+        BadSource{"nothing", "", 64,
+                  "monitor=edid: needs a file, auto, or an output's name (vtu-pc monitors lists them)"},
         BadSource{"output_disconnected", "VGA-1", 66, "output VGA-1 is not connected"},
         BadSource{"output_without_edid", "dvi-i-1", 66,
                   "output DVI-I-1 gives no EDID (the monitor or its cable does not tell)"},
-        BadSource{"output_bad_edid", "card1-VGA-2", 65, "output VGA-2 has a bad EDID: "
+        BadSource{"output_bad_edid", "card1-VGA-2", 65,
+                  "output VGA-2 has a bad EDID: "
                   "drm/card1-VGA-2/edid is 127 bytes long; an EDID is 128 bytes, or a multiple of 128 with extension "
                   "blocks"},
-        BadSource{"auto_none", "auto", 66, "monitor=edid:auto: no connected output gives an EDID (in drm); "
+        BadSource{"auto_none", "auto", 66,
+                  "monitor=edid:auto: no connected output gives an EDID (in drm); "
                   "vtu-pc monitors shows what there is"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
@@ -138,7 +143,7 @@ TEST(EdidEndToEnd, EveryFormAndSourceGivesTheSameMonitorKeptInTheMachine) {
   add_output(t, "card0-HDMI-A-1", "disconnected", "");
   const std::string expected = "monitor_edid=" + hex_of(bytes, 1024, "", "");
   for (const std::string& source : {kNarrow.string(), std::string("decoded.txt"), std::string("xrandr.txt"),
-                                   std::string("auto"), std::string("VGA-1"), std::string("card0-vga-1")}) {
+                                    std::string("auto"), std::string("VGA-1"), std::string("card0-vga-1")}) {
     SCOPED_TRACE(source);
     TempDir m;
     const std::string machine = test_support::shell_quote("--machine=" + (m / "m").string());
@@ -154,7 +159,8 @@ TEST(EdidEndToEnd, EveryFormAndSourceGivesTheSameMonitorKeptInTheMachine) {
     EXPECT_NE(s.out.find(" monitor=edid (SDM-S51R)\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("Monitor      SDM-S51R (H 28-49 kHz, V 57-63 Hz, up to 90 MHz): Out of range  H 31.5 kHz  "
                          "V 70 Hz (V 70.1 Hz above 63 Hz)\n"),
-              std::string::npos) << s.out;
+              std::string::npos)
+        << s.out;
   }
 }
 
@@ -164,8 +170,9 @@ TEST(EdidEndToEnd, AutoWithTwoMonitorsListsThemAndAnOutputChooses) {
   add_output(t, "card0-DVI-I-1", "connected", read_file(kWide));
   Result r = run(t, "vtu-pc", machine_arg(t) + " set monitor=edid:auto", with_outputs(t));
   EXPECT_EQ(r.status, 64);
-  EXPECT_EQ(r.err, "vtu-pc: monitor=edid:auto: 2 connected outputs give an EDID: DVI-I-1 (eView 17f2) VGA-1 "
-                   "(SDM-S51R); choose one with monitor=edid:DVI-I-1; nothing changed\n");
+  EXPECT_EQ(r.err,
+            "vtu-pc: monitor=edid:auto: 2 connected outputs give an EDID: DVI-I-1 (eView 17f2) VGA-1 "
+            "(SDM-S51R); choose one with monitor=edid:DVI-I-1; nothing changed\n");
   EXPECT_FALSE(fs::exists(t / "m" / "machine.txt"));
   r = run(t, "vtu-pc", machine_arg(t) + " set monitor=edid:DVI-I-1", with_outputs(t));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -175,22 +182,27 @@ TEST(EdidEndToEnd, AutoWithTwoMonitorsListsThemAndAnOutputChooses) {
   add_output(t, "card0-HDMI-A-1", "disconnected", "");
   r = run(t, "vtu-pc", "monitors", with_outputs(t));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, std::string("Outputs in drm:\n") +
-                   "  DVI-I-1    " + kWideLabel + "\n"
-                   "  HDMI-A-1   is not connected\n"
-                   "  VGA-1      " + kNarrowLabel + "\n"
-                   "             its ranges leave out timings it lists itself: 720x400@70 (V 70.1 Hz above 63 Hz); "
-                   "it is judged by its ranges\n"
-                   "Put one on the machine's cable: vtu-pc set monitor=edid:DVI-I-1\n");
+  EXPECT_EQ(r.out, std::string("Outputs in drm:\n") + "  DVI-I-1    " + kWideLabel +
+                       "\n"
+                       "  HDMI-A-1   is not connected\n"
+                       "  VGA-1      " +
+                       kNarrowLabel +
+                       "\n"
+                       "             its ranges leave out timings it lists itself: 720x400@70 (V 70.1 Hz above 63 Hz); "
+                       "it is judged by its ranges\n"
+                       "Put one on the machine's cable: vtu-pc set monitor=edid:DVI-I-1\n");
   r = run(t, "vtu-pc", "monitors --json", with_outputs(t));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("{\"name\":\"HDMI-A-1\",\"connected\":false,\"monitor\":null,\"problem\":\"is not connected\"}"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"outside_ranges\":[{\"timing\":\"720x400@70\",\"why\":\"V 70.1 Hz above 63 Hz\"}]"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"limits\":{\"min_horizontal_khz\":28,\"max_horizontal_khz\":49,\"min_vertical_hz\":57,"
                        "\"max_vertical_hz\":63,\"max_pixel_clock_mhz\":90}"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
 }
 
 // A kind of monitor takes the real one's place; a damaged copy of the EDID
@@ -238,7 +250,8 @@ std::map<std::string, Shot> autotest_on(const TempDir& t, const std::string& opt
   std::map<std::string, Shot> shots;
   Result set = run(t, "vtu-pc", machine_arg(t) + " set monitor=edid:" + test_support::shell_quote(edid.string()));
   EXPECT_EQ(set.status, 0) << set.err;
-  Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots " + option + " autotest 0");
+  Result r =
+      run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots " + option + " autotest 0");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const auto& e : fs::directory_iterator(t / "shots")) {
     if (e.path().extension() != ".png") continue;
@@ -384,9 +397,8 @@ TEST(EdidEndToEnd, ModelinesAreTheSignalsThePicturesOfTheRunReport) {
       std::sscanf(shots[mode].timing.c_str(), "%dx%d", &width, &height);
       EXPECT_EQ(l.name, std::to_string(width) + "x" + std::to_string(height) + "_" + mode);
       EXPECT_EQ(shots[mode].timing, std::to_string(width) + "x" + std::to_string(height) +
-                                        base::formatted(", %.2f kHz", l.khz) +
-                                        base::formatted(", %.2f Hz", l.hz) + (l.interlaced ? " interlaced" : "") +
-                                        base::formatted(", %.3f MHz", l.clock));
+                                        base::formatted(", %.2f kHz", l.khz) + base::formatted(", %.2f Hz", l.hz) +
+                                        (l.interlaced ? " interlaced" : "") + base::formatted(", %.3f MHz", l.clock));
       // A line lasts h_total dot clocks; a frame v_total lines, both fields
       // of an interlaced one, whose field rate the pictures give.
       EXPECT_NEAR(l.clock * 1000 / l.h[3], l.khz, 0.006);
@@ -424,7 +436,8 @@ TEST(EdidEndToEnd, ModelineOfNamedModesFollowsGc13) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\"mode\":\"105h\",\"resolution\":\"1024x768\",\"colours\":\"256\",\"width\":1024,"
                        "\"height\":768,\"pixel_clock_mhz\":80.000,"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"horizontal_khz\":56.818,\"vertical_hz\":70.233,\"in_range\":true"), std::string::npos)
       << r.out;
 
@@ -432,8 +445,9 @@ TEST(EdidEndToEnd, ModelineOfNamedModesFollowsGc13) {
   r = run(t, "vtu-pc", machine_arg(t) + " modeline 101 107");
   EXPECT_EQ(r.status, 65);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vtu-pc: modeline: the Mode Test list does not offer 107h for this machine's Monitor Type and "
-                   "memory (vtu-pc modeline lists those it offers)\n");
+  EXPECT_EQ(r.err,
+            "vtu-pc: modeline: the Mode Test list does not offer 107h for this machine's Monitor Type and "
+            "memory (vtu-pc modeline lists those it offers)\n");
   r = run(t, "vtu-pc", machine_arg(t) + " modeline 10000");
   EXPECT_EQ(r.status, 64);
   EXPECT_TRUE(r.err.starts_with("vtu-pc: modeline takes --json and modes in hex (101h), not \"10000\"\n")) << r.err;
@@ -458,8 +472,9 @@ TEST(EdidEndToEnd, AdviseWorksForAMonitorKnownByItsEdid) {
   EXPECT_NE(r.out.find("Out of range  H 37.9 kHz  V 71 Hz (V 71.4 Hz above 63 Hz)"), std::string::npos) << r.out;
   r = run(t, "vtu-pc", machine_arg(t) + " advise --json");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out.starts_with("{\"monitor\":{\"name\":\"SDM-S51R\",\"kind\":\"edid\",\"ranges\":\"H 28-49 kHz, V "
-                                "57-63 Hz, up to 90 MHz\""))
+  EXPECT_TRUE(
+      r.out.starts_with("{\"monitor\":{\"name\":\"SDM-S51R\",\"kind\":\"edid\",\"ranges\":\"H 28-49 kHz, V "
+                        "57-63 Hz, up to 90 MHz\""))
       << r.out;
 }
 

@@ -33,9 +33,7 @@ bool plain_number(std::string_view w) {
 std::string hex2(uint8_t v) { return base::hex(v, 2) + "h"; }
 
 // A word of the program's that names a host option: "--display=none", "-h".
-bool is_host_option_word(const std::string& w) {
-  return !host_option_named(w).empty() || w == "-h" || w == "-V";
-}
+bool is_host_option_word(const std::string& w) { return !host_option_named(w).empty() || w == "-h" || w == "-V"; }
 
 // "-machine=x" for "--machine=x": one dash before a host option's whole name.
 bool is_one_dash_host_option(const std::string& w) {
@@ -181,15 +179,17 @@ std::vector<std::string> program_word_hints(const RunSeen& seen) {
   // An option the program does not know writes Monitor Type 3 (an M7 list
   // out of range keeps Monitor Type 7 and says so after the type's line).
   if (parameter_error && run.monitor_type == 3 && !changed)
-    hints.push_back("the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
-                    "\"vtu /?\" lists the words");
+    hints.push_back(
+        "the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; "
+        "\"vtu /?\" lists the words");
   if (parameter_error && looks_like_help(args[0]))
     hints.push_back("did you mean \"vtu --help\" (this command's help) or \"vtu /?\" (the program's words)?");
   else if (parameter_error && looks_like_a_type(args[0]))
     hints.push_back("the Monitor Types are M1 to M7 (M7,x1,x2,x3,x4 for Advanced with its refresh choices)");
   else if (parameter_error && run.monitor_type == 7)
-    hints.push_back("the Advanced list is M7,x1,x2,x3,x4 with x1 0-1, x2 0-2, x3 0-2 and x4 0-1, "
-                    "as M7,1,2,2,1; so GC 13h was kept");
+    hints.push_back(
+        "the Advanced list is M7,x1,x2,x3,x4 with x1 0-1, x2 0-2, x3 0-2 and x4 0-1, "
+        "as M7,1,2,2,1; so GC 13h was kept");
   if (one_dash) return hints;
   if (n >= 2 && run.test == harness::TestKind::kNone) {
     if (after_dashes || !is_host_option_word(args[1])) {

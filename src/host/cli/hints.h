@@ -12,14 +12,14 @@ namespace host {
 
 /// A run of the program as the hints see it afterwards.
 struct RunSeen {
-  std::vector<std::string> host_words;  // the host's words before the program's ("--machine=m", "--")
-  std::vector<std::string> args;        // the program's words
-  int status = 0;                       // what the run ended with
-  harness::ProgramRun run;              // what the program understood
+  std::vector<std::string> host_words;       // the host's words before the program's ("--machine=m", "--")
+  std::vector<std::string> args;             // the program's words
+  int status = 0;                            // what the run ended with
+  harness::ProgramRun run;                   // what the program understood
   uint8_t gc12_before = 0, gc13_before = 0;  // the Monitor Type registers before the run
   uint8_t gc12_after = 0, gc13_after = 0;    // and after it
-  bool modes_given = false;             // --modes handed the program its mode list
-  std::string vtu_prefix = "vtu";       // the command that shows a fix: "vtu", "vtu --machine=m"
+  bool modes_given = false;                  // --modes handed the program its mode list
+  std::string vtu_prefix = "vtu";            // the command that shows a fix: "vtu", "vtu --machine=m"
   std::string vtu_pc_prefix = "vtu-pc";
 };
 

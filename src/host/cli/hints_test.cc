@@ -37,13 +37,15 @@ RunSeen seen_after(const std::vector<std::string>& before, const std::vector<std
 TEST(Hints, FollowWhatTheProgramUnderstood) {
   const std::string type3 =
       "the command line was not understood, so Monitor Type 3 (Multi_Scan) was written; \"vtu /?\" lists the words";
-  const std::string from_vesa = "the parameter error set Monitor Type 3 (Multi_Scan); it was 5 (VESA): vtu M5 restores it";
+  const std::string from_vesa =
+      "the parameter error set Monitor Type 3 (Multi_Scan); it was 5 (VESA): vtu M5 restores it";
   struct Case {
     std::vector<std::string> before, args;
     int status;  // what the run must end with
     std::vector<std::string> hints;
     std::vector<std::string> host_words = {};
   };
+  // clang-format off
   const Case cases[] = {
       {{}, {}, harness::kExitKeysExhausted, {}},
       {{}, {"/NA"}, harness::kExitKeysExhausted, {}},
@@ -95,6 +97,7 @@ TEST(Hints, FollowWhatTheProgramUnderstood) {
       {{}, {"a", "b", "c", "d"}, harness::kExitParameterError,
        {"the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int status = 0;
     const RunSeen seen = seen_after(c.before, c.args, &status, c.host_words);
@@ -133,10 +136,11 @@ TEST(Hints, ModesWithoutTheLogKeyword) {
   // Where the log keyword was given but something else went wrong, that is said instead.
   seen = seen_after({}, {"M5", "log", "0", "--snapshots=d"}, &status, {"--modes=12h"});
   seen.modes_given = true;
-  EXPECT_EQ(command_line_hints(seen),
-            (std::vector<std::string>{
-                "host options go before the program's words: \"vtu --modes=12h --snapshots=d M5 log 0\"",
-                "the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words"}));
+  EXPECT_EQ(
+      command_line_hints(seen),
+      (std::vector<std::string>{
+          "host options go before the program's words: \"vtu --modes=12h --snapshots=d M5 log 0\"",
+          "the program takes at most three words (4 given), so nothing was written; \"vtu /?\" lists the words"}));
 }
 
 TEST(Hints, NoneWhenTheProgramReadNothing) {
@@ -159,6 +163,7 @@ TEST(Hints, RestoringWords) {
     uint8_t gc12, gc13;
     std::string command;
   };
+  // clang-format off
   const Case cases[] = {
       {0x53, 0x02, "vtu M5"},          {0x13, 0x00, "vtu M1"},
       {0x63, 0x42, "vtu M6"},          {0x73, 0x5A, "vtu M7,1,2,2,1"},
@@ -166,6 +171,7 @@ TEST(Hints, RestoringWords) {
       {0x73, 0x03, "vtu-pc set gc.12=73 gc.13=03"},  // 1024x768 choice 3 does not exist
       {0x03, 0x00, "vtu-pc set gc.12=03 gc.13=00"},  {0x93, 0x00, "vtu-pc set gc.12=93 gc.13=00"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(restoring_command(RunSeen{}, c.gc12, c.gc13), c.command) << c.command;
 }
 

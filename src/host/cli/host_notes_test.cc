@@ -30,8 +30,8 @@ Result run_with_terminal_stderr(const TempDir& t, const std::string& command) {
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {-1, "", "no pseudo-terminal"};
   const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   const std::string out = (t / "out.txt").string();
-  const pid_t pid = spawn({"/bin/sh", "-c", "cd " + shell_quote(t.path().string()) + " && exec " + command},
-                          {}, {.path = out}, {.fd = slave}, master);
+  const pid_t pid = spawn({"/bin/sh", "-c", "cd " + shell_quote(t.path().string()) + " && exec " + command}, {},
+                          {.path = out}, {.fd = slave}, master);
   ::close(slave);
   std::string err;
   char buf[4096];
@@ -55,7 +55,8 @@ Result run_with_terminal_stderr(const TempDir& t, const std::string& command) {
 }
 
 std::string replaced(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) s.replace(at, what.size(), with);
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
   return s;
 }
 
@@ -83,6 +84,7 @@ const char* const kVtu = "vtu --display=none --clock=virtual --dos-output --keys
 
 std::vector<Case> cases() {
   const std::string vtu = kVtu;
+  // clang-format off
   return {
       // A writer that makes the machine says so, once.
       {"a new machine", {}, vtu + "--machine=m M5", false, 0,
@@ -180,6 +182,7 @@ std::vector<Case> cases() {
       {"snapshots out of range", {"vtu-pc set monitor=VGA"}, vtu + "--machine=m --snapshots=d M5 autotest 0", false,
        0, "vtu: 33 snapshots in d/, 11 out of range: d/index.html\n", kM5, {"file: d/index.html"}},
   };
+  // clang-format on
 }
 
 TEST(HostNotes, WhatTheHostSaysAroundTheProgram) {
@@ -195,7 +198,8 @@ TEST(HostNotes, WhatTheHostSaysAroundTheProgram) {
       }
       const std::string program = step.substr(0, step.find(' '));
       const std::string args = step.substr(program.size() + 1);
-      ASSERT_LT(run(t, program, std::string("--machine=m ") + (program == "vtu" ? "--display=none " : "") + args).status, 64)
+      ASSERT_LT(
+          run(t, program, std::string("--machine=m ") + (program == "vtu" ? "--display=none " : "") + args).status, 64)
           << step;
     }
     const std::string program = c.command.substr(0, c.command.find(' '));

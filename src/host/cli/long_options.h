@@ -15,9 +15,9 @@ namespace host {
 
 template <typename Target>
 struct LongOption {
-  const char* name;   // without the leading "--"
+  const char* name;  // without the leading "--"
   bool takes_value;
-  char short_name;    // 0: none ("-h" stands for "--help")
+  char short_name;  // 0: none ("-h" stands for "--help")
   // Stores the value; false with a message (the option's name is put in front).
   std::function<bool(Target&, std::string_view value, std::string* error)> apply;
 };
@@ -34,8 +34,8 @@ int find_long_option(std::span<const char* const> names, std::string_view word, 
 /// Parses options from words[*at] on and leaves *at at the first word that is
 /// not an option (after a lone "--"). False with a message on a malformed option.
 template <typename Target>
-bool parse_long_options(std::span<const LongOption<Target>> table, const std::vector<std::string>& words,
-                        size_t* at, Target& target, std::string* error) {
+bool parse_long_options(std::span<const LongOption<Target>> table, const std::vector<std::string>& words, size_t* at,
+                        Target& target, std::string* error) {
   std::vector<const char*> names;
   for (const auto& o : table) names.push_back(o.name);
   size_t& i = *at;

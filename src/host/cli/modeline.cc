@@ -13,7 +13,7 @@ namespace host {
 
 namespace {
 
-const char* const kTypeNames[] = {"not set", "VGA", "8514", "Multi_Scan",
+const char* const kTypeNames[] = {"not set",        "VGA",  "8514",          "Multi_Scan",
                                   "Multifrequency", "VESA", "Extended VESA", "Advanced"};
 
 std::string type_text(uint8_t gc12) {
@@ -36,8 +36,10 @@ std::string verdict(const Modelines& all, const harness::OfferedMode& m) {
 
 std::optional<uint16_t> mode_word(const std::string& word) {
   std::string_view w = word;
-  if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) w.remove_prefix(2);
-  else if (!w.empty() && (w.back() == 'h' || w.back() == 'H')) w.remove_suffix(1);
+  if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X'))
+    w.remove_prefix(2);
+  else if (!w.empty() && (w.back() == 'h' || w.back() == 'H'))
+    w.remove_suffix(1);
   if (w.empty() || w.size() > 3) return std::nullopt;
   unsigned v = 0;
   auto r = std::from_chars(w.data(), w.data() + w.size(), v, 16);
@@ -57,9 +59,9 @@ Modelines measure_modelines(emu::Machine& scratch, const std::vector<uint16_t>& 
 
 std::string modelines_text(const Modelines& m) {
   std::string out = "# Monitor Type " + type_text(m.gc12) + " (GC 12h = " + base::hex(m.gc12, 2) + "h" +
-                    ((m.gc12 >> 4) == 0 ? ", which the program takes for Multi_Scan" : "") + "), GC 13h = " +
-                    base::hex(m.gc13, 2) + "h; monitor on the cable: " +
-                    monitor_label(m.monitor) + "\n";
+                    ((m.gc12 >> 4) == 0 ? ", which the program takes for Multi_Scan" : "") +
+                    "), GC 13h = " + base::hex(m.gc13, 2) + "h; monitor on the cable: " + monitor_label(m.monitor) +
+                    "\n";
   out += "# the signal the card sends once the program's loader has timed each mode\n";
   for (const harness::OfferedMode& mode : m.modes) {
     const emu::CardTiming& t = mode.signal;
@@ -93,11 +95,10 @@ std::string modelines_json(const Modelines& m) {
                   "\"v_display\":%d,\"v_sync_start\":%d,\"v_sync_end\":%d,\"v_total\":%d,"
                   "\"h_sync\":\"%s\",\"v_sync\":\"%s\",\"interlaced\":%s,\"dots_per_pixel\":%g,"
                   "\"lines_per_pixel\":%g,\"horizontal_khz\":%.3f,\"vertical_hz\":%.3f,\"in_range\":%s,",
-                  mode_name(mode.mode).c_str(), json_string(mode.resolution).c_str(),
-                  json_string(mode.colours).c_str(), mode.frame.width, mode.frame.height, t.pixel_clock_mhz,
-                  t.h_display, t.h_sync_start, t.h_sync_end, t.h_total, t.v_display, t.v_sync_start, t.v_sync_end,
-                  t.v_total, t.h_sync_negative ? "-" : "+", t.v_sync_negative ? "-" : "+",
-                  t.interlaced ? "true" : "false", t.dots_per_pixel, t.lines_per_pixel,
+                  mode_name(mode.mode).c_str(), json_string(mode.resolution).c_str(), json_string(mode.colours).c_str(),
+                  mode.frame.width, mode.frame.height, t.pixel_clock_mhz, t.h_display, t.h_sync_start, t.h_sync_end,
+                  t.h_total, t.v_display, t.v_sync_start, t.v_sync_end, t.v_total, t.h_sync_negative ? "-" : "+",
+                  t.v_sync_negative ? "-" : "+", t.interlaced ? "true" : "false", t.dots_per_pixel, t.lines_per_pixel,
                   mode.frame.timing.horizontal_khz, mode.frame.timing.vertical_hz,
                   m.monitor.syncs_to(mode.frame.timing) ? "true" : "false");
     const std::string why = refusal_reason(m.monitor, mode.frame.timing), wrong = t.out_of_order();
@@ -106,7 +107,8 @@ std::string modelines_json(const Modelines& m) {
          ",\"modeline\":" + json_string(emu::modeline(t, modeline_name(mode))) + "}";
   }
   j += "],\"not_offered\":[";
-  for (size_t i = 0; i < m.not_offered.size(); ++i) j += std::string(i ? "," : "") + "\"" + mode_name(m.not_offered[i]) + "\"";
+  for (size_t i = 0; i < m.not_offered.size(); ++i)
+    j += std::string(i ? "," : "") + "\"" + mode_name(m.not_offered[i]) + "\"";
   return j + "]}\n";
 }
 

@@ -28,8 +28,8 @@ std::vector<Picture> autotest(const std::string& monitor_type, const std::string
     testing::Result set = run(t, "vtu-pc", machine_arg(t) + " set monitor=" + monitor);
     EXPECT_EQ(set.status, 0) << set.err;
   }
-  testing::Result r =
-      run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots " + monitor_type + " autotest 0");
+  testing::Result r = run(
+      t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots " + monitor_type + " autotest 0");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(t / "shots"))
@@ -127,18 +127,21 @@ TEST(MonitorEndToEnd, StatusShowsResolutionFrequenciesAndVerdict) {
   // 1024x768 its interlaced timings.
   EXPECT_NE(s.out.find("Resolution   1024x768 interlaced\n"), std::string::npos) << s.out;
   EXPECT_NE(s.out.find("Timing       44.900 MHz pixel clock, 35.52 kHz horizontal, 87.06 Hz vertical, interlaced\n"),
-            std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("Monitor      multisync (H 30-96 kHz, V 48-120 Hz, interlace): in range\n"),
-            std::string::npos) << s.out;
+            std::string::npos)
+      << s.out;
+  EXPECT_NE(s.out.find("Monitor      multisync (H 30-96 kHz, V 48-120 Hz, interlace): in range\n"), std::string::npos)
+      << s.out;
 
   ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=vga").status, 0);
   s = run(t, "vtu-pc", machine_arg(t) + " status --json");
   EXPECT_NE(s.out.find("\"timing\":{\"width\":1024,\"height\":768,\"pixel_clock_mhz\":44.900,"
                        "\"horizontal_khz\":35.522,\"vertical_hz\":87.064,\"interlaced\":true}"),
-            std::string::npos) << s.out;
+            std::string::npos)
+      << s.out;
   EXPECT_NE(s.out.find("\"monitor\":{\"name\":\"VGA\",\"kind\":\"VGA\",\"ranges\":\"H 30.5-32.5 kHz, V 50-72 Hz, "
                        "no interlace\",\"edid\":null,\"in_range\":false,\"why\":null}"),
-            std::string::npos) << s.out;
+            std::string::npos)
+      << s.out;
 
   const std::string before = read_file(t / "m" / "machine.txt");
   testing::Result bad = run(t, "vtu-pc", machine_arg(t) + " set monitor=CGA");
@@ -146,7 +149,8 @@ TEST(MonitorEndToEnd, StatusShowsResolutionFrequenciesAndVerdict) {
   EXPECT_NE(bad.err.find("bad value \"CGA\" for monitor: expected one of VGA 8514 Multi_Scan Multifrequency "
                          "VESA Extended_VESA multisync, or edid:FILE, edid:auto or edid:OUTPUT for a real "
                          "monitor's EDID; nothing changed"),
-            std::string::npos) << bad.err;
+            std::string::npos)
+      << bad.err;
   EXPECT_EQ(read_file(t / "m" / "machine.txt"), before);
 }
 

@@ -157,8 +157,7 @@ void print_monitors(std::FILE* out, bool json) {
                    conflicts.c_str());
   }
   if (!first_usable.empty())
-    std::fprintf(out, "Put one on the machine's cable: vtu-pc set monitor=edid:%s\n",
-                 shown_text(first_usable).c_str());
+    std::fprintf(out, "Put one on the machine's cable: vtu-pc set monitor=edid:%s\n", shown_text(first_usable).c_str());
 }
 
 }  // namespace host

@@ -150,9 +150,9 @@ bool store_modes(HostOptions& o, std::string_view v, std::string* error) {
     std::string_view digits = word;
     if (digits.ends_with('h') || digits.ends_with('H')) digits.remove_suffix(1);
     unsigned value = 0;
-    const bool hex = !digits.empty() && digits.size() <= 4 &&
-                     std::from_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr ==
-                         digits.data() + digits.size();
+    const bool hex =
+        !digits.empty() && digits.size() <= 4 &&
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr == digits.data() + digits.size();
     if (!hex) {
       *error = "expected hex mode numbers separated by commas, such as 12h,101h; found " + quoted_text(word);
       return false;
@@ -188,23 +188,26 @@ bool store_keys(HostOptions& o, std::string_view v, std::string* error) {
 
 using Option = LongOption<HostOptions>;
 const Option kHostOptions[] = {
-    {"machine", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.machine, v, e); }},
+    {"machine", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.machine, v, e); }},
     {"modes", true, 0, store_modes},
     {"keys", true, 0, store_keys},
-    {"display", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
-       return choose(display_choices(), v, &o.display, e);
-     }},
-    {"graphics", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
-       return choose(graphics_choices(), v, &o.graphics, e);
-     }},
+    {"display", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) { return choose(display_choices(), v, &o.display, e); }},
+    {"graphics", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) { return choose(graphics_choices(), v, &o.graphics, e); }},
     {"dos-output", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.dos_output = true; }},
     {"record", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.record, v, e); }},
-    {"snapshots", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.snapshots, v, e); }},
+    {"snapshots", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.snapshots, v, e); }},
     {"trace", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.trace, v, e); }},
-    {"capture", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.capture, v, e); }},
+    {"capture", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) { return store_name(&o.capture, v, e); }},
     {"clock", true, 0, [](HostOptions& o, std::string_view v, std::string* e) { return parse_clock(v, &o, e); }},
-    {"wait", true, 0, [](HostOptions& o, std::string_view v, std::string* e) {
-       return parse_int(v, 0, 86400, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
+    {"wait", true, 0,
+     [](HostOptions& o, std::string_view v, std::string* e) {
+       return parse_int(v, 0, 86400, &o.wait_seconds) ||
+              (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
      }},
     {"exact-timing", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.exact_timing = true; }},
     {"force-timing", false, 0, [](HostOptions& o, std::string_view, std::string*) { return o.force_timing = true; }},
@@ -233,8 +236,8 @@ std::vector<std::string> host_option_words() { return option_words<HostOptions>(
 
 std::string host_option_named(std::string_view word) {
   if (!word.starts_with("--") || word == "--") return {};
-  std::string_view name = word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos
-                                                                                  : word.find('=') - 2);
+  std::string_view name =
+      word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos : word.find('=') - 2);
   std::vector<const char*> names;
   for (const Option& o : kHostOptions) names.push_back(o.name);
   std::string ignored;

@@ -21,28 +21,28 @@ std::span<const Choice<GraphicsKind>> graphics_choices();
 const char* graphics_name(GraphicsKind kind);
 
 struct HostOptions {
-  std::string machine;        // --machine=DIR (empty: the default machine)
+  std::string machine;  // --machine=DIR (empty: the default machine)
   bool keys_given = false;
-  std::string keys;           // --keys=SCRIPT, or the contents of --keys=@FILE
-  std::string keys_file;      // the FILE of --keys=@FILE (read by the caller)
+  std::string keys;       // --keys=SCRIPT, or the contents of --keys=@FILE
+  std::string keys_file;  // the FILE of --keys=@FILE (read by the caller)
   DisplayKind display = DisplayKind::kAutomatic;
   GraphicsKind graphics = GraphicsKind::kAutomatic;
-  bool dos_output = false;    // --dos-output: the program's bytes as they are, in pipes too
-  std::string record;         // --record=FILE
-  std::string snapshots;      // --snapshots=DIR
-  std::string trace;          // --trace=FILE
-  std::string capture;        // --capture=FILE
+  bool dos_output = false;  // --dos-output: the program's bytes as they are, in pipes too
+  std::string record;       // --record=FILE
+  std::string snapshots;    // --snapshots=DIR
+  std::string trace;        // --trace=FILE
+  std::string capture;      // --capture=FILE
   emu::ClockMode clock = emu::ClockMode::kReal;
-  int clock_start = 0;        // virtual clock: first seconds value
-  int clock_step_ms = 250;    // virtual clock: advance per reading
-  int wait_seconds = 5;       // --wait=SECONDS: how long to wait for a machine another run holds
+  int clock_start = 0;      // virtual clock: first seconds value
+  int clock_step_ms = 250;  // virtual clock: advance per reading
+  int wait_seconds = 5;     // --wait=SECONDS: how long to wait for a machine another run holds
   bool modes_given = false;
-  std::vector<uint16_t> modes;  // --modes=LIST: the log keyword's modes, in place of vtu.log
-  bool machine_next_word = false;  // --machine took its value from the word after it
-  bool exact_timing = false;  // --exact-timing: the window's output takes the card's signals
-  bool force_timing = false;  // --force-timing: also those its monitor cannot take
-  bool help = false;          // --help or -h
-  bool version = false;       // --version or -V
+  std::vector<uint16_t> modes;            // --modes=LIST: the log keyword's modes, in place of vtu.log
+  bool machine_next_word = false;         // --machine took its value from the word after it
+  bool exact_timing = false;              // --exact-timing: the window's output takes the card's signals
+  bool force_timing = false;              // --force-timing: also those its monitor cannot take
+  bool help = false;                      // --help or -h
+  bool version = false;                   // --version or -V
   std::vector<std::string> program_args;  // the program's command line, untouched
 };
 

@@ -90,7 +90,7 @@ TEST(HostOptions, ModesBecomeTheModeListFile) {
     EXPECT_TRUE(error.starts_with("--modes: expected hex mode numbers separated by commas")) << bad << ": " << error;
   }
   std::string twenty_one;
-  for (int i = 0; i < 21; ++i) twenty_one += (i ? ",": "") + std::to_string(10 + i);
+  for (int i = 0; i < 21; ++i) twenty_one += (i ? "," : "") + std::to_string(10 + i);
   HostOptions o;
   std::string error;
   EXPECT_FALSE(parse_host_options({"--modes=" + twenty_one}, &o, &error));

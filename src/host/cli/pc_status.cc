@@ -7,8 +7,8 @@
 
 #include "base/text.h"
 #include "emu/monitor.h"
-#include "emu/q5820.h"
 #include "emu/ports.h"
+#include "emu/q5820.h"
 #include "host/core/json_text.h"
 #include "host/core/monitor_text.h"
 #include "host/outputs/png.h"
@@ -18,8 +18,8 @@ namespace host {
 namespace {
 
 const char* monitor_type_name(int type) {
-  static const char* const kNames[] = {"not set", "VGA",           "8514",     "Multi_Scan",
-                                      "Multifrequency", "VESA", "Extended VESA", "Advanced"};
+  static const char* const kNames[] = {"not set",        "VGA",  "8514",          "Multi_Scan",
+                                       "Multifrequency", "VESA", "Extended VESA", "Advanced"};
   return type >= 0 && type <= 7 ? kNames[type] : "not defined";
 }
 
@@ -77,10 +77,9 @@ std::string register_values_json(emu::Q5820& vga, emu::Q5820::Block b) {
 std::string json_number(const char* name, unsigned v) { return std::string(",\"") + name + "\":" + std::to_string(v); }
 
 std::string straps_json(const emu::Straps& s) {
-  return "{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) +
-         ",\"gc18\":\"" + hex(s.gc18, 2) + "\",\"codepage\":" + std::to_string(s.codepage) +
-         ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) + "\",\"dbcs5001bx\":\"" +
-         hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
+  return "{\"id\":\"" + hex(s.id, 2) + "\",\"memory\":" + std::to_string(s.memory) + ",\"gc18\":\"" + hex(s.gc18, 2) +
+         "\",\"codepage\":" + std::to_string(s.codepage) + ",\"dbcs5001\":\"" + hex(s.dbcs_5001_al, 2) +
+         "\",\"dbcs5001bx\":\"" + hex(s.dbcs_5001_bx, 4) + "\",\"dbcs4b80\":\"" + hex(s.dbcs_4b80_al, 2) +
          "\",\"int7a\":\"" + hex(s.int7a_al, 2) + "\",\"program\":" + json_string(s.program) +
          ",\"monitor\":" + json_string(s.monitor_on_cable().name()) + json_number("id_value", s.id) +
          json_number("gc18_value", s.gc18) + json_number("dbcs5001_value", s.dbcs_5001_al) +
@@ -93,8 +92,8 @@ std::string refresh_json(uint8_t gc13) {
   bool first = true;
   for (const RefreshField& f : kRefreshFields) {
     j += std::string(first ? "" : ",") + "\"" + f.name + "\":{\"resolution\":\"" + f.resolution +
-         "\",\"value\":" + std::to_string((gc13 >> f.shift) & 3) +
-         ",\"rate\":" + json_string(refresh_text(f, gc13)) + "}";
+         "\",\"value\":" + std::to_string((gc13 >> f.shift) & 3) + ",\"rate\":" + json_string(refresh_text(f, gc13)) +
+         "}";
     first = false;
   }
   return j + "}";
@@ -146,8 +145,8 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
   const emu::Frame frame = m.render();
   const emu::MonitorTiming& t = frame.timing;
   std::fprintf(out, "Resolution   %dx%d%s\n", frame.width, frame.height, t.interlaced ? " interlaced" : "");
-  std::fprintf(out, "Timing       %.3f MHz pixel clock, %.2f kHz horizontal, %.2f Hz vertical%s\n",
-               t.pixel_clock_mhz, t.horizontal_khz, t.vertical_hz, t.interlaced ? ", interlaced" : "");
+  std::fprintf(out, "Timing       %.3f MHz pixel clock, %.2f kHz horizontal, %.2f Hz vertical%s\n", t.pixel_clock_mhz,
+               t.horizontal_khz, t.vertical_hz, t.interlaced ? ", interlaced" : "");
   const std::string why = refusal_reason(monitor, t);
   std::fprintf(out, "Monitor      %s (%s): %s%s\n", monitor.name(), monitor.describe_ranges().c_str(),
                frame.in_range ? "in range" : emu::out_of_range_notice(t).c_str(),
@@ -156,12 +155,10 @@ void print_status(std::FILE* out, const MachineDir& dir, emu::Machine& m, const 
     if (const std::string conflicts = conflicts_text(*monitor.edid()); !conflicts.empty())
       std::fprintf(out, "             its ranges leave out timings it lists itself: %s; judged by its ranges\n",
                    conflicts.c_str());
-  print_registers(out, "GC", vga, B::kGc,
-                  {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+  print_registers(out, "GC", vga, B::kGc, {0xFF, 0x0A, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
   print_registers(out, "CRTC", vga, B::kCrtc,
-                  {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
-                   0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x81,
-                   0x82, 0x83, 0xFF});
+                  {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
+                   0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x81, 0x82, 0x83, 0xFF});
 }
 
 void print_status_json(std::FILE* out, const MachineDir& dir, emu::Machine& m, const std::optional<Holder>& holder) {
@@ -174,8 +171,8 @@ void print_status_json(std::FILE* out, const MachineDir& dir, emu::Machine& m, c
   j += ",\"straps\":" + straps_json(m.straps());
   j += ",\"mode\":\"" + hex(m.bios().state().mode, 2) + "\"" + json_number("mode_value", m.bios().state().mode);
   j += ",\"misc\":\"" + hex(vga.misc(), 2) + "\"" + json_number("misc_value", vga.misc());
-  j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) + ",\"name\":" +
-       json_string(monitor_type_name(gc12 >> 4)) + "}";
+  j += ",\"monitor_type\":{\"number\":" + std::to_string(gc12 >> 4) +
+       ",\"name\":" + json_string(monitor_type_name(gc12 >> 4)) + "}";
   j += ",\"refresh\":" + refresh_json(gc13);
   j += frame_json(m.render());
   j += ",\"gc\":" + registers_json(vga, B::kGc) + ",\"gc_values\":" + register_values_json(vga, B::kGc);

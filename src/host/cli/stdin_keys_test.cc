@@ -23,10 +23,9 @@ TEST(StdinKeys, BytesBecomeTheKeysAScriptNames) {
     std::string token;  // empty: no key
   };
   const Case cases[] = {
-      {'a', false, "a"},  {'Z', false, "Z"},       {'7', false, "7"},     {'/', false, "/"},
-      {'\r', false, "ENTER"}, {'\n', false, "ENTER"}, {'\n', true, ""},  {0x1B, false, "ESC"},
-      {'\t', false, "TAB"}, {' ', false, "SPACE"}, {0x7F, false, "BKSP"}, {0x08, false, "BKSP"},
-      {0x01, false, ""},  {0x80, false, ""},       {0xFF, false, ""},
+      {'a', false, "a"},      {'Z', false, "Z"},     {'7', false, "7"},    {'/', false, "/"},    {'\r', false, "ENTER"},
+      {'\n', false, "ENTER"}, {'\n', true, ""},      {0x1B, false, "ESC"}, {'\t', false, "TAB"}, {' ', false, "SPACE"},
+      {0x7F, false, "BKSP"},  {0x08, false, "BKSP"}, {0x01, false, ""},    {0x80, false, ""},    {0xFF, false, ""},
   };
   for (const Case& c : cases) {
     std::optional<uint16_t> key = key_of_stdin_byte(c.byte, c.after_cr);

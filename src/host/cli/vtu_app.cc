@@ -14,25 +14,26 @@
 #include "harness/program_view.h"
 #include "harness/runner.h"
 #include "host/cli/app.h"
-#include "host/machine/commit.h"
 #include "host/cli/hints.h"
-#include "host/machine/holder.h"
-#include "host/core/input_file.h"
-#include "host/machine/machine_dir.h"
 #include "host/cli/options.h"
-#include "host/core/program_output.h"
-#include "host/core/quote.h"
-#include "host/outputs/report.h"
-#include "host/core/signals.h"
 #include "host/cli/run_end.h"
 #include "host/cli/vtu_run.h"
+#include "host/core/input_file.h"
+#include "host/core/program_output.h"
+#include "host/core/quote.h"
+#include "host/core/signals.h"
+#include "host/machine/commit.h"
+#include "host/machine/holder.h"
+#include "host/machine/machine_dir.h"
+#include "host/outputs/report.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
 
 std::string version_text(const char* program) {
-  return std::string(program) + " (vtu) 1.22\n"
+  return std::string(program) +
+         " (vtu) 1.22\n"
          "Copyright (C) 2026 the vtu developers.\n"
          "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
          "This is free software: you are free to change and redistribute it.\n"
@@ -94,7 +95,8 @@ void tell_the_end(const RunRequest& request, HeldMachine& held, const RunOutputs
   }
   for (const std::string& hint : command_line_hints(seen)) complain(hint);
   if (status == harness::kExitLogMissing)
-    complain(shown_text((held.config.current_dir / "vtu.log").string()) + ": cannot be read, so the log keyword tested no mode");
+    complain(shown_text((held.config.current_dir / "vtu.log").string()) +
+             ": cannot be read, so the log keyword tested no mode");
   if (status == harness::kExitKeysExhausted) {
     if (out.window_closed)
       complain(out.saved ? "window closed; machine saved" : "window closed");
@@ -156,7 +158,8 @@ int hold_machine(const RunRequest& request, const std::vector<std::string>& word
     complain(error);
     return status;
   }
-  if (int held_elsewhere = take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
+  if (int held_elsewhere =
+          take_machine(held->lock, held->dir, opt.wait_seconds, command_line("vtu", words), "vtu", stderr))
     return held_elsewhere;
 
   emu::MachineConfig& config = held->config;

@@ -1,7 +1,7 @@
 // Both executables end to end, run as a user runs them, on one machine directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sysexits.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@ namespace host {
 namespace {
 
 using namespace testing;
-
 
 TEST(VtuEndToEnd, MonitorTypeWrittenByOneRunIsThereForTheNext) {
   TempDir t;
@@ -50,7 +49,8 @@ TEST(VtuEndToEnd, HostOptionsAndTheirErrors) {
   // A few examples, and the program's own words with a line each.
   EXPECT_NE(r.out.find("\nExamples:\n  vtu "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n  vtu --modes=12h,101h M5 log pause\n"), std::string::npos) << r.out;
-  for (const char* word : {"Mn", "M7,x1,x2,x3,x4", "ModeXXX", "autotest", "chartest", "log", "delay", "pause", "/?", "/na"})
+  for (const char* word :
+       {"Mn", "M7,x1,x2,x3,x4", "ModeXXX", "autotest", "chartest", "log", "delay", "pause", "/?", "/na"})
     EXPECT_NE(r.out.find(std::string("\n  ") + word + "  "), std::string::npos) << word;
   for (const std::string& line : {std::string("-h"), std::string("--display=none -h")})
     EXPECT_EQ(run(t, "vtu", line).out, r.out) << line;
@@ -71,8 +71,7 @@ TEST(VtuEndToEnd, AUsedUpKeyScriptIsReported) {
   TempDir t;
   Result r = run(t, "vtu", machine_arg(t) + " --display=none --keys= --snapshots=shots");
   EXPECT_EQ(r.status, 6) << r.err;
-  EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("vtu: the key script is used up while the program waits for a key\n"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("vtu: 1 snapshot in shots/, all in range: shots/index.html\n"), std::string::npos) << r.err;
 }
@@ -147,10 +146,9 @@ TEST(VtuEndToEnd, AutotestLeavesOnePictureForEachOfferedMode) {
   TempDir t;
   Result r = run(t, "vtu", machine_arg(t) + " --display=none --clock=virtual --snapshots=shots M7,1,2,2,1 autotest 0");
   ASSERT_EQ(r.status, 0) << r.err;
-  const char* const modes[] = {"00h",  "01h",  "02h",  "03h",  "04h",  "05h",  "06h",  "07h",  "0Dh",
-                               "0Eh",  "0Fh",  "10h",  "11h",  "12h",  "13h",  "50h",  "51h",  "52h",
-                               "101h", "102h", "103h", "104h", "105h", "106h", "107h", "110h", "111h",
-                               "112h", "113h", "114h", "115h", "116h", "117h"};
+  const char* const modes[] = {"00h",  "01h",  "02h",  "03h",  "04h",  "05h",  "06h",  "07h",  "0Dh",  "0Eh",  "0Fh",
+                               "10h",  "11h",  "12h",  "13h",  "50h",  "51h",  "52h",  "101h", "102h", "103h", "104h",
+                               "105h", "106h", "107h", "110h", "111h", "112h", "113h", "114h", "115h", "116h", "117h"};
   int n = 0;
   for (const char* mode : modes) {
     char name[64];
@@ -191,7 +189,8 @@ TEST(VtuEndToEnd, SnapshotsThatFillTheDiskEndTheRunWithAnIoError) {
   ASSERT_NE(after, std::string::npos) << message;
   const int written = std::atoi(message.c_str() + after + 26);
   int pictures = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(t / "shots")) pictures += entry.path().extension() == ".png";
+  for (const auto& entry : std::filesystem::directory_iterator(t / "shots"))
+    pictures += entry.path().extension() == ".png";
   EXPECT_EQ(pictures, written) << message;
   EXPECT_LT(written, 33);
 }
@@ -258,8 +257,9 @@ TEST(VtuEndToEnd, PipesAndFilesGetHostText) {
   EXPECT_EQ(r.out, banner + "Monitor Type (5) VESA compatible\n");
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
   // As a user counts lines through a real pipe.
-  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") +
-                          " " + machine_arg(t) + " --display=none M5 </dev/null | grep -c '^Monitor' >count.txt";
+  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && " +
+                          shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                          " --display=none M5 </dev/null | grep -c '^Monitor' >count.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(read_file(t / "count.txt"), "1\n");
   // The help text has its DOS line ends too, and no final one.
@@ -322,7 +322,7 @@ TEST(VtuEndToEnd, TheFilesOfAMachineFollowTheUmask) {
                           " --machine=m --display=none --keys= Mode12 </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const std::string& name : std::vector<std::string>{"machine.txt", "lock", "c/AUTOEXEC.BAT",
-                                 current_vram_file(MachineDir{t / "m"}).filename().string()}) {
+                                                          current_vram_file(MachineDir{t / "m"}).filename().string()}) {
     struct stat st;
     ASSERT_EQ(::stat((t / "m" / name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 0777, 0640u) << name;

@@ -11,11 +11,11 @@
 #include "emu/trace.h"
 #include "harness/program_view.h"
 #include "harness/runner.h"
-#include "host/machine/commit.h"
-#include "host/core/fatal.h"
 #include "host/cli/run_status.h"
 #include "host/cli/stdin_keys.h"
 #include "host/cli/vtu_run.h"
+#include "host/core/fatal.h"
+#include "host/machine/commit.h"
 
 namespace host {
 

@@ -12,23 +12,23 @@
 #include <optional>
 
 #include "base/text.h"
-#include "harness/program_view.h"
 #include "emu/ports.h"
 #include "emu/q5820.h"
+#include "harness/program_view.h"
 #include "host/cli/advise.h"
 #include "host/cli/app.h"
 #include "host/cli/boot.h"
-#include "host/machine/commit.h"
-#include "host/machine/holder.h"
 #include "host/cli/long_options.h"
 #include "host/cli/modeline.h"
 #include "host/cli/monitor_source.h"
+#include "host/cli/pc_status.h"
 #include "host/core/monitor_text.h"
+#include "host/core/quote.h"
+#include "host/machine/commit.h"
+#include "host/machine/holder.h"
 #include "host/machine/machine_dir.h"
 #include "host/machine/machine_state.h"
-#include "host/cli/pc_status.h"
 #include "host/outputs/png.h"
-#include "host/core/quote.h"
 #include "host/outputs/report.h"
 #include "host/outputs/snapshots.h"
 
@@ -81,9 +81,9 @@ struct Out {
 
 // What the words after a command asked for.
 struct PcArgs {
-  bool json = false;      // status --json
-  bool verbose = false;   // boot --verbose, advise --verbose
-  bool dos_output = false;  // boot --dos-output
+  bool json = false;               // status --json
+  bool verbose = false;            // boot --verbose, advise --verbose
+  bool dos_output = false;         // boot --dos-output
   std::vector<std::string> words;  // the other words
   std::vector<uint16_t> modes;     // modeline's modes
 };
@@ -125,7 +125,7 @@ struct PcRun {
   const MachineDir* dir = nullptr;
   emu::Machine* machine = nullptr;
   Committer* committer = nullptr;
-  std::string machine_option{};  // --machine as given, for the command lines advise prints
+  std::string machine_option{};    // --machine as given, for the command lines advise prints
   std::optional<Holder> holder{};  // a reader's: the run that holds the machine now
 
   int save() {
@@ -230,8 +230,8 @@ int run_modeline(PcRun& r) {
   Modelines lines;
   const uint8_t gc12 = r.machine->vga().reg(emu::Q5820::Block::kGc, emu::gc::kConfig);
   const uint8_t gc13 = r.machine->vga().reg(emu::Q5820::Block::kGc, emu::gc::kRefresh);
-  if (!on_scratch_copy(*r.machine, [&](emu::Machine& copy) { lines = measure_modelines(copy, r.args.modes, gc12, gc13); },
-                       &error)) {
+  if (!on_scratch_copy(
+          *r.machine, [&](emu::Machine& copy) { lines = measure_modelines(copy, r.args.modes, gc12, gc13); }, &error)) {
     r.err("vtu-pc: %s\n", shown_text(error, std::string::npos).c_str());
     return EX_SOFTWARE;
   }
@@ -242,8 +242,10 @@ int run_modeline(PcRun& r) {
   if (!lines.not_offered.empty()) {
     std::string modes;
     for (uint16_t m : lines.not_offered) modes += (modes.empty() ? "" : ", ") + mode_name(m);
-    r.err("vtu-pc: modeline: the Mode Test list does not offer %s for this machine's Monitor Type and memory "
-          "(vtu-pc modeline lists those it offers)\n", modes.c_str());
+    r.err(
+        "vtu-pc: modeline: the Mode Test list does not offer %s for this machine's Monitor Type and memory "
+        "(vtu-pc modeline lists those it offers)\n",
+        modes.c_str());
     return EX_DATAERR;
   }
   r.out("%s", r.args.json ? modelines_json(lines).c_str() : modelines_text(lines).c_str());
@@ -267,10 +269,10 @@ int run_report(PcRun& r) {
 
 // What a command needs of the machine directory.
 enum class Needs : uint8_t {
-  kNoMachine,       // nothing of it: the pictures of a folder, the host's outputs
-  kLastCommit,      // the last commit, read without the lock; never waits, never makes a machine
-  kMachine,         // the machine held while the command changes it (waiting up to --wait); made when missing
-  kMachineAtDriveC, // the same, with DOS's current directory C:\ (else the host's)
+  kNoMachine,        // nothing of it: the pictures of a folder, the host's outputs
+  kLastCommit,       // the last commit, read without the lock; never waits, never makes a machine
+  kMachine,          // the machine held while the command changes it (waiting up to --wait); made when missing
+  kMachineAtDriveC,  // the same, with DOS's current directory C:\ (else the host's)
 };
 
 using PcFlags = std::span<const LongOption<PcArgs>>;
@@ -280,7 +282,7 @@ struct PcCommand {
   const char* words;    // what follows the name in the usage: "[--json]"
   const char* summary;  // the usage's second column, its lines separated by "\n"
   Needs needs;
-  PcFlags flags;        // its flags ("--json"), each given at most once
+  PcFlags flags;  // its flags ("--json"), each given at most once
   // Checks the words after the command before the machine is touched.
   bool (*check)(const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* error);
   int (*run)(PcRun& r);
@@ -296,14 +298,19 @@ std::string flag_list(PcFlags flags) {
 
 // The command's flags and no other word.
 bool flags_only(const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
-  return only_flags(c.flags, args, a, e) || (*e = std::string(c.name) + " takes only " + flag_list(c.flags) + "; " + *e, false);
+  return only_flags(c.flags, args, a, e) ||
+         (*e = std::string(c.name) + " takes only " + flag_list(c.flags) + "; " + *e, false);
 }
 
 const PcCommand kPcCommands[] = {
     {"status", "[--json]", "straps, registers, mode, Monitor Type and timing", Needs::kLastCommit, kJsonFlag,
      flags_only, run_status},
-    {"set", "NAME=VALUE...", "change straps and registers (below); every setting is\nchecked before any is kept",
-     Needs::kMachine, {}, [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
+    {"set",
+     "NAME=VALUE...",
+     "change straps and registers (below); every setting is\nchecked before any is kept",
+     Needs::kMachine,
+     {},
+     [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.empty()) return *e = "set needs NAME=VALUE", false;
        // Every setting is read before the machine is touched (or made); an
@@ -313,43 +320,64 @@ const PcCommand kPcCommands[] = {
          if (!monitor_edid_source(setting) && !apply_setting(setting, &scratch, e))
            return *e += "; nothing changed", false;
        return true;
-     }, run_set},
-    {"reset", "", "power-on values, no AUTOEXEC.BAT (the straps stay)", Needs::kMachine, {},
+     },
+     run_set},
+    {"reset",
+     "",
+     "power-on values, no AUTOEXEC.BAT (the straps stay)",
+     Needs::kMachine,
+     {},
      [](const PcCommand&, const std::vector<std::string>& args, PcArgs*, std::string* e) {
        return args.empty() || (*e = "reset takes no arguments", false);
-     }, run_reset},
+     },
+     run_reset},
     {"boot", "[--verbose]",
      "power cycle, then the program's lines of C:\\AUTOEXEC.BAT\n(--dos-output: its text with DOS line ends in a pipe)",
      Needs::kMachineAtDriveC, kBootFlags, flags_only, run_boot},
-    {"screenshot", "FILE.png", "the picture the monitor shows now, as PNG", Needs::kLastCommit, {},
+    {"screenshot",
+     "FILE.png",
+     "the picture the monitor shows now, as PNG",
+     Needs::kLastCommit,
+     {},
      [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        if (args.size() != 1) return *e = "screenshot needs one FILE.png", false;
-       if (!png_file_name(args[0])) return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
+       if (!png_file_name(args[0]))
+         return *e = "screenshot writes PNG: the name must end in .png, not " + quoted_text(args[0]), false;
        return true;
-     }, run_screenshot},
-    {"report", "DIR", "write DIR/index.html from the snapshots in DIR", Needs::kNoMachine, {},
+     },
+     run_screenshot},
+    {"report",
+     "DIR",
+     "write DIR/index.html from the snapshots in DIR",
+     Needs::kNoMachine,
+     {},
      [](const PcCommand&, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        a->words = args;
        return args.size() == 1 || (*e = "report needs one DIR", false);
-     }, run_report},
+     },
+     run_report},
     {"advise", "[--verbose] [--json]",
      "which Monitor Type fits the monitor on the cable: the\ncommand line first, a line a type; --verbose: every mode",
      Needs::kLastCommit, kAdviseFlags, flags_only, run_advise},
     {"modeline", "[--json] [MODE...]", "each mode's exact signal as an X11 Modeline", Needs::kLastCommit, kJsonFlag,
      [](const PcCommand& c, const std::vector<std::string>& args, PcArgs* a, std::string* e) {
        for (const std::string& w : args) {
-         const auto f = std::find_if(c.flags.begin(), c.flags.end(), [&](const auto& f) { return w == "--" + std::string(f.name); });
+         const auto f = std::find_if(c.flags.begin(), c.flags.end(),
+                                     [&](const auto& f) { return w == "--" + std::string(f.name); });
          if (f != c.flags.end()) {
            if (!f->apply(*a, {}, e)) return *e = std::string(c.name) + ": " + w + " " + *e, false;
          } else if (std::optional<uint16_t> m = mode_word(w)) {
            a->modes.push_back(*m);
          } else {
-           return *e = std::string(c.name) + " takes " + flag_list(c.flags) + " and modes in hex (101h), not " + quoted_text(w), false;
+           return *e = std::string(c.name) + " takes " + flag_list(c.flags) + " and modes in hex (101h), not " +
+                       quoted_text(w),
+                  false;
          }
        }
        return true;
-     }, run_modeline},
+     },
+     run_modeline},
     {"monitors", "[--json]", "the host's outputs, their monitors and ranges", Needs::kNoMachine, kJsonFlag, flags_only,
      run_monitors},
 };
@@ -392,11 +420,13 @@ struct PcOptions {
 };
 
 const LongOption<PcOptions> kPcOptions[] = {
-    {"machine", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+    {"machine", true, 0,
+     [](PcOptions& o, std::string_view v, std::string* e) {
        o.machine = v;
        return !v.empty() || (*e = "needs a directory", false);
      }},
-    {"wait", true, 0, [](PcOptions& o, std::string_view v, std::string* e) {
+    {"wait", true, 0,
+     [](PcOptions& o, std::string_view v, std::string* e) {
        return parse_seconds(v, &o.wait_seconds) || (*e = "expected 0-86400 seconds, found " + quoted_text(v), false);
      }},
     {"help", false, 'h', [](PcOptions& o, std::string_view, std::string*) { return o.help = true; }},
@@ -426,7 +456,8 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
                                 PcArgs* args, std::FILE* out_file, std::FILE* err_file) {
   // A short line of what is wrong, then where to read more; not the usage.
   auto usage_error = [err_file](const std::string& what) {
-    std::fprintf(err_file, "vtu-pc: %s\nvtu-pc: \"vtu-pc --help\" lists the commands and options; man vtu-pc tells more\n",
+    std::fprintf(err_file,
+                 "vtu-pc: %s\nvtu-pc: \"vtu-pc --help\" lists the commands and options; man vtu-pc tells more\n",
                  shown_text(what, std::string::npos).c_str());
     return EX_USAGE;
   };
@@ -458,10 +489,12 @@ std::optional<int> read_command(const std::vector<std::string>& words, PcOptions
     for (const char* c : names)
       if (!name.empty() && std::string_view(c).starts_with(name)) begun.push_back(c);
     if (begun.size() == 1) near = begun[0];
-    if (!near.empty()) return usage_error("unknown command " + quoted_text(name) + "; did you mean " + quoted_text(near) + "?");
+    if (!near.empty())
+      return usage_error("unknown command " + quoted_text(name) + "; did you mean " + quoted_text(near) + "?");
     return usage_error("unknown command " + quoted_text(name) + "; the commands are " + listed);
   }
-  if (!(*command)->check(**command, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
+  if (!(*command)->check(**command,
+                         std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()),
                          args, &error))
     return usage_error(error);
   return std::nullopt;
@@ -493,7 +526,7 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     err("vtu-pc: no machine at %s\n", shown_text(dir.root.string()).c_str());
     return EX_NOINPUT;
   };
-  struct stat st{};
+  struct stat st {};
   if (reader && ::lstat(dir.state_file().c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     // Any other state file, damaged or not, is the load's to tell.
     if (::stat(dir.root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
@@ -525,8 +558,8 @@ int run_vtu_pc(const std::vector<std::string>& words, std::FILE* out_file, std::
     return status;
   }
   if (fresh && reader) return no_machine();  // its state file went meanwhile
-  PcRun run{args, Out{out_file}, Out{err_file}, &dir, machine.get(), &committer, opt.machine,
-            reader ? machine_holder(dir) : std::nullopt};
+  PcRun run{args,          Out{out_file}, Out{err_file}, &dir,
+            machine.get(), &committer,    opt.machine,   reader ? machine_holder(dir) : std::nullopt};
   const int result = command->run(run);
   // A new machine is told once it is there: saved by the command.
   if (fresh && fs::exists(dir.state_file(), ec)) {

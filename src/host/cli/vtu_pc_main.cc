@@ -7,7 +7,6 @@
 #include "host/core/fatal.h"
 
 int main(int argc, char** argv) {
-  return host::run_guarded("vtu-pc", [&] {
-    return host::run_vtu_pc(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
-  });
+  return host::run_guarded(
+      "vtu-pc", [&] { return host::run_vtu_pc(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr); });
 }

@@ -17,7 +17,6 @@ namespace {
 
 using namespace testing;
 
-
 Result pc(const TempDir& t, std::vector<std::string> args) {
   args.insert(args.begin(), "--machine=" + (t / "m").string());
   std::FILE* out = std::tmpfile();
@@ -182,8 +181,9 @@ TEST(VtuPc, TheHelpSaysWhatValuesMean) {
   EXPECT_EQ(r.out.find("(values in hex)"), std::string::npos);
   r = pc(t, {"set", "memory=2MB"});
   EXPECT_EQ(r.status, EX_USAGE);
-  EXPECT_TRUE(r.err.starts_with("vtu-pc: bad value \"2MB\" for memory: expected a number 0-3 "
-                                "(0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB); nothing changed\n"))
+  EXPECT_TRUE(
+      r.err.starts_with("vtu-pc: bad value \"2MB\" for memory: expected a number 0-3 "
+                        "(0 = 256 KB, 1 = 512 KB, 2 = 1 MB, 3 = 2 MB); nothing changed\n"))
       << r.err;
 }
 
@@ -225,8 +225,8 @@ TEST(VtuPc, JsonIsValidUtf8WithNumbersBesideTheHex) {
   write_file(t / "check.py", script);
   // The path holds UTF-8 and stray bytes: Python must take file names as UTF-8.
   const std::string cmd = "LC_ALL=C.UTF-8 python3 " + shell_quote((t / "check.py").string()) + " " +
-                          shell_quote((t / "status.json").string()) + " " + shell_quote(dir.string()) +
-                          " >" + shell_quote((t / "check.txt").string()) + " 2>&1";
+                          shell_quote((t / "status.json").string()) + " " + shell_quote(dir.string()) + " >" +
+                          shell_quote((t / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(t / "check.txt");
   EXPECT_EQ(read_file(t / "check.txt"), "True 83 53 136 True 256\n");
 }
@@ -242,7 +242,8 @@ TEST(VtuPc, UsageErrors) {
   };
   const Case cases[] = {
       {{}, "no command; the commands are status, set, reset, boot, screenshot, report, advise, modeline, monitors"},
-      {{"frob"}, "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, report, advise, modeline, "
+      {{"frob"},
+       "unknown command \"frob\"; the commands are status, set, reset, boot, screenshot, report, advise, modeline, "
        "monitors"},
       {{"stauts"}, "unknown command \"stauts\"; did you mean \"status\"?"},
       {{"scr"}, "unknown command \"scr\"; did you mean \"screenshot\"?"},
@@ -278,7 +279,8 @@ TEST(VtuPc, AMachineHeldByAnotherRunIsATemporaryFailure) {
   int fd = ::open((t / "m/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  auto vtu = std::async(std::launch::async, [&] { return testing::run(t, "vtu", testing::machine_arg(t) + " --display=none M3"); });
+  auto vtu = std::async(std::launch::async,
+                        [&] { return testing::run(t, "vtu", testing::machine_arg(t) + " --display=none M3"); });
   Result r = pc(t, {"set", "gc.12=33"});
   Result v = vtu.get();
   ::close(fd);

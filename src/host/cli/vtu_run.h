@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "emu/machine.h"
-#include "host/outputs/capture.h"
-#include "host/machine/commit.h"
-#include "host/screen/display.h"
-#include "host/machine/machine_dir.h"
 #include "host/cli/options.h"
+#include "host/cli/run_end.h"
 #include "host/core/output_file.h"
 #include "host/core/program_output.h"
+#include "host/machine/commit.h"
+#include "host/machine/machine_dir.h"
+#include "host/outputs/capture.h"
 #include "host/outputs/report.h"
 #include "host/outputs/snapshots.h"
-#include "host/cli/run_end.h"
+#include "host/screen/display.h"
 
 namespace host {
 
@@ -30,8 +30,8 @@ void complain(const std::string& message);
 /// What the command line asks for, read whole before anything runs.
 struct RunRequest {
   HostOptions opt;
-  std::vector<uint16_t> script;  // --keys, parsed
-  std::string command_line;      // as the pictures record it
+  std::vector<uint16_t> script;         // --keys, parsed
+  std::string command_line;             // as the pictures record it
   std::vector<std::string> host_words;  // the words before the program's
 };
 
@@ -69,11 +69,11 @@ struct RunOutputs {
   std::string run_date;
   CaptureRecorder capture;
   bool capturing = false;
-  int snapshots_written = 0;  // known once finish_outputs ran
+  int snapshots_written = 0;         // known once finish_outputs ran
   std::atomic<int> out_of_range{0};  // pictures the monitor could not show
-  bool window_closed = false;  // the run ended because its window was closed
-  bool saved = false;          // the last commit was written
-  bool out_of_memory = false;  // an allocation failed, on any thread: the run ends with that alone
+  bool window_closed = false;        // the run ended because its window was closed
+  bool saved = false;                // the last commit was written
+  bool out_of_memory = false;        // an allocation failed, on any thread: the run ends with that alone
 };
 
 /// --help, --version or a refused option or key script: the status to end

@@ -13,8 +13,8 @@ struct DrmOutput {
   std::string name;            // "VGA-1": the connector
   std::filesystem::path edid;  // its EDID file
   bool connected = false;
-  std::string edid_bytes;      // as read; empty when the monitor gave none
-  std::string read_error;      // why the EDID file could not be read, else ""
+  std::string edid_bytes;  // as read; empty when the monitor gave none
+  std::string read_error;  // why the EDID file could not be read, else ""
 };
 
 /// The folder the outputs are in: /sys/class/drm, or the folder

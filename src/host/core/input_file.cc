@@ -28,7 +28,7 @@ bool read_input_file(const std::string& path, std::size_t limit, std::string* by
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     *why = std::strerror(errno);
     return false;

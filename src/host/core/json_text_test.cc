@@ -15,9 +15,9 @@ TEST(JsonText, EveryByteStringBecomesValidUtf8Json) {
       {"tab\there\n", "\"tab\\u0009here\\u000A\""},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       {"/tmp/\xFF", "\"/tmp/\\uDCFF\""},
-      {"\xC3", "\"\\uDCC3\""},                  // cut short
-      {"\xC0\xAF", "\"\\uDCC0\\uDCAF\""},       // overlong "/"
-      {"\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\""},  // a surrogate
+      {"\xC3", "\"\\uDCC3\""},                                   // cut short
+      {"\xC0\xAF", "\"\\uDCC0\\uDCAF\""},                        // overlong "/"
+      {"\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\""},             // a surrogate
       {"\xF4\x90\x80\x80", "\"\\uDCF4\\uDC90\\uDC80\\uDC80\""},  // above U+10FFFF
       {"\x80z", "\"\\uDC80z\""},
   };

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/core/quote.h"
 #include "emu/keyboard.h"
+#include "host/core/quote.h"
 
 namespace host {
 

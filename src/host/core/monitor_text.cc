@@ -71,8 +71,8 @@ std::string edid_json(const emu::Edid& e) {
 }  // namespace
 
 std::string monitor_json(const emu::Monitor& monitor) {
-  return "{\"name\":" + json_string(monitor.name()) + ",\"kind\":" +
-         json_string(monitor.edid() ? "edid" : monitor.name()) +
+  return "{\"name\":" + json_string(monitor.name()) +
+         ",\"kind\":" + json_string(monitor.edid() ? "edid" : monitor.name()) +
          ",\"ranges\":" + json_string(monitor.describe_ranges()) +
          ",\"edid\":" + (monitor.edid() ? edid_json(*monitor.edid()) : "null") + "}";
 }

@@ -20,7 +20,7 @@ TEST(OutputFile, AWriteThatFailsIsReportedAtTheEndWithWhatTheFileHolds) {
   OutputFile f;
   std::string why;
   ASSERT_TRUE(f.create((t / "trace.txt").string(), &why)) << why;
-  struct rlimit old{};
+  struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = old;

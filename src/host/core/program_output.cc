@@ -46,9 +46,7 @@ std::string DosTextTranslator::finish() {
   return out;
 }
 
-bool ProgramOutput::translates(std::FILE* f, bool dos_output) {
-  return !dos_output && !::isatty(::fileno(f));
-}
+bool ProgramOutput::translates(std::FILE* f, bool dos_output) { return !dos_output && !::isatty(::fileno(f)); }
 
 void ProgramOutput::put(std::string_view bytes) {
   if (bytes.empty()) return;

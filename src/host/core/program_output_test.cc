@@ -20,12 +20,12 @@ TEST(DosText, LineEndsBecomeHostLineEndsWhateverThePieces) {
   const Case cases[] = {
       {"", ""},
       {"plain", "plain"},
-      {"a\r\nb\r\n", "a\nb\n"},                                  // CR LF
+      {"a\r\nb\r\n", "a\nb\n"},                                              // CR LF
       {"\n\rBanner\n\rMonitor Type (5)\n", "\nBanner\nMonitor Type (5)\n"},  // LF CR, then LF
       {" your selection.\n\n\r", " your selection.\n\n"},
-      {"\rfirst", "\nfirst"},                                    // a lone CR at a line start
+      {"\rfirst", "\nfirst"},  // a lone CR at a line start
       {"a\n\r\rb", "a\n\nb"},
-      {"50%\r60%\r\n", "50%\r60%\n"},                            // within a line a CR stays
+      {"50%\r60%\r\n", "50%\r60%\n"},  // within a line a CR stays
       {"end\r", "end\r"},
       {"a\n\n", "a\n\n"},
       {"a\r\n\r\nb", "a\n\nb"},

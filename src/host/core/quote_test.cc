@@ -13,6 +13,7 @@ TEST(Quote, ControlBytesAreEscapedAndLongValuesCut) {
     std::string text, shown, quoted;
   };
   const std::string long_value(300, 'a');
+  // clang-format off
   const Case cases[] = {
       {"plain", "plain", "\"plain\""},
       {"", "", "\"\""},
@@ -35,6 +36,7 @@ TEST(Quote, ControlBytesAreEscapedAndLongValuesCut) {
          return s + "...";
        }(), ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(shown_text(c.text), c.shown) << c.text;
     if (!c.quoted.empty()) {

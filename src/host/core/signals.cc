@@ -20,8 +20,8 @@ int g_list[80];
 
 void fill_list() {
   int n = 0;
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                  SIGPROF, SIGVTALRM, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT, SIGIO})
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM,
+                  SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT, SIGIO})
     g_list[n++] = sig;
   for (int sig = SIGRTMIN; sig <= SIGRTMAX && n < 79; ++sig) g_list[n++] = sig;
   g_list[n] = 0;

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <random>
 #include <thread>
 
@@ -228,7 +228,7 @@ std::string vram_name_in(const std::string& text) {
 }  // namespace
 
 int lock_shared(int fd) {
-  struct flock l{};
+  struct flock l {};
   l.l_type = F_RDLCK;
   l.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return 1;
@@ -236,7 +236,7 @@ int lock_shared(int fd) {
 }
 
 bool lock_exclusive_now(int fd) {
-  struct flock l{};
+  struct flock l {};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
@@ -245,15 +245,14 @@ bool lock_exclusive_now(int fd) {
 }
 
 void unlock(int fd) {
-  struct flock l{};
+  struct flock l {};
   l.l_type = F_UNLCK;
   l.l_whence = SEEK_SET;
   ::fcntl(fd, F_OFD_SETLK, &l);
 }
 
 ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* text,
-                       const std::function<std::vector<uint8_t>*(const MachineState&)>& target,
-                       std::string* error) {
+                       const std::function<std::vector<uint8_t>*(const MachineState&)>& target, std::string* error) {
   const std::string state_path = dir.state_file().string();
   // A commit can only come between opening machine.txt and holding the lock
   // of the file it names, a few microseconds: a reader that met one tries
@@ -314,7 +313,8 @@ ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* 
       if (read_text(state_path, &again, &problem) == Opened::kOk && again != *text) continue;
     }
     if (m == Opened::kMissing) {
-      *error = shown_text(memory_path) + ": cannot read it: " + why(ENOENT) + " (" + shown_text(state_path) + " names it)";
+      *error =
+          shown_text(memory_path) + ": cannot read it: " + why(ENOENT) + " (" + shown_text(state_path) + " names it)";
       return ReadResult::kError;
     }
     if (m == Opened::kError) {
@@ -337,11 +337,13 @@ namespace {
 bool dead_temporary_in_drive(const fs::path& path, bool in_root) {
   const std::string name = path.filename().string();
   auto six_random = [](std::string_view tail) {
-    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return tail.size() == 6 &&
+           std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
   };
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  if (in_root && name.size() == 19 && name.starts_with("AUTOEXEC.BAT.") && six_random(std::string_view(name).substr(13))) {
+  if (in_root && name.size() == 19 && name.starts_with("AUTOEXEC.BAT.") &&
+      six_random(std::string_view(name).substr(13))) {
     if (st.st_size > static_cast<off_t>(std::strlen(kDefaultAutoexec))) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
@@ -400,8 +402,7 @@ std::string state_files_text(const MachineDir& dir) {
     return (a != "machine.txt") < (b != "machine.txt") || ((a != "machine.txt") == (b != "machine.txt") && a < b);
   });
   std::string out;
-  for (size_t i = 0; i < names.size() && i < 8; ++i)
-    out += (i ? ", " : "") + shown_text(names[i]);
+  for (size_t i = 0; i < names.size() && i < 8; ++i) out += (i ? ", " : "") + shown_text(names[i]);
   if (names.size() > 8) out += " and " + std::to_string(names.size() - 8) + " more";
   return out.empty() ? "none" : out;
 }
@@ -416,10 +417,8 @@ void clear_leftovers(const MachineDir& dir) {
   std::string keep;
   std::string problem;
   switch (read_text(dir.state_file().string(), &text, &error)) {
-    case Opened::kMissing:
-      break;
-    case Opened::kError:
-      return;
+    case Opened::kMissing: break;
+    case Opened::kError: return;
     case Opened::kOk: {
       if (!parse_machine_state(text, &state, &problem)) return;
       keep = vram_name_of(state);
@@ -440,8 +439,7 @@ void clear_leftovers(const MachineDir& dir) {
     // memory file is one a first commit killed midway left, except the
     // older layout's.
     if (keep.empty() && name == "vram.bin") continue;
-    if (machine_file_name(name) || (name.size() == 13 && name.starts_with("holder.")))
-      gone.push_back(name);
+    if (machine_file_name(name) || (name.size() == 13 && name.starts_with("holder."))) gone.push_back(name);
   }
   ::closedir(d);
   for (const std::string& name : gone) {

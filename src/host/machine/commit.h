@@ -38,8 +38,7 @@ enum class ReadResult { kOk, kNone, kError };
 /// file and the cause. Needs read permission only; gives up with an error
 /// only when commits came in the way for seconds on end.
 ReadResult read_commit(const MachineDir& dir, MachineState* state, std::string* text,
-                       const std::function<std::vector<uint8_t>*(const MachineState&)>& target,
-                       std::string* error);
+                       const std::function<std::vector<uint8_t>*(const MachineState&)>& target, std::string* error);
 
 /// What one commit wrote, in bytes.
 struct CommitBytes {
@@ -84,9 +83,9 @@ class Committer {
   // (only the pages that changed) before machine.txt names it. The final
   // commit removes the spare.
   struct MemoryFile {
-    std::string name;  // "" none
-    int fd = -1;       // open for writing (a file this run made)
-    size_t size = 0;   // its size when written by this run
+    std::string name;          // "" none
+    int fd = -1;               // open for writing (a file this run made)
+    size_t size = 0;           // its size when written by this run
     std::vector<bool> behind;  // the pages in which it differs from the memory now
   };
   bool open_spare(std::string* error);
@@ -105,13 +104,13 @@ class Committer {
   // The memory as the file machine.txt names holds it (its size that of the
   // memory; empty when not known).
   std::vector<uint8_t> committed_;
-  bool known_ = false;  // committed_ holds what that file holds
+  bool known_ = false;                      // committed_ holds what that file holds
   std::optional<MachineState> last_state_;  // as committed last (none yet)
   unsigned long commits_ = 0;
   std::string text_spare_;  // the file machine.txt is exchanged with ("" none)
   int text_spare_fd_ = -1;
-  int text_live_fd_ = -1;   // machine.txt as this run wrote it last
-  bool synced_ = false;  // both on disk
+  int text_live_fd_ = -1;  // machine.txt as this run wrote it last
+  bool synced_ = false;    // both on disk
   int failure_status_ = 0;
   CommitBytes bytes_;
 };

@@ -40,9 +40,8 @@ struct Ran {
 Ran run(const TempDir& t, const fs::path& machine, const std::string& program, const std::string& args,
         int kill_at = 0) {
   const std::string err = (t / "err.txt").string();
-  std::string cmd = "VTU_TEST_KILL_AT=" + std::to_string(kill_at) + " '" + std::string(VTU_BINARY_DIR) + "/" +
-                    program + "' '--machine=" + machine.string() + "' " + args + " </dev/null >/dev/null 2>'" +
-                    err + "'";
+  std::string cmd = "VTU_TEST_KILL_AT=" + std::to_string(kill_at) + " '" + std::string(VTU_BINARY_DIR) + "/" + program +
+                    "' '--machine=" + machine.string() + "' " + args + " </dev/null >/dev/null 2>'" + err + "'";
   // Run by a shell: a child killed by a signal shows as 128 + the signal.
   const int raw = std::system(cmd.c_str());
   Ran r;
@@ -183,8 +182,10 @@ TEST(CommitKill, TwoHundredRunsKilledAtRandomMoments) {
     ::kill(pid, SIGKILL);
     int raw = 0;
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-    if (WIFSIGNALED(raw)) ++killed;
-    else if (WEXITSTATUS(raw) != 0) ++ended_badly;
+    if (WIFSIGNALED(raw))
+      ++killed;
+    else if (WEXITSTATUS(raw) != 0)
+      ++ended_badly;
 
     MachineState state;
     std::vector<uint8_t> vram;

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "emu/testing/machine_fixture.h"
 #include "host/machine/commit.h"
 #include "host/machine/machine_dir.h"
-#include "emu/testing/machine_fixture.h"
-#include "test_support/helpers.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
@@ -56,17 +56,20 @@ struct Way {
 std::vector<Way> ways_into_memory() {
   return {
       {"a byte through the full path (colour text)", [] { platform::poke8(0xB800, 0x0F00, 'Q'); }},
-      {"a string of bytes through the full path", [] {
+      {"a string of bytes through the full path",
+       [] {
          for (uint16_t o = 0x1FF0; o < 0x2010; ++o) platform::poke8(0xB800, o, uint8_t(o));
        }},
       {"a BIOS mode set clearing the memory (12h)", [] { int10(0x0012); }},
       {"a BIOS teletype character in mode 12h", [] { int10(0x0E41, 0x000F); }},
-      {"a planar store through the Map Mask (plane 2 only)", [] {
+      {"a planar store through the Map Mask (plane 2 only)",
+       [] {
          seq(0x02, 0x04);
          platform::poke8(0xA000, 0x7000, 0xA5);
          seq(0x02, 0x0F);
        }},
-      {"a planar store in write mode 2 through the Bit Mask", [] {
+      {"a planar store in write mode 2 through the Bit Mask",
+       [] {
          gc(0x05, 0x02);
          gc(0x08, 0x3C);
          platform::poke8(0xA000, 0x9123, 0x06);
@@ -74,13 +77,15 @@ std::vector<Way> ways_into_memory() {
          gc(0x05, 0x00);
        }},
       {"a BIOS mode set of a linear mode (101h)", [] { int10(0x4F02, 0x0101); }},
-      {"stores through the armed window, bank 0", [] {
+      {"stores through the armed window, bank 0",
+       [] {
          // The first store takes the full path and arms the window; the
          // rest land straight in memory.
          platform::poke8(0xA000, 0x0010, 0x01);
          for (uint32_t o = 0x3000; o < 0x10000; o += 0x2345) platform::poke8(0xA000, uint16_t(o), 0x5A);
        }},
-      {"stores through the armed window, bank 13", [] {
+      {"stores through the armed window, bank 13",
+       [] {
          int10(0x4F05, 0x0000, 0x0000, 13);
          platform::poke8(0xA000, 0x0000, 0x77);
          platform::poke8(0xA000, 0xFFFF, 0x78);
@@ -124,7 +129,7 @@ class CommitPages : public ::testing::Test {
   std::string error;
   std::unique_ptr<Committer> committer;
   std::unique_ptr<emu::Machine> m;
-  MachineState state;        // as the last commit_and_read found it
+  MachineState state;         // as the last commit_and_read found it
   std::vector<uint8_t> file;  // the video memory it found
 };
 
@@ -186,15 +191,16 @@ TEST_F(CommitPages, TheFirstCommitOfARunWritesOnlyThePagesThatDiffer) {
   const Case cases[] = {
       {"nothing", [](emu::Machine&) {}, 0},
       {"a register only", [](emu::Machine& m) { m.vga().set_reg(emu::Q5820::Block::kGc, 0x00, 0x05); }, 0},
-      {"a byte written with the value it holds", [](emu::Machine& m) {
-         m.vga().mem_write(0xB8000, std::as_const(m.vga()).vram()[0]);
-       }, 0},
+      {"a byte written with the value it holds",
+       [](emu::Machine& m) { m.vga().mem_write(0xB8000, std::as_const(m.vga()).vram()[0]); }, 0},
       {"one page", [](emu::Machine& m) { m.vga().mem_write(0xB8010, 'x'); }, 4096},
-      {"everything", [](emu::Machine& m) {
+      {"everything",
+       [](emu::Machine& m) {
          auto& vram = m.vga().vram();
          for (size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<uint8_t>(i * 7 + 1);
          m.vga().take_written_pages();
-       }, 2u << 20},
+       },
+       2u << 20},
   };
   ASSERT_TRUE(commit(true)) << error;
   for (const Case& c : cases) {

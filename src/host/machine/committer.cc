@@ -97,8 +97,10 @@ void Committer::start_from(const MachineState* state, const std::vector<uint8_t>
   current_ = 0;
   files_[0].name = !state ? "" : state->vram_file.empty() ? "vram.bin" : state->vram_file;
   known_ = state && vram;
-  if (known_) committed_ = *vram;
-  else committed_.clear();
+  if (known_)
+    committed_ = *vram;
+  else
+    committed_.clear();
   last_state_.reset();
   if (state) last_state_ = *state;
   synced_ = false;
@@ -197,8 +199,7 @@ bool Committer::write_spare(const std::vector<uint8_t>& vram, bool final, std::s
   return true;
 }
 
-bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final,
-                       std::string* error) {
+bool Committer::commit(const MachineState& state, const std::vector<uint8_t>& vram, bool final, std::string* error) {
   std::vector<uint32_t> all((vram.size() + kPage - 1) / kPage);
   for (size_t p = 0; p < all.size(); ++p) all[p] = static_cast<uint32_t>(p);
   return commit(state, vram, all, final, error);
@@ -338,7 +339,8 @@ bool Committer::write_text(const std::string& text, bool final, std::string* err
     if (text_spare_fd_ < 0) {
       const int e = errno;
       text_spare_.clear();
-      return fail(EX_CANTCREAT, error, shown_text(state_path) + ": cannot create a new one beside it: " + std::strerror(e));
+      return fail(EX_CANTCREAT, error,
+                  shown_text(state_path) + ": cannot create a new one beside it: " + std::strerror(e));
     }
     lock_exclusive_now(text_spare_fd_);
   }

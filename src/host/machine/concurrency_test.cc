@@ -22,8 +22,8 @@ using namespace test_support;
 
 struct VtuRun {
   std::string option;
-  int type;      // what GC 12h bits 4-7 hold after it
-  int gc13;      // what GC 13h holds after it; -1 = as the run before left it
+  int type;  // what GC 12h bits 4-7 hold after it
+  int gc13;  // what GC 13h holds after it; -1 = as the run before left it
   pid_t pid = -1;
   int status = -1;
 };
@@ -31,8 +31,8 @@ struct VtuRun {
 // What a new machine holds in GC 12h and GC 13h, from a run that writes nothing.
 MachineState fresh_state(const TempDir& t) {
   const std::string program = std::string(VTU_BINARY_DIR) + "/vtu";
-  const std::string cmd = "'" + program + "' '--machine=" + (t / "fresh").string() +
-                          "' --display=none mode3 </dev/null >/dev/null 2>&1";
+  const std::string cmd =
+      "'" + program + "' '--machine=" + (t / "fresh").string() + "' --display=none mode3 </dev/null >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   MachineState s;
   std::string error;

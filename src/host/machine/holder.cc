@@ -35,8 +35,8 @@ std::string Holder::describe() const {
   if (pid == 0) return "another run";
   if (command.empty()) return "another run (PID " + std::to_string(pid) + ")";
   const std::string program = command.substr(0, command.find(' '));
-  return (program.empty() ? std::string("a run") : program) + " (PID " + std::to_string(pid) + ", \"" +
-         command + "\") since " + local_time(since, "%H:%M:%S");
+  return (program.empty() ? std::string("a run") : program) + " (PID " + std::to_string(pid) + ", \"" + command +
+         "\") since " + local_time(since, "%H:%M:%S");
 }
 
 std::string Holder::json() const {
@@ -51,8 +51,8 @@ std::string command_line(const std::string& program, const std::vector<std::stri
 }
 
 std::string holder_record(const std::string& command) {
-  return "pid=" + std::to_string(::getpid()) + "\ncommand=" + command + "\nsince=" +
-         std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
+  return "pid=" + std::to_string(::getpid()) + "\ncommand=" + command +
+         "\nsince=" + std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
 }
 
 bool parse_holder_record(const std::string& text, Holder* out) {
@@ -85,7 +85,7 @@ std::optional<Holder> machine_holder(const MachineDir& dir) {
   if (fd < 0) return std::nullopt;
   // The holder keeps an open-file-description lock on the lock file beside
   // its flock; asking about it takes nothing and so never gets in the way.
-  struct flock query{};
+  struct flock query {};
   query.l_type = F_WRLCK;
   query.l_whence = SEEK_SET;
   const bool asked = ::fcntl(fd, F_OFD_GETLK, &query) == 0;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/machine/machine_dir.h"
-#include "test_support/helpers.h"
 #include "host/testing/test_run.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
@@ -29,9 +29,9 @@ std::string files_of(const TempDir& t) {
     const std::string name = fs::relative(e.path(), t / "m").string();
     if (name == "lock" || name == "holder") continue;
     const std::string bytes = e.is_regular_file() ? read_file(e.path()) : "";
-    files[name] = e.is_regular_file() ? std::to_string(bytes.size()) + " bytes, hash " +
-                                            std::to_string(std::hash<std::string>{}(bytes))
-                                      : "a folder";
+    files[name] = e.is_regular_file()
+                      ? std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes))
+                      : "a folder";
   }
   std::string out;
   for (const auto& [name, what] : files) out += name + ": " + what + "\n";
@@ -55,8 +55,9 @@ TEST(DamagedState, AStateFileCutAtAnyLineMakesAWriterRemoveNothing) {
   ASSERT_NO_FATAL_FAILURE(make_machine(t));
   const std::string whole = read_file(t / "m/machine.txt");
   fs::copy(t / "m", t / "whole", fs::copy_options::recursive);
-  const std::string kept = "(the files of its last state are kept as they are: machine.txt, machine.txt.Ab3dEf, "
-                           "vram.0001.bin)";
+  const std::string kept =
+      "(the files of its last state are kept as they are: machine.txt, machine.txt.Ab3dEf, "
+      "vram.0001.bin)";
   std::vector<size_t> ends = {0};
   for (size_t at = whole.find('\n'); at != std::string::npos; at = whole.find('\n', at + 1)) ends.push_back(at + 1);
   const size_t before_vram = whole.find("\nvram=") + 1;
@@ -124,8 +125,8 @@ TEST(DamagedState, AMissingOrWrongSizedMemoryFileMakesARunRemoveNothing) {
     write_file(t / "m/vram.0002.bin", std::string(2u << 20, '\0'));  // another memory file, not named
     c.spoil(t);
     const auto before = files_of(t);
-    for (const char* words : {"vtu --machine=m --display=none M5", "vtu-pc --machine=m set monitor=VGA",
-                              "vtu-pc --machine=m status"}) {
+    for (const char* words :
+         {"vtu --machine=m --display=none M5", "vtu-pc --machine=m set monitor=VGA", "vtu-pc --machine=m status"}) {
       const std::string program = std::string(words).substr(0, std::string(words).find(' '));
       const Result r = run(t, program, std::string(words).substr(program.size() + 1));
       EXPECT_EQ(r.status, 65) << words << ": " << r.err;
@@ -148,21 +149,21 @@ TEST(DriveCLeftovers, OnlyTheHostsOwnDeadTemporaryFilesGo) {
   };
   const std::string part_of_default = "@ECHO OFF\r\nPROMPT";
   const std::vector<File> files = {
-      {"AUTOEXEC.BAT.x7Yq2Z", "", false},                   // killed before its write
-      {"AUTOEXEC.BAT.Q9w8E7", part_of_default, false},      // killed in its write
+      {"AUTOEXEC.BAT.x7Yq2Z", "", false},               // killed before its write
+      {"AUTOEXEC.BAT.Q9w8E7", part_of_default, false},  // killed in its write
       {"AUTOEXEC.BAT.backup", "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\VTU\r\nSET TEMP=C:\\TEMP\r\n", false},
       {"AUTOEXEC.BAT.mine12", "REM my own lines\r\n", true},  // the user's
-      {"AUTOEXEC.BAT.old", "", true},                       // not a name the host makes
+      {"AUTOEXEC.BAT.old", "", true},                         // not a name the host makes
       {"AUTOEXEC.TMP", "REM the program's\r\n", true},
       {"AUTOEXEC.NEW", "REM the program's\r\n", true},
       {"AUTOEXEC.VTU", "REM the program's backup\r\n", true},
       {"NOTES.TXT", "kept\r\n", true},
-      {".NOTES.TXT.Zx81Kq", "", false},                     // a write through a hard link, killed
-      {".NOTES.TXT.Zx81Kr", "data", true},                  // holds something: not the host's
-      {".GONE.TXT.Zx81Ks", "", true},                       // nothing of that name beside it
-      {"DOS/.NOTES.TXT.Aa11Bb", "", true},                  // DOS holds no NOTES.TXT
+      {".NOTES.TXT.Zx81Kq", "", false},     // a write through a hard link, killed
+      {".NOTES.TXT.Zx81Kr", "data", true},  // holds something: not the host's
+      {".GONE.TXT.Zx81Ks", "", true},       // nothing of that name beside it
+      {"DOS/.NOTES.TXT.Aa11Bb", "", true},  // DOS holds no NOTES.TXT
       {"TEMP/NOTES.TXT", "", true},
-      {"TEMP/.NOTES.TXT.Aa11Bc", "", false},                // in a folder of the drive
+      {"TEMP/.NOTES.TXT.Aa11Bc", "", false},  // in a folder of the drive
   };
   TempDir t;
   ASSERT_EQ(run(t, "vtu-pc", "--machine=m set gc.13=5A").status, 0);
@@ -179,7 +180,8 @@ TEST(DriveCLeftovers, ANewMachineKilledWhileItsAutoexecIsWrittenLeavesNothingAft
   for (int kill_at = 1; kill_at <= 3; ++kill_at) {
     SCOPED_TRACE("killed before operation " + std::to_string(kill_at));
     TempDir t;
-    const Result killed = run(t, "vtu", "--machine=m --display=none M5", "VTU_TEST_KILL_AT=" + std::to_string(kill_at) + " ");
+    const Result killed =
+        run(t, "vtu", "--machine=m --display=none M5", "VTU_TEST_KILL_AT=" + std::to_string(kill_at) + " ");
     ASSERT_EQ(killed.status, 128 + 9) << killed.err;
     ASSERT_EQ(run(t, "vtu", "--machine=m --display=none M5").status, 0);
     std::vector<std::string> names;

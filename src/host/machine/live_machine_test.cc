@@ -102,17 +102,18 @@ TEST(LiveMachine, ASignalOrTheInputClosedKeepsTheMonitorTypeTheRunWrote) {
     bool autotest;  // else the Monitor Type menu, waiting for a key
     int signal;     // 0: the input is closed
   } cases[] = {
-      {"M5 autotest, SIGINT", true, SIGINT},   {"M5 autotest, SIGTERM", true, SIGTERM},
-      {"M5 autotest, SIGHUP", true, SIGHUP},   {"menu, SIGINT", false, SIGINT},
-      {"menu, SIGTERM", false, SIGTERM},       {"menu, SIGHUP", false, SIGHUP},
+      {"M5 autotest, SIGINT", true, SIGINT}, {"M5 autotest, SIGTERM", true, SIGTERM},
+      {"M5 autotest, SIGHUP", true, SIGHUP}, {"menu, SIGINT", false, SIGINT},
+      {"menu, SIGTERM", false, SIGTERM},     {"menu, SIGHUP", false, SIGHUP},
       {"menu, the input closed", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir t;
     const int want = c.autotest ? 5 : menu_type;
-    LiveRun r(t, c.autotest ? std::vector<std::string>{"--display=none", "M5", "autotest"}
-                            : std::vector<std::string>{"--display=none"},
+    LiveRun r(t,
+              c.autotest ? std::vector<std::string>{"--display=none", "M5", "autotest"}
+                         : std::vector<std::string>{"--display=none"},
               c.autotest ? "" : kMenuKeys);
     // The run holds each screen: at the first wait the type is committed.
     ASSERT_TRUE(wait_until([&] { return committed_type(t) == want; })) << read_file(r.err);
@@ -147,9 +148,8 @@ TEST(LiveMachine, StatusAndScreenshotReadTheLastWaitOfARunThatHoldsTheMachine) {
   testing::Result shot = testing::run(t, "vtu-pc", testing::machine_arg(t) + " screenshot now.png");
   // Far less than the 5 s a writer would wait for the holder.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-  const std::string holder = "in use by vtu (PID " + std::to_string(r.pid) + ", \"vtu --machine=" +
-                             (t / "m").string() + " --display=none --snapshots=" + (t / "shots").string() +
-                             "\") since ";
+  const std::string holder = "in use by vtu (PID " + std::to_string(r.pid) + ", \"vtu --machine=" + (t / "m").string() +
+                             " --display=none --snapshots=" + (t / "shots").string() + "\") since ";
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_NE(status.out.find(holder), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("; state as of its last wait\n"), std::string::npos) << status.out;

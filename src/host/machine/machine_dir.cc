@@ -10,14 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "emu/q5820.h"
-#include "host/machine/commit.h"
 #include "host/core/quote.h"
+#include "host/machine/commit.h"
 #include "host/machine/holder.h"
 
 namespace host {
@@ -42,8 +42,7 @@ fs::path resolve_machine_dir(std::string_view option, std::string* error) {
   if (!option.empty()) return fs::path(option);
   if (const char* env = std::getenv("VTU_MACHINE"); env && *env) return fs::path(env);
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return fs::path(xdg) / "vtu";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return fs::path(home) / ".local" / "state" / "vtu";
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "state" / "vtu";
   *error = "no machine directory: give --machine=DIR or set VTU_MACHINE (HOME is not set)";
   return {};
 }
@@ -54,8 +53,7 @@ namespace {
 // runs writing the same file at once never share a temporary file. Returns
 // its descriptor, which holds a lock on it until closed (so no run takes it
 // for a leftover), or -1 with a message and *status.
-int write_temporary(const fs::path& path, std::string_view bytes, std::string* temp, std::string* error,
-                    int* status) {
+int write_temporary(const fs::path& path, std::string_view bytes, std::string* temp, std::string* error, int* status) {
   int fd = create_unique(path.string(), temp);
   if (fd < 0) {
     *error = shown_text(path.string()) + ": cannot create a temporary file beside it (" + errno_text() + ")";
@@ -202,7 +200,7 @@ void MachineLock::release() {
 // With the flock taken: the lock that readers can ask about without taking
 // anything, the record of this run, and what runs that died left behind.
 bool MachineLock::take(const MachineDir& dir, int fd, const std::string& command) {
-  struct flock whole{};
+  struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   ::fcntl(fd, F_OFD_SETLK, &whole);
@@ -301,35 +299,37 @@ bool write_file_atomically(const fs::path& path, std::string_view bytes, std::st
   return true;
 }
 
-bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram,
-                        std::string* error) {
+bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram, std::string* error) {
   std::string text;
-  const ReadResult r = read_commit(dir, state, &text, [vram](const MachineState& s) {
-    vram->resize(installed_vram(s.straps.memory));
-    return vram;
-  }, error);
-  if (r == ReadResult::kNone) *error = shown_text(dir.state_file().string()) + ": cannot read it: " + std::strerror(ENOENT);
+  const ReadResult r = read_commit(
+      dir, state, &text,
+      [vram](const MachineState& s) {
+        vram->resize(installed_vram(s.straps.memory));
+        return vram;
+      },
+      error);
+  if (r == ReadResult::kNone)
+    *error = shown_text(dir.state_file().string()) + ": cannot read it: " + std::strerror(ENOENT);
   return r == ReadResult::kOk;
 }
 
-bool write_machine_files(const MachineDir& dir, const MachineState& state,
-                         const std::vector<uint8_t>& vram, std::string* error, int* status) {
+bool write_machine_files(const MachineDir& dir, const MachineState& state, const std::vector<uint8_t>& vram,
+                         std::string* error, int* status) {
   // What is there now: its video memory file goes once the new one is in.
   MachineState now;
   std::string text, ignored;
   Committer committer(dir);
   std::vector<uint8_t> none;
-  if (read_commit(dir, &now, &text, [&none](const MachineState&) { return &none; }, &ignored) !=
-      ReadResult::kNone)
+  if (read_commit(
+          dir, &now, &text, [&none](const MachineState&) { return &none; }, &ignored) != ReadResult::kNone)
     committer.start_from(&now, nullptr);
   if (committer.commit(state, vram, true, error)) return true;
   if (status) *status = committer.failure_status();
   return false;
 }
 
-std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config,
-                                           bool* fresh, std::string* error, Committer* committer, Access access,
-                                           int* status) {
+std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config, bool* fresh,
+                                           std::string* error, Committer* committer, Access access, int* status) {
   int ignored = 0;
   if (!status) status = &ignored;
   *status = EX_DATAERR;
@@ -348,12 +348,16 @@ std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineCo
   std::unique_ptr<emu::Machine> machine;
   // The machine is built once the straps are known; the video memory is
   // read straight into the device, which power-on has sized for them.
-  const ReadResult r = !exists ? ReadResult::kNone : read_commit(dir, &state, &text, [&](const MachineState& s) {
-    config.straps = s.straps;
-    machine = std::make_unique<emu::Machine>(config);
-    machine->vga().power_on(s.straps);
-    return &machine->vga().vram();
-  }, error);
+  const ReadResult r = !exists ? ReadResult::kNone
+                               : read_commit(
+                                     dir, &state, &text,
+                                     [&](const MachineState& s) {
+                                       config.straps = s.straps;
+                                       machine = std::make_unique<emu::Machine>(config);
+                                       machine->vga().power_on(s.straps);
+                                       return &machine->vga().vram();
+                                     },
+                                     error);
   if (r == ReadResult::kError) {
     *error += " (the files of its last state are kept as they are: " + state_files_text(dir) + ")";
     return nullptr;
@@ -381,7 +385,8 @@ fs::path current_vram_file(const MachineDir& dir) {
   MachineState state;
   std::string text, error;
   std::vector<uint8_t> none;
-  if (read_commit(dir, &state, &text, [&none](const MachineState&) { return &none; }, &error) == ReadResult::kNone ||
+  if (read_commit(
+          dir, &state, &text, [&none](const MachineState&) { return &none; }, &error) == ReadResult::kNone ||
       state.vram_file.empty())
     return dir.vram_file();
   return dir.root / state.vram_file;

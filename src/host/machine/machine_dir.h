@@ -84,8 +84,8 @@ constexpr int kLockTimeoutMs = 5000;
 /// killed process, not against a power cut.
 /// *status: EX_CANTCREAT when a file cannot be created or put in place,
 /// EX_IOERR when writing failed.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string* error, bool durable = true, int* status = nullptr);
+bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                           bool durable = true, int* status = nullptr);
 
 /// How a command uses the machine directory: a writer prepares it (creates
 /// what is missing); a reader needs only read permission and changes
@@ -101,17 +101,15 @@ enum class Access { kWrite, kRead };
 /// ("FILE: line N: ...; ...") on a damaged state, which names the files
 /// kept, and *status as prepare_machine_dir gives it (EX_DATAERR for a
 /// damaged state).
-std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config,
-                                           bool* fresh, std::string* error,
-                                           Committer* committer = nullptr, Access access = Access::kWrite,
-                                           int* status = nullptr);
+std::unique_ptr<emu::Machine> load_machine(const MachineDir& dir, emu::MachineConfig config, bool* fresh,
+                                           std::string* error, Committer* committer = nullptr,
+                                           Access access = Access::kWrite, int* status = nullptr);
 
 /// Reads the state file and video memory without building a machine.
-bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram,
-                        std::string* error);
+bool read_machine_files(const MachineDir& dir, MachineState* state, std::vector<uint8_t>* vram, std::string* error);
 /// Commits them in one step, to the disk (*status as Committer's failure_status).
-bool write_machine_files(const MachineDir& dir, const MachineState& state,
-                         const std::vector<uint8_t>& vram, std::string* error, int* status = nullptr);
+bool write_machine_files(const MachineDir& dir, const MachineState& state, const std::vector<uint8_t>& vram,
+                         std::string* error, int* status = nullptr);
 /// Saves `machine` into `dir` (one final commit).
 bool save_machine(const MachineDir& dir, emu::Machine& machine, std::string* error);
 

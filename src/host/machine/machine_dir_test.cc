@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <stdlib.h>
+#include <csignal>
 
 #include "emu/bios/video_bios.h"
 #include "emu/q5820.h"

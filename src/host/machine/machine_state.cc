@@ -180,12 +180,11 @@ struct VramName {
 // `at` finds the member of a state (const or not) that holds a value of
 // `Kind`; a member of any other type is refused at compile time.
 template <typename Kind, typename At>
-concept KindOf = std::is_same_v<std::invoke_result_t<At, MachineState&>, typename Kind::Value&> &&
-                 std::is_same_v<std::invoke_result_t<At, const MachineState&>, const typename Kind::Value&>;
+concept KindOf = std::is_same_v < std::invoke_result_t<At, MachineState&>,
+typename Kind::Value& > &&std::is_same_v<std::invoke_result_t<At, const MachineState&>, const typename Kind::Value&>;
 
 template <typename Kind, typename At>
-  requires KindOf<Kind, At>
-Field field(std::string name, Kind kind, At at, bool settable) {
+requires KindOf<Kind, At> Field field(std::string name, Kind kind, At at, bool settable) {
   Field f;
   f.name = std::move(name);
   f.settable = settable;
@@ -203,10 +202,12 @@ static_assert(KindOf<Codepage, decltype(kCodepageAt)> && !KindOf<Hex8, decltype(
 std::vector<Field> make_fields() {
   std::vector<Field> f;
   auto strap = [&](std::string name, auto kind, auto emu::Straps::*m) {
-    f.push_back(field(std::move(name), kind, [m](auto& s) -> auto& { return s.straps.*m; }, true));
+    f.push_back(field(
+        std::move(name), kind, [m](auto& s) -> auto& { return s.straps.*m; }, true));
   };
   auto bios = [&](std::string name, auto kind, auto emu::BiosState::*m) {
-    f.push_back(field(std::move(name), kind, [m](auto& s) -> auto& { return s.bios.*m; }, false));
+    f.push_back(field(
+        std::move(name), kind, [m](auto& s) -> auto& { return s.bios.*m; }, false));
   };
   strap("id", Hex8{}, &emu::Straps::id);
   strap("memory", Decimal{3}, &emu::Straps::memory);
@@ -234,19 +235,22 @@ std::vector<Field> make_fields() {
   bios("cursor_row", Decimal{255}, &emu::BiosState::cursor_row);
   bios("cursor_start", Hex8{}, &emu::BiosState::cursor_start);
   bios("cursor_end", Hex8{}, &emu::BiosState::cursor_end);
-  f.push_back(field("misc", Hex8{}, [](auto& s) -> auto& { return s.misc; }, true));
+  f.push_back(field(
+      "misc", Hex8{}, [](auto& s) -> auto& { return s.misc; }, true));
   auto block = [&](const char* prefix, int count, auto MachineValues::*m) {
     for (int i = 0; i < count; ++i)
-      f.push_back(field(std::string(prefix) + "." + base::hex(i, 2), Hex8{}, [m, i](auto& s) -> auto& { return (s.*m)[i]; },
-                        true));
+      f.push_back(field(
+          std::string(prefix) + "." + base::hex(i, 2), Hex8{}, [ m, i ](auto& s) -> auto& { return (s.*m)[i]; }, true));
   };
   block("seq", kSeqRegisters, &MachineState::seq);
   block("gc", kGcRegisters, &MachineState::gc);
   block("crtc", kCrtcRegisters, &MachineState::crtc);
   block("attr", kAttrRegisters, &MachineState::attr);
   for (int i = 0; i < kDacEntries; ++i)
-    f.push_back(field("dac." + base::hex(i, 2), RgbHex{}, [i](auto& s) -> auto& { return s.dac[i]; }, false));
-  f.push_back(field("vram", VramName{}, [](auto& s) -> auto& { return s.vram_file; }, false));
+    f.push_back(field(
+        "dac." + base::hex(i, 2), RgbHex{}, [i](auto& s) -> auto& { return s.dac[i]; }, false));
+  f.push_back(field(
+      "vram", VramName{}, [](auto& s) -> auto& { return s.vram_file; }, false));
   f.back().optional = true;
   f.back().left_out = [](const MachineState& s) { return s.vram_file.empty(); };
   return f;
@@ -322,8 +326,8 @@ const std::vector<const char*>& section_titles() {
   static const std::vector<const char*> kTitles = [] {
     std::vector<const char*> t;
     for (const Field& f : fields()) {
-      t.push_back(f.name == "id"       ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by\n"
-                                           "# name; monitor_edid, when there, is a real monitor's EDID that takes its place)"
+      t.push_back(f.name == "id" ? "straps: what the machine is built with (memory 0-3, codepage decimal, monitor by\n"
+                                   "# name; monitor_edid, when there, is a real monitor's EDID that takes its place)"
                   : f.name == "mode"   ? "video BIOS: mode, screen size and cursor (sizes decimal)"
                   : f.name == "misc"   ? "registers"
                   : f.name == "dac.00" ? "DAC: RRGGBB, 8 bits a component"

@@ -140,13 +140,13 @@ TEST(MachineStateSetting, ChangesOneStrapOrRegisterOrNothing) {
     int value;
   };
   const Case cases[] = {
-      {"gc.12=35", true, "gc12", 0x35},       {"crtc.11=20", true, "crtc11", 0x20},
-      {"seq.02=0F", true, "seq02", 0x0F},     {"attr.10=01", true, "attr10", 0x01},
-      {"misc=63", true, "misc", 0x63},        {"id=80", true, "id", 0x80},
-      {"codepage=932", true, "codepage", 932}, {"dbcs5001bx=0051", true, "bx", 0x51},
-      {"gc.12=GG", false, "gc12", 0x00},      {"gc.1234=00", false, "gc12", 0x00},
-      {"memory=7", false, "memory", 3},       {"mode=0012", false, "gc12", 0x00},
-      {"dac.01=FFFFFF", false, "gc12", 0x00}, {"nonsense", false, "gc12", 0x00},
+      {"gc.12=35", true, "gc12", 0x35},         {"crtc.11=20", true, "crtc11", 0x20},
+      {"seq.02=0F", true, "seq02", 0x0F},       {"attr.10=01", true, "attr10", 0x01},
+      {"misc=63", true, "misc", 0x63},          {"id=80", true, "id", 0x80},
+      {"codepage=932", true, "codepage", 932},  {"dbcs5001bx=0051", true, "bx", 0x51},
+      {"gc.12=GG", false, "gc12", 0x00},        {"gc.1234=00", false, "gc12", 0x00},
+      {"memory=7", false, "memory", 3},         {"mode=0012", false, "gc12", 0x00},
+      {"dac.01=FFFFFF", false, "gc12", 0x00},   {"nonsense", false, "gc12", 0x00},
       {"codepage=850", false, "codepage", 437},
   };
   for (const Case& c : cases) {

@@ -95,8 +95,8 @@ TEST(Readers, VtuPcStatusBesideAVtuRunThatCommitsAtEveryKey) {
   std::string keys = "ENTER";
   for (int i = 0; i < 4000; ++i) keys += " DOWN UP";
   write_file(t / "keys.txt", keys + "\n");
-  const pid_t writer = spawn({std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(),
-                              "--display=none", "--keys=@" + (t / "keys.txt").string()});
+  const pid_t writer = spawn({std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(), "--display=none",
+                              "--keys=@" + (t / "keys.txt").string()});
   ASSERT_GT(writer, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int ran = 0, failed = 0;
@@ -105,8 +105,8 @@ TEST(Readers, VtuPcStatusBesideAVtuRunThatCommitsAtEveryKey) {
   for (int round = 0; round < 50 && writer_running; ++round) {
     std::vector<pid_t> pids;
     for (int i = 0; i < 4; ++i)
-      pids.push_back(spawn({std::string(VTU_BINARY_DIR) + "/vtu-pc", "--machine=" + (t / "m").string(), "status"},
-                           {}, {}, {.path = (t / ("err" + std::to_string(i))).string()}));
+      pids.push_back(spawn({std::string(VTU_BINARY_DIR) + "/vtu-pc", "--machine=" + (t / "m").string(), "status"}, {},
+                           {}, {.path = (t / ("err" + std::to_string(i))).string()}));
     for (int i = 0; i < 4; ++i) {
       const int raw = wait_for(pids[static_cast<size_t>(i)]);
       ++ran;
@@ -166,12 +166,14 @@ TEST(Readers, NeedOnlyReadPermissionAndChangeNothing) {
   };
   const Case cases[] = {
       {"a machine with one commit", [](const TempDir&) {}},
-      {"leftovers of a run that died", [](const TempDir& t) {
+      {"leftovers of a run that died",
+       [](const TempDir& t) {
          write_file(t / "m/machine.txt.Zz9Yy8", read_file(t / "m/machine.txt"));
          write_file(t / "m/vram.0042.bin", std::string(4096, 'x'));
          write_file(t / "m/c/AUTOEXEC.BAT.Qq1Ww2", "");
        }},
-      {"the older layout", [](const TempDir& t) {
+      {"the older layout",
+       [](const TempDir& t) {
          fs::rename(t / "m/vram.0001.bin", t / "m/vram.bin");
          std::string text = read_file(t / "m/machine.txt");
          text.erase(text.find("\nvram="));

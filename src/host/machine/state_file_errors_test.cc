@@ -25,15 +25,16 @@ using namespace testing;
 struct BadCase {
   const char* name;
   std::function<void(const TempDir&)> make;  // spoils t/m, a machine with one commit
-  std::string message;  // in the message after "vtu: " and "vtu-pc: "
-  bool as_user = false;  // permissions: run without root's capabilities (root may read anything)
-  bool writers_only = false;  // a reader reads on (vtu-pc set stands for vtu-pc's side)
+  std::string message;                       // in the message after "vtu: " and "vtu-pc: "
+  bool as_user = false;                      // permissions: run without root's capabilities (root may read anything)
+  bool writers_only = false;                 // a reader reads on (vtu-pc set stands for vtu-pc's side)
 };
 
 std::string memory_of(const TempDir& t) { return current_vram_file(MachineDir{t / "m"}).filename().string(); }
 
 // A machine spoiled in each way a user's files can be.
 std::vector<BadCase> bad_cases() {
+  // clang-format off
   return {
       {"machine.txt a FIFO", [](const TempDir& t) { fs::remove(t / "m/machine.txt"); ::mkfifo((t / "m/machine.txt").c_str(), 0644); },
        "m/machine.txt: cannot read it: it is a FIFO, not a regular file"},
@@ -66,6 +67,7 @@ std::vector<BadCase> bad_cases() {
       {"the machine read-only", [](const TempDir& t) { ::chmod((t / "m").c_str(), 0555); },
        "cannot write in m: Permission denied", true, true},
   };
+  // clang-format on
 }
 
 // Root passes every permission check through its capabilities: the runs of
@@ -105,8 +107,8 @@ TEST(StateFileErrors, EachCauseStopsWithStatus65AndItsReason) {
     const std::string before = listing(t);
     for (const char* program : {"vtu", "vtu-pc"}) {
       const std::string args = std::string(program) == "vtu" ? "--machine=m --display=none M5"
-                               : c.writers_only                ? "--machine=m set id=C0"
-                                                               : "--machine=m status";
+                               : c.writers_only              ? "--machine=m set id=C0"
+                                                             : "--machine=m status";
       const testing::Result r = testing::run(t, program, args, *shell);
       EXPECT_EQ(r.status, 65) << program << ": " << r.err;
       EXPECT_EQ(r.err.rfind(std::string(program) + ": ", 0), 0u) << r.err;

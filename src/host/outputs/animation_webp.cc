@@ -44,7 +44,8 @@ bool AnimationEncoder::add(const uint8_t* rgb, int duration_ms) {
   picture.use_argb = 1;
   picture.width = s.width;
   picture.height = s.height;
-  s.ok = WebPPictureImportRGB(&picture, rgb, s.width * 3) && WebPAnimEncoderAdd(s.encoder, &picture, s.timestamp, &s.config);
+  s.ok = WebPPictureImportRGB(&picture, rgb, s.width * 3) &&
+         WebPAnimEncoderAdd(s.encoder, &picture, s.timestamp, &s.config);
   WebPPictureFree(&picture);
   s.timestamp += duration_ms;
   return s.ok;
@@ -54,8 +55,8 @@ bool AnimationEncoder::finish(std::string* bytes, std::string* why) {
   State& s = *state_;
   WebPData data;
   WebPDataInit(&data);
-  s.ok = s.ok && WebPAnimEncoderAdd(s.encoder, nullptr, s.timestamp, nullptr) &&
-         WebPAnimEncoderAssemble(s.encoder, &data);
+  s.ok =
+      s.ok && WebPAnimEncoderAdd(s.encoder, nullptr, s.timestamp, nullptr) && WebPAnimEncoderAssemble(s.encoder, &data);
   if (!s.ok) {
     *why = !s.why.empty() ? s.why : s.encoder ? WebPAnimEncoderGetError(s.encoder) : "no encoder";
     WebPDataClear(&data);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/core/quote.h"
 #include "emu/monitor.h"
+#include "host/core/quote.h"
 #include "host/outputs/animation.h"
 #include "host/outputs/report.h"
 #include "host/screen/notice.h"
@@ -26,8 +26,7 @@ namespace {
 std::string deflate_bytes(const emu::SharedArray<uint8_t>& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
   std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()), 1) !=
-      Z_OK)
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()), 1) != Z_OK)
     return {};
   out.resize(size);
   return out;
@@ -57,7 +56,8 @@ std::vector<uint8_t> stretch_to_canvas(const std::vector<uint8_t>& rgb, int widt
   std::vector<uint8_t> out(static_cast<size_t>(canvas.width) * canvas.height * 3, 0);
   if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return out;
   std::vector<int> column(static_cast<size_t>(canvas.width));
-  for (int x = 0; x < canvas.width; ++x) column[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * width / canvas.width);
+  for (int x = 0; x < canvas.width; ++x)
+    column[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * width / canvas.width);
   for (int y = 0; y < canvas.height; ++y) {
     const uint8_t* src = rgb.data() + static_cast<size_t>(int64_t{y} * height / canvas.height) * width * 3;
     uint8_t* dst = out.data() + static_cast<size_t>(y) * canvas.width * 3;
@@ -70,11 +70,11 @@ void CaptureRecorder::end_hold(uint64_t clock_readings) {
   if (!holding_ || held_.empty()) return;
   long ms;
   if (virtual_) {
-    ms = hold_key_ ? kVirtualKeyHoldMs : static_cast<long>((clock_readings - hold_readings_) * static_cast<uint64_t>(step_ms_));
+    ms = hold_key_ ? kVirtualKeyHoldMs
+                   : static_cast<long>((clock_readings - hold_readings_) * static_cast<uint64_t>(step_ms_));
   } else {
-    ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                 hold_start_)
-                               .count());
+    ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hold_start_).count());
   }
   held_.back().duration_ms += ms;
   holding_ = false;

@@ -52,7 +52,7 @@ class CaptureRecorder {
     bool in_range = true;
     emu::MonitorTiming timing;
     emu::Font notice_font;  // out of range: what the monitor writes its notice in
-    std::string packed;  // the RGB pixels, deflated
+    std::string packed;     // the RGB pixels, deflated
     long duration_ms = 0;
   };
   void end_hold(uint64_t clock_readings);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <webp/demux.h>
 #include <csignal>
 #include <cstring>
-#include <webp/demux.h>
 
 #include "host/outputs/report.h"
 #include "host/testing/test_png.h"
@@ -84,7 +84,7 @@ struct Expected {
   std::vector<uint8_t> rgb;  // empty for a screen out of range
   std::string notice;        // the monitor's notice in place of it
   int duration_ms = 0;
-  int clock_holds = 0;       // holds of it that waited on the clock
+  int clock_holds = 0;  // holds of it that waited on the clock
 };
 
 std::vector<Expected> expected_frames(const std::vector<Snapshot>& shots, CanvasSize canvas) {
@@ -165,15 +165,15 @@ TEST_P(CaptureRun, FramesAreTheSnapshotsForAsLongAsTheyWereHeld) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, CaptureRun,
-    ::testing::Values(
-        // Holds of 2 s; the 1024x768 screens are out of range on this
-        // monitor, two of them in a row with the same notice.
-        Case{"autotest_on_vga", "VGA", "M2 autotest 2", 0},
-        // Key holds; the run ends when the keys are used up, the capture all the same.
-        Case{"pause_until_keys_end", "multisync", "--keys='SPACE SPACE SPACE' M5 autotest pause", 6}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, CaptureRun,
+                         ::testing::Values(
+                             // Holds of 2 s; the 1024x768 screens are out of range on this
+                             // monitor, two of them in a row with the same notice.
+                             Case{"autotest_on_vga", "VGA", "M2 autotest 2", 0},
+                             // Key holds; the run ends when the keys are used up, the capture all the same.
+                             Case{"pause_until_keys_end", "multisync", "--keys='SPACE SPACE SPACE' M5 autotest pause",
+                                  6}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Capture, CannotBeCreated) {
   TempDir t;
@@ -239,10 +239,10 @@ TEST(Capture, ARunEndedByASignalLeavesTheScreensSoFar) {
     TempDir t;
     ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " set monitor=multisync").status, 0);
     // Each mode is held one second of real time.
-    const pid_t pid = spawn({std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(), "--display=none",
-                             "--snapshots=" + (t / "shots").string(), "--capture=" + (t / "run.webp").string(), "M5",
-                             "autotest", "1"},
-                            {}, {}, {.path = (t / "err.txt").string()});
+    const pid_t pid = spawn(
+        {std::string(VTU_BINARY_DIR) + "/vtu", "--machine=" + (t / "m").string(), "--display=none",
+         "--snapshots=" + (t / "shots").string(), "--capture=" + (t / "run.webp").string(), "M5", "autotest", "1"},
+        {}, {}, {.path = (t / "err.txt").string()});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(wait_until([&] { return numbered_pictures(t / "shots").size() >= 3; }, 30000));
     ::kill(pid, sig);

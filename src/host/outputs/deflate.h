@@ -36,9 +36,9 @@ class RowDeflater {
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  size_t near_[4] = {};  // the distances tried before the hash search
-  std::vector<uint32_t> head_;  // the latest position + 1 of each hash
-  std::vector<uint32_t> prev_;  // the position + 1 before it, by position in the window
+  size_t near_[4] = {};           // the distances tried before the hash search
+  std::vector<uint32_t> head_;    // the latest position + 1 of each hash
+  std::vector<uint32_t> prev_;    // the position + 1 before it, by position in the window
   std::vector<uint32_t> tokens_;  // a literal byte, or length << 16 | distance
   uint32_t lit_freq_[286] = {};
   uint32_t dist_freq_[30] = {};

@@ -19,7 +19,6 @@
 
 namespace host {
 
-
 namespace {
 
 bool frame_has_picture(const emu::Frame& f) {
@@ -162,11 +161,11 @@ struct PngEncoder::Work {
   int bit_depth = 8;
   int colours = 0;
   std::array<uint32_t, 256> palette{};
-  size_t stride = 0;              // bytes of a row, without its filter byte
-  Scratch filtered;               // height rows of 1 + stride bytes
-  std::vector<uint8_t> zero;      // 1 for a row sent as zeros (the row above again)
-  std::vector<uint8_t> same;      // 1 for a row of pixels that repeats the row above
-  Scratch entries;                // a direct-colour frame's entries, a byte a pixel
+  size_t stride = 0;                   // bytes of a row, without its filter byte
+  Scratch filtered;                    // height rows of 1 + stride bytes
+  std::vector<uint8_t> zero;           // 1 for a row sent as zeros (the row above again)
+  std::vector<uint8_t> same;           // 1 for a row of pixels that repeats the row above
+  Scratch entries;                     // a direct-colour frame's entries, a byte a pixel
   const uint8_t* last_sent = nullptr;  // the latest row sent as it is
   uint32_t adler = 1;                  // of the filtered rows so far
   std::string idat;
@@ -350,12 +349,9 @@ std::string monitor_verdict(const emu::Frame& frame) {
 std::vector<std::pair<std::string, std::string>> text_chunks(const emu::Frame& frame) {
   const emu::MonitorTiming& t = frame.timing;
   char timing[160];
-  std::snprintf(timing, sizeof timing, "%dx%d, %.2f kHz, %.2f Hz%s, %.3f MHz", frame.width,
-                frame.height, t.horizontal_khz, t.vertical_hz, t.interlaced ? " interlaced" : "",
-                t.pixel_clock_mhz);
-  return {{"Mode", mode_name(frame.mode)},
-          {"Timing", timing},
-          {"Monitor", monitor_verdict(frame)}};
+  std::snprintf(timing, sizeof timing, "%dx%d, %.2f kHz, %.2f Hz%s, %.3f MHz", frame.width, frame.height,
+                t.horizontal_khz, t.vertical_hz, t.interlaced ? " interlaced" : "", t.pixel_clock_mhz);
+  return {{"Mode", mode_name(frame.mode)}, {"Timing", timing}, {"Monitor", monitor_verdict(frame)}};
 }
 
 std::string PngEncoder::encode(const emu::Frame& frame) {
@@ -369,8 +365,8 @@ std::string PngEncoder::encode(const emu::Frame& frame) {
   else
     image.direct(frame);
   image.idat.clear();
-  image.deflater.compress(image.filtered.data(), image.filtered.size(), image.stride + 1,
-                          image.palette_image ? 1 : 3, image.adler, &image.idat);
+  image.deflater.compress(image.filtered.data(), image.filtered.size(), image.stride + 1, image.palette_image ? 1 : 3,
+                          image.adler, &image.idat);
   std::string out("\x89PNG\r\n\x1a\n", 8);
   out.reserve(image.idat.size() + 1024);
   std::string data;
@@ -378,7 +374,7 @@ std::string PngEncoder::encode(const emu::Frame& frame) {
   put32(data, image.height);
   data += static_cast<char>(image.palette_image ? image.bit_depth : 8);
   data += static_cast<char>(image.palette_image ? 3 : 2);  // palette or RGB
-  data.append(3, '\0');                                   // deflate, adaptive filters, no interlace
+  data.append(3, '\0');                                    // deflate, adaptive filters, no interlace
   chunk(out, "IHDR", data);
   if (image.palette_image) {
     data.clear();

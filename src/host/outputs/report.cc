@@ -12,16 +12,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
-#include <ctime>
 
-#include "host/core/quote.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "emu/q5820.h"
 #include "emu/ports.h"
+#include "emu/q5820.h"
 #include "host/core/byte_escape.h"
+#include "host/core/quote.h"
 #include "host/machine/machine_dir.h"
 
 namespace host {
@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-const char* const kTypeNames[] = {"not set", "VGA",  "8514",          "Multi_Scan",
+const char* const kTypeNames[] = {"not set",        "VGA",  "8514",          "Multi_Scan",
                                   "Multifrequency", "VESA", "Extended VESA", "Advanced"};
 
 struct RefreshChoice {
@@ -178,8 +177,8 @@ bool add_png_texts(std::string* png, const TextChunks& texts) {
     body += value;
     put_be32(&chunks, static_cast<uint32_t>(body.size() - 4));
     chunks += body;
-    put_be32(&chunks, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                  static_cast<uInt>(body.size()))));
+    put_be32(&chunks, static_cast<uint32_t>(
+                          crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
   }
   png->insert(iend, chunks);
   return true;
@@ -221,7 +220,7 @@ bool read_report_picture(const fs::path& file, ReportPicture* out, std::string* 
   ReportPicture p;
   p.file = file.filename().string();
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat st{};
+  struct stat st {};
   std::string head;
   const bool opened = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (!opened || !read_at(fd, 0, 8, &head) || std::memcmp(head.data(), kPngSignature, 8) != 0) {
@@ -307,7 +306,7 @@ std::vector<fs::path> numbered_pictures(const fs::path& dir) {
     while (digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9') ++digits;
     if (digits == 0 || digits >= name.size() || name[digits] != '-' || !name.ends_with(".png")) continue;
     // A regular file, or a link to one.
-    struct stat st{};
+    struct stat st {};
     if (e->d_type != DT_REG && (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))) continue;
     found.emplace_back(std::stol(std::string(name.substr(0, digits))), std::string(name));
   }
@@ -350,8 +349,7 @@ int rebuild_report(const fs::path& dir, std::string* error) {
     return EX_NOINPUT;
   }
   int status = 0;
-  if (!write_report_file(dir / "index.html", report_html(dir, read_folder(dir)), &status, error))
-    return status;
+  if (!write_report_file(dir / "index.html", report_html(dir, read_folder(dir)), &status, error)) return status;
   return 0;
 }
 
@@ -367,7 +365,7 @@ namespace {
 // were left out, `size` the page's length.
 bool read_page_ends(const fs::path& page, size_t start, std::string* ends, size_t* offset, size_t* size) {
   const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
     return false;

@@ -27,7 +27,7 @@ using TextChunks = std::vector<std::pair<std::string, std::string>>;
 
 /// What the page shows of one picture.
 struct ReportPicture {
-  std::string file;  // the file name inside the folder, "0001-mode-03h.png"
+  std::string file;       // the file name inside the folder, "0001-mode-03h.png"
   std::string text_file;  // its text dump beside it, "0001-mode-03h.txt"; empty when none
   int width = 0, height = 0;
   TextChunks texts;  // every tEXt chunk, in file order
@@ -51,7 +51,7 @@ struct ReportSummary {
   std::set<std::string> modes;
   std::vector<Run> runs;
   std::vector<Failing> failing;
-  ReportPicture last;  // the facts of the last picture (the machine as it found it)
+  ReportPicture last;     // the facts of the last picture (the machine as it found it)
   std::string last_file;  // its file
   void add(const ReportPicture& picture);
 };
@@ -65,8 +65,8 @@ struct RunFacts {
   size_t memory_kb = 0;
   uint8_t gc12 = 0, gc13 = 0;
   std::string monitor_ranges;  // "H 30.5-32.5 kHz, V 50-72 Hz, no interlace"; empty: not told
-  std::string command_line;  // "vtu --snapshots=shots M5 autotest 0"
-  std::string date;          // "2026-12-20 10:01:15 UTC"
+  std::string command_line;    // "vtu --snapshots=shots M5 autotest 0"
+  std::string date;            // "2026-12-20 10:01:15 UTC"
 };
 TextChunks run_chunks(const RunFacts& facts);
 
@@ -126,8 +126,8 @@ bool read_report_end(const std::string& html, const std::filesystem::path& dir, 
 
 /// Writes `bytes` to `path` through a temporary file and a rename. On
 /// failure *status is 73 (cannot create) or 74 (cannot write).
-bool write_report_file(const std::filesystem::path& path, const std::string& bytes, int* status,
-                       std::string* error, const char* what = "the report page");
+bool write_report_file(const std::filesystem::path& path, const std::string& bytes, int* status, std::string* error,
+                       const char* what = "the report page");
 
 /// The numbered pictures of `dir` ("NNNN-....png"), in number order.
 std::vector<std::filesystem::path> numbered_pictures(const std::filesystem::path& dir);
@@ -151,18 +151,18 @@ class ReportWriter {
   bool open(const std::filesystem::path& dir, int* status, std::string* error);
   /// A picture was written as `file` in the folder, with these tEXt chunks
   /// (and its text dump `text_file` beside it, when not empty).
-  bool add(const std::string& file, int width, int height, const TextChunks& texts, int* status,
-           std::string* error, const std::string& text_file = "");
+  bool add(const std::string& file, int width, int height, const TextChunks& texts, int* status, std::string* error,
+           const std::string& text_file = "");
 
  private:
   // The page written whole from `pictures`, in one step.
   bool write_whole(const std::vector<ReportPicture>& pictures, int* status, std::string* error);
   std::filesystem::path dir_;
   ReportSummary summary_;  // of the pictures on the page
-  int fd_ = -1;           // the page, open for the cards to come
-  size_t cards_end_ = 0;  // where the header begins
-  size_t size_ = 0;       // the page's length
-  std::string end_;       // the header as it stands after the cards
+  int fd_ = -1;            // the page, open for the cards to come
+  size_t cards_end_ = 0;   // where the header begins
+  size_t size_ = 0;        // the page's length
+  std::string end_;        // the header as it stands after the cards
 };
 
 }  // namespace host

@@ -84,24 +84,22 @@ std::string escape_html(std::string_view s) {
       out += c;
       continue;
     }
-    const Entity* e = std::find_if(std::begin(kEntities), std::end(kEntities), [c](const Entity& e) { return e.c == c; });
+    const Entity* e =
+        std::find_if(std::begin(kEntities), std::end(kEntities), [c](const Entity& e) { return e.c == c; });
     out += e->text;
   }
   return out;
 }
 
 bool is_url_safe(unsigned char u) {
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' ||
-         u == '-';
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
 }
 
 // A file name as a relative URL: every byte but letters, digits and "._-"
 // percent-encoded, so "#", "?" or "%" in a name still name the file.
 std::string url_of_file(std::string_view name) { return escape_bytes(name, is_url_safe, "%"); }
 
-bool is_in_range(const std::string& monitor_chunk) {
-  return monitor_chunk.ends_with(": in range");
-}
+bool is_in_range(const std::string& monitor_chunk) { return monitor_chunk.ends_with(": in range"); }
 
 // "VGA: Out of range ..." -> "VGA", "Out of range ...".
 std::pair<std::string, std::string> split_verdict(const std::string& monitor_chunk) {
@@ -169,8 +167,7 @@ std::string rates_in_words(const std::string& rates) {
   const size_t a = rates.find(", ");
   const size_t b = a == std::string::npos ? a : rates.find(", ", a + 2);
   if (b == std::string::npos) return rates;
-  return rates.substr(b + 2) + " pixel clock, H " + rates.substr(0, a) + ", V " +
-         rates.substr(a + 2, b - a - 2);
+  return rates.substr(b + 2) + " pixel clock, H " + rates.substr(0, a) + ", V " + rates.substr(a + 2, b - a - 2);
 }
 
 // A "Timing" chunk read back: "1024x768, 56.82 kHz, 70.23 Hz interlaced, 80.000 MHz".
@@ -216,7 +213,8 @@ std::string refresh_line(const ReportPicture& p, const Timing& timing) {
 // "30.5-32.5 and 34.5-37": the horizontal bands of a monitor.
 std::string bands(const emu::MonitorModel& m) {
   std::string s = base::formatted("%g-%g", m.horizontal_khz[0].low, m.horizontal_khz[0].high);
-  if (m.horizontal_khz[1].high > 0) s += base::formatted(" and %g-%g", m.horizontal_khz[1].low, m.horizontal_khz[1].high);
+  if (m.horizontal_khz[1].high > 0)
+    s += base::formatted(" and %g-%g", m.horizontal_khz[1].low, m.horizontal_khz[1].high);
   return s;
 }
 
@@ -262,9 +260,12 @@ std::string card_id(size_t index) { return "c" + std::to_string(index + 1); }
 // that a line end separates fields.
 void put_field(std::string* out, std::string_view v) {
   for (char c : v) {
-    if (c == '\\') *out += "\\\\";
-    else if (c == '\n') *out += "\\n";
-    else *out += c;
+    if (c == '\\')
+      *out += "\\\\";
+    else if (c == '\n')
+      *out += "\\n";
+    else
+      *out += c;
   }
   *out += '\n';
 }
@@ -280,9 +281,12 @@ std::vector<std::string> fields_of(std::string_view record) {
       f.clear();
     } else if (c == '\\') {
       if (++i == record.size()) return {};
-      if (record[i] == 'n') f += '\n';
-      else if (record[i] == '\\') f += '\\';
-      else return {};
+      if (record[i] == 'n')
+        f += '\n';
+      else if (record[i] == '\\')
+        f += '\\';
+      else
+        return {};
     } else {
       f += c;
     }
@@ -321,8 +325,9 @@ std::string counts_fact(const ReportSummary& s) {
 std::string failing_summary(const ReportSummary& s) {
   if (s.pictures == 0) return {};
   if (s.out_of_range == 0)
-    return "<p class=\"all-in\">" + std::string(s.pictures == 1 ? "The picture is" : "All " +
-           std::to_string(s.pictures) + " pictures are") + " in range.</p>\n";
+    return "<p class=\"all-in\">" +
+           std::string(s.pictures == 1 ? "The picture is" : "All " + std::to_string(s.pictures) + " pictures are") +
+           " in range.</p>\n";
   std::string h = "<section class=\"failing\">\n<h2>" + std::to_string(s.out_of_range) + " of " +
                   std::to_string(s.pictures) + (s.pictures == 1 ? " picture" : " pictures") +
                   " out of range</h2>\n<ul>\n";
@@ -375,8 +380,7 @@ std::string report_page_start(const fs::path& dir) {
   std::string h;
   h += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   h += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  const std::string folder = dir.filename().empty() ? dir.parent_path().filename().string()
-                                                    : dir.filename().string();
+  const std::string folder = dir.filename().empty() ? dir.parent_path().filename().string() : dir.filename().string();
   h += "<title>Q5820 test report: " + escape_html(folder) + "</title>\n";
   h += "<style>" + std::string(kPageStyle) + "</style>\n</head>\n<body>\n";
   return h + "<main>\n<ol class=\"cards\">\n";
@@ -403,12 +407,13 @@ std::string report_card(const ReportPicture& p, size_t index) {
   const std::string alt = "Mode " + (mode.empty() ? std::string("?") : mode) + ", " + resolution;
   const std::string id = card_id(index);
   std::string h = std::string("<li class=\"card") + (in_range ? "" : " out") + "\" id=\"" + id + "\">\n";
-  h += "<a href=\"" + url_of_file(p.file) + "\"><img src=\"" + url_of_file(p.file) + "\" alt=\"" +
-       escape_html(alt) + "\" width=\"" + std::to_string(p.width) + "\" height=\"" +
-       std::to_string(p.height) + "\"></a>\n";
+  h += "<a href=\"" + url_of_file(p.file) + "\"><img src=\"" + url_of_file(p.file) + "\" alt=\"" + escape_html(alt) +
+       "\" width=\"" + std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) + "\"></a>\n";
   h += "<h2>Mode " + escape_html(mode.empty() ? "not recorded" : mode) + "</h2>\n";
   h += "<p class=\"verdict\">" +
-       escape_html(monitor_chunk.empty() ? "verdict not recorded" : in_range ? "In range" : verdict) +
+       escape_html(monitor_chunk.empty() ? "verdict not recorded"
+                   : in_range            ? "In range"
+                                         : verdict) +
        "</p>\n";
   h += "<input type=\"checkbox\" class=\"fold\" id=\"f" + id + "\"><label class=\"fold-label\" for=\"f" + id +
        "\">Details</label>\n<div class=\"more\">\n";
@@ -416,8 +421,7 @@ std::string report_card(const ReportPicture& p, size_t index) {
   if (const std::string refresh = refresh_line(p, timing); !refresh.empty())
     h += "<p class=\"refresh\">" + escape_html(refresh) + "</p>\n";
   h += "<p>" + escape_html(rates.empty() ? "timing not recorded" : rates_in_words(rates)) + "</p>\n";
-  h += "<p>Held: " + escape_html(hold.empty() ? "not recorded" : hold == "key" ? "until a key" : hold) +
-       "</p>\n";
+  h += "<p>Held: " + escape_html(hold.empty() ? "not recorded" : hold == "key" ? "until a key" : hold) + "</p>\n";
   h += "<p><small>" + escape_html(p.file) + "</small></p>\n";
   if (!p.text_file.empty())
     h += "<p><a class=\"text-dump\" href=\"" + url_of_file(p.text_file) + "\">Text dump</a></p>\n";
@@ -545,9 +549,11 @@ void ReportSummary::add(const ReportPicture& p) {
   const Timing timing = timing_of(p.text("Timing"));
   const auto [monitor, verdict] = split_verdict(monitor_chunk);
   const std::string why = why_out(monitor, timing);
-  failing.push_back({mode, {index},
-                     "<li><a href=\"#" + card_id(index) + "\">Mode " + escape_html(mode.empty() ? "not recorded" : mode) +
-                         "</a>" + (timing.known ? " " + escape_html(timing.resolution) : "") + ": " +
+  failing.push_back({mode,
+                     {index},
+                     "<li><a href=\"#" + card_id(index) + "\">Mode " +
+                         escape_html(mode.empty() ? "not recorded" : mode) + "</a>" +
+                         (timing.known ? " " + escape_html(timing.resolution) : "") + ": " +
                          escape_html(why.empty() ? verdict : why)});
 }
 

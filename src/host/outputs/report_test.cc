@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include <regex>
 
@@ -41,13 +41,15 @@ std::string html5_errors(const TempDir& t, const fs::path& page) {
 }
 
 std::string chromium_command(const TempDir& t, const std::string& profile) {
-  std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                    "--disable-background-networking --disable-component-update --disable-sync "
-                    "--user-data-dir=" + shell_quote((t / profile).string()) +
-                    // The page is the test's own file. Chromium's sandbox
-                    // refuses root, and needs user namespaces that a
-                    // container or a chroot may deny any user.
-                    " --no-sandbox";
+  std::string cmd =
+      "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--user-data-dir=" +
+      shell_quote((t / profile).string()) +
+      // The page is the test's own file. Chromium's sandbox
+      // refuses root, and needs user namespaces that a
+      // container or a chroot may deny any user.
+      " --no-sandbox";
   return cmd;
 }
 
@@ -59,43 +61,45 @@ std::string chromium_command(const TempDir& t, const std::string& profile) {
 // makes its card the page's target; details: the cards whose details show;
 // unfolded: the first card's details show after a tap on its "Details".
 std::string browser_view(const TempDir& t, const fs::path& page, int width = 1200) {
-  write_file(t / "check.html",
-             "<!DOCTYPE html><html><head><title>check</title></head><body>"
-             "<iframe id=\"f\" src=\"" + fs::relative(page, t.path()).string() + "\" style=\"width:" +
-                 std::to_string(width) + "px;height:900px;border:0\"></iframe>"
-             "<script>window.addEventListener('load', function () {"
-             "  var f = document.getElementById('f'), d = f.contentDocument, w = f.contentWindow;"
-             "  var out = document.createElement('pre');"
-             "  if (!d) { out.textContent = 'RES' + 'ULT no access'; document.body.appendChild(out); return; }"
-             "  var imgs = Array.prototype.slice.call(d.images);"
-             "  var broken = imgs.filter(function (i) { return !(i.complete && i.naturalWidth > 0); }).length;"
-             "  var cards = Array.prototype.slice.call(d.querySelectorAll('li.card'));"
-             "  var top0 = cards.length ? cards[0].getBoundingClientRect().top : 0;"
-             "  var row = cards.filter(function (c) { return Math.abs(c.getBoundingClientRect().top - top0) < 1; }).length;"
-             "  var header = d.querySelector('header');"
-             "  var first = !!header && header.getBoundingClientRect().top < top0;"
-             "  var links = Array.prototype.slice.call(d.querySelectorAll('section.failing a'));"
-             "  var linked = links.filter(function (a) { var h = a.getAttribute('href');"
-             "    var c = h.charAt(0) == '#' ? d.getElementById(h.slice(1)) : null;"
-             "    return !!c && c.matches('li.card.out'); }).length;"
-             "  var target = false;"
-             "  if (links.length) { links[0].click();"
-             "    var tg = d.querySelector(':target'); target = !!tg && '#' + tg.id == links[0].getAttribute('href'); }"
-             "  var shown = Array.prototype.slice.call(d.querySelectorAll('li.card .more')).filter(function (m) {"
-             "    return w.getComputedStyle(m).display != 'none'; }).length;"
-             "  var unfolded = false, label = d.querySelector('li.card label.fold-label');"
-             "  if (label) { label.click();"
-             "    unfolded = w.getComputedStyle(d.querySelector('li.card .more')).display != 'none'; }"
-             "  out.textContent = 'RES' + 'ULT cards=' + cards.length + ' images=' + imgs.length + ' broken=' + broken +"
-             "      ' row=' + row + ' header_first=' + first + ' summary=' + links.length + ' linked=' + linked +"
-             "      ' target=' + target + ' details=' + shown + ' unfolded=' + unfolded +"
-             "      ' dumps=' + d.querySelectorAll('li.card a.text-dump').length;"
-             "  document.body.appendChild(out); });</script></body></html>");
+  write_file(
+      t / "check.html",
+      "<!DOCTYPE html><html><head><title>check</title></head><body>"
+      "<iframe id=\"f\" src=\"" +
+          fs::relative(page, t.path()).string() + "\" style=\"width:" + std::to_string(width) +
+          "px;height:900px;border:0\"></iframe>"
+          "<script>window.addEventListener('load', function () {"
+          "  var f = document.getElementById('f'), d = f.contentDocument, w = f.contentWindow;"
+          "  var out = document.createElement('pre');"
+          "  if (!d) { out.textContent = 'RES' + 'ULT no access'; document.body.appendChild(out); return; }"
+          "  var imgs = Array.prototype.slice.call(d.images);"
+          "  var broken = imgs.filter(function (i) { return !(i.complete && i.naturalWidth > 0); }).length;"
+          "  var cards = Array.prototype.slice.call(d.querySelectorAll('li.card'));"
+          "  var top0 = cards.length ? cards[0].getBoundingClientRect().top : 0;"
+          "  var row = cards.filter(function (c) { return Math.abs(c.getBoundingClientRect().top - top0) < 1; "
+          "}).length;"
+          "  var header = d.querySelector('header');"
+          "  var first = !!header && header.getBoundingClientRect().top < top0;"
+          "  var links = Array.prototype.slice.call(d.querySelectorAll('section.failing a'));"
+          "  var linked = links.filter(function (a) { var h = a.getAttribute('href');"
+          "    var c = h.charAt(0) == '#' ? d.getElementById(h.slice(1)) : null;"
+          "    return !!c && c.matches('li.card.out'); }).length;"
+          "  var target = false;"
+          "  if (links.length) { links[0].click();"
+          "    var tg = d.querySelector(':target'); target = !!tg && '#' + tg.id == links[0].getAttribute('href'); }"
+          "  var shown = Array.prototype.slice.call(d.querySelectorAll('li.card .more')).filter(function (m) {"
+          "    return w.getComputedStyle(m).display != 'none'; }).length;"
+          "  var unfolded = false, label = d.querySelector('li.card label.fold-label');"
+          "  if (label) { label.click();"
+          "    unfolded = w.getComputedStyle(d.querySelector('li.card .more')).display != 'none'; }"
+          "  out.textContent = 'RES' + 'ULT cards=' + cards.length + ' images=' + imgs.length + ' broken=' + broken +"
+          "      ' row=' + row + ' header_first=' + first + ' summary=' + links.length + ' linked=' + linked +"
+          "      ' target=' + target + ' details=' + shown + ' unfolded=' + unfolded +"
+          "      ' dumps=' + d.querySelectorAll('li.card a.text-dump').length;"
+          "  document.body.appendChild(out); });</script></body></html>");
   const fs::path dom = t / "dom.txt";
-  const std::string cmd = chromium_command(t, "profile-check") +
-                          " --allow-file-access-from-files --virtual-time-budget=20000 --dump-dom " +
-                          shell_quote("file://" + (t / "check.html").string()) + " >" + shell_quote(dom.string()) +
-                          " 2>/dev/null";
+  const std::string cmd =
+      chromium_command(t, "profile-check") + " --allow-file-access-from-files --virtual-time-budget=20000 --dump-dom " +
+      shell_quote("file://" + (t / "check.html").string()) + " >" + shell_quote(dom.string()) + " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return "chromium failed";
   std::smatch m;
   const std::string text = read_file(dom);
@@ -105,7 +109,8 @@ std::string browser_view(const TempDir& t, const fs::path& page, int width = 120
 
 // The value of `name` in a browser_view answer ("row" of "... row=4 ...").
 std::string field(const std::string& view, const std::string& name) {
-  const size_t at = view.find(" " + name + "=") == std::string::npos ? view.find(name + "=") : view.find(" " + name + "=") + 1;
+  const size_t at =
+      view.find(" " + name + "=") == std::string::npos ? view.find(name + "=") : view.find(" " + name + "=") + 1;
   if (at == std::string::npos) return "";
   const size_t start = at + name.size() + 1;
   return view.substr(start, view.find(' ', start) - start);
@@ -115,7 +120,8 @@ std::string field(const std::string& view, const std::string& name) {
 void keep_artifact(const TempDir& t, const fs::path& page, const std::string& what, const fs::path& file) {
   fs::create_directories(file.parent_path());
   const std::string cmd = chromium_command(t, "profile-" + file.filename().string()) + " " + what +
-                          shell_quote(file.string()) + " " + shell_quote("file://" + page.string()) + " >/dev/null 2>&1";
+                          shell_quote(file.string()) + " " + shell_quote("file://" + page.string()) +
+                          " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_GT(fs::file_size(file), 1000u);
 }
@@ -139,13 +145,14 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
   EXPECT_NE(html.find("<dt>Controller</dt><dd>Q5820, id C0h, 2048 KB</dd>"), std::string::npos);
   EXPECT_NE(html.find("<dt>Monitor on the cable</dt><dd>VGA (H 30.5-32.5 kHz, V 50-72 Hz, no interlace)</dd>"),
             std::string::npos);
-  EXPECT_NE(html.find("<dt>Monitor Type</dt><dd>5 VESA (GC 12h = 53h)</dd>"), std::string::npos) << html.substr(0, 3000);
+  EXPECT_NE(html.find("<dt>Monitor Type</dt><dd>5 VESA (GC 12h = 53h)</dd>"), std::string::npos)
+      << html.substr(0, 3000);
   EXPECT_NE(html.find("GC 13h = 02h: 640x480 60 Hz, 800x600 56 Hz, 1024x768 72 Hz, 1280x1024 85 Hz interlaced"),
             std::string::npos);
-  EXPECT_NE(html.find("<code>vtu --machine=" + (t / "m").string() +
-                      " --clock=virtual --snapshots=shots M5 autotest 1</code> (" + std::to_string(pictures) +
-                      " pictures)"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<code>vtu --machine=" + (t / "m").string() +
+                " --clock=virtual --snapshots=shots M5 autotest 1</code> (" + std::to_string(pictures) + " pictures)"),
+      std::string::npos);
   int out_of_range = 0, text_dumps = 0;
   std::vector<std::string> out_cards;  // "c22" of each card out of range
   int n = 0;
@@ -162,7 +169,8 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
     if (fs::exists(dump.replace_extension(".txt"))) {
       ++text_dumps;
       EXPECT_NE(html.find("<a class=\"text-dump\" href=\"" + dump.filename().string() + "\">Text dump</a>"),
-                std::string::npos) << dump;
+                std::string::npos)
+          << dump;
     }
   }
   ASSERT_GT(out_of_range, 0);
@@ -187,17 +195,21 @@ TEST(ReportPage, AutotestOnANarrowMonitorInABrowser) {
   EXPECT_EQ(count_of(html, "<li class=\"card"), pictures);
   EXPECT_EQ(count_of(html, "<li class=\"card out\""), out_of_range);
   EXPECT_LT(html.find("0001-mode-00h.png"), html.find("0002-mode-01h.png"));
-  EXPECT_NE(html.find("<a href=\"0019-mode-101h.png\"><img src=\"0019-mode-101h.png\" alt=\"Mode 101h, "
-                      "640x480\" width=\"640\" height=\"480\"></a>\n<h2>Mode 101h</h2>\n<p class=\"verdict\">In range</p>"),
-            std::string::npos);
-  EXPECT_NE(html.find("<p>640x480, 256 colours</p>\n<p class=\"refresh\">Refresh: programmed 60 Hz, measured 59.94 Hz</p>"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<a href=\"0019-mode-101h.png\"><img src=\"0019-mode-101h.png\" alt=\"Mode 101h, "
+                "640x480\" width=\"640\" height=\"480\"></a>\n<h2>Mode 101h</h2>\n<p class=\"verdict\">In range</p>"),
+      std::string::npos);
+  EXPECT_NE(
+      html.find("<p>640x480, 256 colours</p>\n<p class=\"refresh\">Refresh: programmed 60 Hz, measured 59.94 Hz</p>"),
+      std::string::npos);
   // Each card's colours are those the BIOS sets its mode with.
+  // clang-format off
   const std::pair<const char*, const char*> colours[] = {
       {"03h", "16 colours, text"}, {"04h", "4 colours"},   {"06h", "2 colours"},     {"07h", "mono text"},
       {"0Fh", "mono"},             {"11h", "2 colours"},   {"13h", "256 colours"},   {"50h", "16 colours, text"},
       {"102h", "16 colours"},      {"110h", "32K colours"}, {"111h", "64K colours"}, {"112h", "16.8M colours"},
   };
+  // clang-format on
   for (const auto& [mode, expected] : colours) {
     const size_t card = html.find(std::string("<h2>Mode ") + mode + "</h2>");
     ASSERT_NE(card, std::string::npos) << mode;
@@ -272,7 +284,9 @@ TEST(ReportPage, WholeAfterEveryPicture) {
     std::snprintf(name, sizeof name, "%04d-mode-%s.png", i, i % 2 ? "12h" : "105h");
     std::string error;
     EXPECT_TRUE(write_png_file(dir / name, f, &error,
-                               {{"Hold", "1 s"}, {"Refresh", refresh}, {"Command line", "vtu M5 autotest 1"},
+                               {{"Hold", "1 s"},
+                                {"Refresh", refresh},
+                                {"Command line", "vtu M5 autotest 1"},
                                 {"Date", "2026-12-20 10:01:15 UTC"}}))
         << error;
     ReportPicture p;
@@ -384,8 +398,9 @@ TEST(ReportPage, OlderFolderWithOddNames) {
 // A run ended by a signal leaves a page of every picture it took.
 TEST(ReportPage, CompleteAfterASignal) {
   TempDir t;
-  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && exec " + shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") +
-                          " " + machine_arg(t) + " --snapshots=shots M5 autotest 30 </dev/null >/dev/null 2>&1 & echo $!";
+  const std::string cmd = "cd " + shell_quote(t.path().string()) + " && exec " +
+                          shell_quote(std::string(VTU_BINARY_DIR) + "/vtu") + " " + machine_arg(t) +
+                          " --snapshots=shots M5 autotest 30 </dev/null >/dev/null 2>&1 & echo $!";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   int pid = 0;
@@ -417,7 +432,8 @@ TEST(ReportPage, Failures) {
   };
   const Case cases[] = {
       {"", "vtu-pc report missing", 66, "vtu-pc: missing: not a snapshot folder\n"},
-      {"mkdir -p shots/index.html", "vtu-pc report shots", 73, "vtu-pc: shots/index.html: cannot replace the report page"},
+      {"mkdir -p shots/index.html", "vtu-pc report shots", 73,
+       "vtu-pc: shots/index.html: cannot replace the report page"},
       {"mkdir -p shots2/index.html", "vtu " + machine_arg(t) + " --clock=virtual --snapshots=shots2 M5", 73,
        "vtu: shots2/index.html: cannot replace the report page"},
   };

@@ -13,11 +13,11 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "host/core/cp437.h"
+#include "host/core/quote.h"
 #include "host/machine/machine_dir.h"
 #include "host/outputs/png.h"
 #include "host/outputs/report.h"
-#include "host/core/cp437.h"
-#include "host/core/quote.h"
 
 namespace host {
 
@@ -61,8 +61,8 @@ int next_snapshot_number(const fs::path& dir) {
   return highest + 1;
 }
 
-bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error,
-                    const TextChunks& extra, int* status) {
+bool write_png_file(const fs::path& path, const emu::Frame& frame, std::string* error, const TextChunks& extra,
+                    int* status) {
   std::string png = encode_png(frame);
   if (png.empty() || !add_png_texts(&png, extra)) {
     *error = shown_text(path.string()) + ": the screen holds no picture to save";

@@ -34,11 +34,11 @@ bool write_png_file(const std::filesystem::path& path, const emu::Frame& frame, 
 
 /// One picture in place in the snapshot folder.
 struct WrittenPicture {
-  int number = 0;                  // NNNN of its name
-  std::filesystem::path png;       // NNNN-mode-XXh.png
-  std::filesystem::path text;      // NNNN-mode-XXh.txt, or empty for a graphics screen
+  int number = 0;                                           // NNNN of its name
+  std::filesystem::path png;                                // NNNN-mode-XXh.png
+  std::filesystem::path text;                               // NNNN-mode-XXh.txt, or empty for a graphics screen
   std::vector<std::pair<std::string, std::string>> chunks;  // its tEXt chunks (text_chunks, then the extra ones)
-  int width = 0, height = 0;       // the picture's size
+  int width = 0, height = 0;                                // the picture's size
 };
 
 /// The snapshots of a run: write() hands a frame over and returns at once;
@@ -64,9 +64,9 @@ class SnapshotWriter {
   bool write(emu::Frame frame, std::vector<std::pair<std::string, std::string>> extra = {});
 
   struct Outcome {
-    int written = 0;    // pictures in place
-    int status = 0;     // 0, EX_CANTCREAT (a file could not be created) or EX_IOERR (writing failed)
-    std::string error;  // the first failure, naming the file
+    int written = 0;             // pictures in place
+    int status = 0;              // 0, EX_CANTCREAT (a file could not be created) or EX_IOERR (writing failed)
+    std::string error;           // the first failure, naming the file
     bool out_of_memory = false;  // the worker found no memory (status EX_SOFTWARE)
   };
   /// Waits until every queued picture is written; the outcome of them all.

@@ -10,20 +10,20 @@
 #include <memory>
 #include <vector>
 
-#include "harness/testing/test_pc.h"
 #include "emu/machine.h"
 #include "emu/trace.h"
+#include "harness/testing/test_pc.h"
 #include "host/outputs/png.h"
-#include "test_support/helpers.h"
 #include "host/testing/test_png.h"
+#include "test_support/helpers.h"
 
 namespace host {
 namespace {
 
 using namespace test_support;
+using testing::colours_of;
 using testing::decode;
 using testing::Decoded;
-using testing::colours_of;
 
 // A 4x2 text screen of 8x4-pixel cells, indexed with 16 colours.
 emu::Frame text_frame() {
@@ -106,9 +106,8 @@ TEST(Png, APaletteOfTheColoursShownInAsFewBitsAsHoldThem) {
     bool direct;
     int bit_depth;
   };
-  const Case cases[] = {{1, false, 1},  {2, false, 1},  {3, false, 2},  {4, true, 2},   {5, false, 4},
-                        {16, false, 4}, {16, true, 4},  {17, false, 8}, {200, true, 8}, {256, false, 8},
-                        {256, true, 8}};
+  const Case cases[] = {{1, false, 1}, {2, false, 1},  {3, false, 2},  {4, true, 2},    {5, false, 4}, {16, false, 4},
+                        {16, true, 4}, {17, false, 8}, {200, true, 8}, {256, false, 8}, {256, true, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.colours) + (c.direct ? " direct" : " indexed"));
     emu::Frame f;
@@ -183,6 +182,7 @@ TEST(Png, RepeatsRunsAndMovedRowsComeBackPixelForPixel) {
     v = ((v % 250) + 250) % 250;
     return emu::Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v * 7)};
   };
+  // clang-format off
   const Case cases[] = {
       {"bars in repeated rows", frame_of(700, 60, true, [](int x, int y) {
          return y < 50 ? emu::Rgb{static_cast<uint8_t>(x / 100 * 30), 0, 9} : emu::Rgb{1, 2, 3};
@@ -208,6 +208,7 @@ TEST(Png, RepeatsRunsAndMovedRowsComeBackPixelForPixel) {
          return emu::Rgb{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0};
        }), PNG_COLOR_TYPE_PALETTE},
   };
+  // clang-format on
   PngEncoder kept;
   for (int round = 0; round < 2; ++round)
     for (const Case& c : cases) {

@@ -91,8 +91,7 @@ TEST(Blink, TheCursorOffPhaseShowsTheCharacterUnderItInTheFramesFont) {
   // An 'A' under the cursor: its own rows in the cursor's lines.
   f = two_cells(0x0720, 0x1E41, true);
   paint_blink(f, true, false, rgb);
-  for (int x = 8; x < 16; ++x)
-    EXPECT_EQ(pixel(rgb, x, 14), f.text_colours[x % 2 == 0 ? 0x0E : 1]) << "x " << x;
+  for (int x = 8; x < 16; ++x) EXPECT_EQ(pixel(rgb, x, 14), f.text_colours[x % 2 == 0 ? 0x0E : 1]) << "x " << x;
   // Without a font the picture's lines stay as the card drew them.
   f.font = emu::Font{};
   paint_blink(f, true, false, rgb);

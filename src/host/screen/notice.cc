@@ -79,8 +79,8 @@ Rect draw_notice(uint32_t* dst, int pitch, const Rect& area, NoticePlace place, 
   const int cw = 8 * zoom, ch = 16 * zoom;
   const Box cells{0, 0, std::max(1, area.w / cw), std::max(1, area.h / ch)};
   const int length = static_cast<int>(text.size());
-  const Box box = place == NoticePlace::kTopRight ? notice_box_top_right(cells, length)
-                                                  : notice_box_centred(cells, length);
+  const Box box =
+      place == NoticePlace::kTopRight ? notice_box_top_right(cells, length) : notice_box_centred(cells, length);
   // The cell grid centred in the area.
   const int ox = area.x + (area.w - cells.cols * cw) / 2, oy = area.y + (area.h - cells.rows * ch) / 2;
   const uint32_t ink = pixel(kNoticeInk), paper = pixel(kNoticePaper);

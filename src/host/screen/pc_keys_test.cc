@@ -14,13 +14,14 @@ namespace {
 
 TEST(PcKeys, TheMainKeysAreWhereAUsKeyboardHasTheirCharacters) {
   for (char c = 'a'; c <= 'z'; ++c)
-    EXPECT_EQ(pc_key_named(std::string("Key") + static_cast<char>(c - 'a' + 'A')), (PcKey{emu::scan_code_of(c), false})) << c;
+    EXPECT_EQ(pc_key_named(std::string("Key") + static_cast<char>(c - 'a' + 'A')), (PcKey{emu::scan_code_of(c), false}))
+        << c;
   for (char c = '0'; c <= '9'; ++c)
     EXPECT_EQ(pc_key_named(std::string("Digit") + c), (PcKey{emu::scan_code_of(c), false})) << c;
-  const std::map<std::string, char> printables = {
-      {"Minus", '-'},     {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'}, {"Backslash", '\\'},
-      {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},  {"Comma", ','},        {"Period", '.'},
-      {"Slash", '/'},     {"Space", ' '}};
+  const std::map<std::string, char> printables = {{"Minus", '-'},        {"Equal", '='},      {"BracketLeft", '['},
+                                                  {"BracketRight", ']'}, {"Backslash", '\\'}, {"Semicolon", ';'},
+                                                  {"Quote", '\''},       {"Backquote", '`'},  {"Comma", ','},
+                                                  {"Period", '.'},       {"Slash", '/'},      {"Space", ' '}};
   for (const auto& [code, c] : printables) EXPECT_EQ(pc_key_named(code), (PcKey{emu::scan_code_of(c), false})) << code;
 }
 
@@ -28,9 +29,9 @@ TEST(PcKeys, ABrowsersNameAndAUsbUsageOfOnePlaceAreOneKey) {
   const struct {
     const char* code;
     unsigned usage;
-  } places[] = {{"KeyA", 0x04},          {"Digit0", 0x27},      {"Enter", 0x28},         {"F12", 0x45},
-                {"ArrowUp", 0x52},       {"Numpad7", 0x5F},     {"NumpadEnter", 0x58},   {"IntlBackslash", 0x64},
-                {"ControlRight", 0xE4},  {"AltRight", 0xE6},    {"Backslash", 0x32}};
+  } places[] = {{"KeyA", 0x04},         {"Digit0", 0x27},   {"Enter", 0x28},       {"F12", 0x45},
+                {"ArrowUp", 0x52},      {"Numpad7", 0x5F},  {"NumpadEnter", 0x58}, {"IntlBackslash", 0x64},
+                {"ControlRight", 0xE4}, {"AltRight", 0xE6}, {"Backslash", 0x32}};
   for (const auto& p : places) {
     ASSERT_TRUE(pc_key_named(p.code)) << p.code;
     EXPECT_EQ(pc_key_named(p.code), pc_key_at_usage(p.usage)) << p.code;
@@ -56,10 +57,12 @@ TEST(PcKeys, APressIsTheBiosKeyWordOfItsKeyAndModifiers) {
     const char* code;
     Modifiers m;
     std::optional<uint16_t> word;
+    // clang-format off
   } cases[] = {
       {"KeyA", none, 0x1E61},      {"KeyA", shift, 0x1E41},        {"Numpad7", num_lock, 0x4737},
       {"Numpad7", none, 0x4700},   {"F5", none, 0x3F00},           {"F4", alt, 0x6B00},
       {"ShiftLeft", none, std::nullopt}, {"MetaLeft", none, std::nullopt}, {"Pause", none, std::nullopt},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(key_word(pc_key_named(c.code), c.m), c.word) << c.code;
 }

@@ -82,8 +82,7 @@ Rect PixelScreen::draw_picture(uint32_t* canvas, int pitch, int first, int last)
     rgb = blinked_.data();
   }
   const Rect rows = scaler_.scale(rgb, frame_.width, frame_.height, canvas, pitch, area_, first, last);
-  if (notice_.visible())
-    draw_notice(canvas, pitch, area_, NoticePlace::kTopRight, notice_.text(), frame_.notice_font);
+  if (notice_.visible()) draw_notice(canvas, pitch, area_, NoticePlace::kTopRight, notice_.text(), frame_.notice_font);
   return rows;
 }
 

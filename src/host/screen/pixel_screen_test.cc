@@ -162,8 +162,8 @@ TEST(PixelScreen, TheCursorAndBlinkingCharactersTurnInTheirOwnRows) {
 
   screen.advance(cursor_turn + (chars_turn - cursor_turn) / 2);  // nothing due
   turn = screen.advance(chars_turn);
-  EXPECT_EQ(turn.first, 0);   // the cursor turns back on with it
-  EXPECT_EQ(turn.last, 96);   // through row 5, the blinking one
+  EXPECT_EQ(turn.first, 0);  // the cursor turns back on with it
+  EXPECT_EQ(turn.last, 96);  // through row 5, the blinking one
   screen.draw_rows(c.px.data(), c.w, turn.first, turn.last);
   // The "X" is hidden: its cell shows the blue of its background alone.
   const uint32_t blue = 0x0000AA;

@@ -52,8 +52,10 @@ inline uint32_t packed_rgb(const uint8_t* p) { return uint32_t{p[0]} << 16 | uin
 
 inline uint32_t blend(uint32_t a, uint32_t b, int w) {
   if (w == 0) return a;
-  const uint32_t rb = ((a & 0xFF00FF) * static_cast<uint32_t>(256 - w) + (b & 0xFF00FF) * static_cast<uint32_t>(w) + 0x800080) >> 8;
-  const uint32_t g = ((a & 0x00FF00) * static_cast<uint32_t>(256 - w) + (b & 0x00FF00) * static_cast<uint32_t>(w) + 0x008000) >> 8;
+  const uint32_t rb =
+      ((a & 0xFF00FF) * static_cast<uint32_t>(256 - w) + (b & 0xFF00FF) * static_cast<uint32_t>(w) + 0x800080) >> 8;
+  const uint32_t g =
+      ((a & 0x00FF00) * static_cast<uint32_t>(256 - w) + (b & 0x00FF00) * static_cast<uint32_t>(w) + 0x008000) >> 8;
   return (rb & 0xFF00FF) | (g & 0x00FF00);
 }
 

@@ -13,9 +13,8 @@ TEST(PictureRect, FourByThreeCentredInAnyWindow) {
     int w, h;
     Rect r;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},     {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1080, {240, 0, 1440, 1080}}, {800, 1000, {0, 200, 800, 600}},
-      {1, 1, {0, 0, 1, 1}},             {0, 480, {}},
+      {640, 480, {0, 0, 640, 480}},    {1280, 960, {0, 0, 1280, 960}}, {1920, 1080, {240, 0, 1440, 1080}},
+      {800, 1000, {0, 200, 800, 600}}, {1, 1, {0, 0, 1, 1}},           {0, 480, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(picture_rect(c.w, c.h), c.r) << c.w << "x" << c.h;
 }
@@ -41,7 +40,10 @@ uint32_t source(const std::vector<uint8_t>& rgb, int w, int x, int y) {
 TEST(Scaler, WholeFactorsAreNearestNeighbourOnEachAxis) {
   const struct {
     int sw, sh, dw, dh;
-  } cases[] = {{640, 480, 640, 480}, {640, 480, 1280, 960}, {320, 200, 1600, 1200}, {720, 400, 1440, 800},
+  } cases[] = {{640, 480, 640, 480},
+               {640, 480, 1280, 960},
+               {320, 200, 1600, 1200},
+               {720, 400, 1440, 800},
                {1280, 1024, 1280, 1024}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
@@ -53,7 +55,8 @@ TEST(Scaler, WholeFactorsAreNearestNeighbourOnEachAxis) {
     const int fx = c.dw / c.sw, fy = c.dh / c.sh;
     int wrong = 0;
     for (int y = 0; y < c.dh; ++y)
-      for (int x = 0; x < c.dw; ++x) wrong += out[static_cast<size_t>(y) * c.dw + x] != source(rgb, c.sw, x / fx, y / fy);
+      for (int x = 0; x < c.dw; ++x)
+        wrong += out[static_cast<size_t>(y) * c.dw + x] != source(rgb, c.sw, x / fx, y / fy);
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -61,9 +64,7 @@ TEST(Scaler, WholeFactorsAreNearestNeighbourOnEachAxis) {
 // Between whole factors only pixels at the seams blend, and only the two
 // sources beside them; the rest are copies.
 TEST(Scaler, BetweenWholeFactorsOnlySeamsBlend) {
-  const struct {
-    int src, dst;
-  } cases[] = {{400, 540}, {400, 1080}, {200, 960}, {350, 720}, {480, 1200}, {1024, 960}};
+  const struct { int src, dst; } cases[] = {{400, 540}, {400, 1080}, {200, 960}, {350, 720}, {480, 1200}, {1024, 960}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.src) + " to " + std::to_string(c.dst));
     const std::vector<Scaler::Tap> taps = Scaler::axis(c.src, c.dst);

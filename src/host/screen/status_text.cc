@@ -1,6 +1,5 @@
 #include "host/screen/status_text.h"
 
-
 #include "base/text.h"
 #include "host/core/mode_name.h"
 #include "host/core/monitor_text.h"
@@ -42,10 +41,11 @@ std::string status_text(const StatusInfo& info, StatusInfo::Clock::time_point no
                               (info.in_range ? "in range" : "out of range") +
                               (info.in_range || info.refusal.empty() ? "" : " (" + info.refusal + ")");
   std::string s = "vtu";
-  if (autotest) s += kDash + ("autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count));
+  if (autotest)
+    s += kDash + ("autotest " + std::to_string(info.autotest_index) + "/" + std::to_string(info.autotest_count));
   if (info.have_signal) {
-    s += std::string(kDash) + (autotest ? "" : "mode ") + mode_name(info.mode) + " " + std::to_string(info.width) + "x" +
-         std::to_string(info.height);
+    s += std::string(kDash) + (autotest ? "" : "mode ") + mode_name(info.mode) + " " + std::to_string(info.width) +
+         "x" + std::to_string(info.height);
     s += kDash + base::formatted("%.1f kHz / %.0f Hz", info.timing.horizontal_khz, info.timing.vertical_hz);
     if (info.timing.interlaced) s += " interlaced";
     // A run through many modes says in range plainly; which monitor refused

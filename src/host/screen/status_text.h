@@ -29,10 +29,10 @@ struct StatusInfo {
   uint16_t mode = 0x03;      // the mode the BIOS last set
   int width = 0, height = 0;
   emu::MonitorTiming timing;
-  std::string monitor;       // the monitor's name ("VESA")
+  std::string monitor;         // the monitor's name ("VESA")
   std::string monitor_ranges;  // a monitor known by its EDID: its ranges; else ""
   bool in_range = true;
-  std::string refusal;       // out of range, a monitor known by its EDID: the limit missed
+  std::string refusal;  // out of range, a monitor known by its EDID: the limit missed
 
   Awaiting awaiting = Awaiting::kNothing;
   // A clock wait: when the next screen comes (Clock::time_point{} unknown).

@@ -39,25 +39,29 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
   {
     StatusInfo s = signal(0x105, 1024, 768, 56.79, 70.2, "VESA", true);
     s.awaiting = Awaiting::kKey;
-    cases.push_back({"a key", s, "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key"});
+    cases.push_back(
+        {"a key", s, "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — VESA monitor: in range — waiting for a key"});
   }
   {
     StatusInfo s = signal(0x12, 640, 480, 31.5, 60, "VGA", true);
     s.awaiting = Awaiting::kClock;
     s.hold_until = now + milliseconds(2400);
-    cases.push_back({"a hold", s, "vtu — mode 12h 640x480 — 31.5 kHz / 60 Hz — VGA monitor: in range — next screen in 3 s"});
+    cases.push_back(
+        {"a hold", s, "vtu — mode 12h 640x480 — 31.5 kHz / 60 Hz — VGA monitor: in range — next screen in 3 s"});
   }
   {
     StatusInfo s = signal(0x0D, 320, 200, 31.5, 70, "multisync", true);
     s.awaiting = Awaiting::kClock;  // a wait whose end is not known
-    cases.push_back({"an open clock wait", s, "vtu — mode 0Dh 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range"});
+    cases.push_back(
+        {"an open clock wait", s, "vtu — mode 0Dh 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range"});
   }
   {
     StatusInfo s = signal(0x107, 1280, 1024, 48.8, 87, "VGA", false);
     s.timing.interlaced = true;
     s.awaiting = Awaiting::kKey;
-    cases.push_back({"out of range, interlaced", s,
-                     "vtu — mode 107h 1280x1024 — 48.8 kHz / 87 Hz interlaced — VGA monitor: out of range — waiting for a key"});
+    cases.push_back(
+        {"out of range, interlaced", s,
+         "vtu — mode 107h 1280x1024 — 48.8 kHz / 87 Hz interlaced — VGA monitor: out of range — waiting for a key"});
   }
   {
     StatusInfo s;
@@ -76,8 +80,9 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
     s.awaiting = Awaiting::kKey;
     s.autotest_index = 7;
     s.autotest_count = 20;
-    cases.push_back({"autotest, paused, refused", s,
-                     "vtu — autotest 7/20 — 104h 1024x768 — 48.4 kHz / 60 Hz — VGA monitor: out of range — waiting for a key"});
+    cases.push_back(
+        {"autotest, paused, refused", s,
+         "vtu — autotest 7/20 — 104h 1024x768 — 48.4 kHz / 60 Hz — VGA monitor: out of range — waiting for a key"});
   }
   {
     StatusInfo s = signal(0x13, 320, 200, 31.5, 70, "VGA", true);
@@ -108,8 +113,9 @@ TEST(StatusText, SaysModeTimingVerdictAndWhatIsAwaited) {
 
 // Narrow lines lose a real monitor's ranges before the word "monitor".
 TEST(StatusText, ARealMonitorsRangesGoFirstWhenTheLineIsNarrow) {
-  const std::string full = "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor (H 28-49 kHz, V 57-63 Hz): "
-                           "in range";
+  const std::string full =
+      "vtu — mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor (H 28-49 kHz, V 57-63 Hz): "
+      "in range";
   EXPECT_EQ(fit_status(full, 200), full);
   EXPECT_EQ(fit_status(full, 70), "mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R monitor: in range");
   EXPECT_EQ(fit_status(full, 60), "mode 105h 1024x768 — 56.8 kHz / 70 Hz — SDM-S51R: in range");
@@ -164,19 +170,23 @@ TEST(RunStatus, AnAutotestCountsItsScreensInOrder) {
     EXPECT_EQ(lines[i].substr(0, head.size()), head) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(" — next in 3 s")) << lines[i];
   }
-  EXPECT_EQ(lines.front(), "vtu — autotest 1/" + std::to_string(count) + " — 00h 360x400 — 31.5 kHz / 70 Hz — in range — next in 3 s");
-  EXPECT_EQ(lines[18], "vtu — autotest 19/" + std::to_string(count) + " — 101h 640x480 — 31.5 kHz / 60 Hz — in range — next in 3 s");
+  EXPECT_EQ(lines.front(),
+            "vtu — autotest 1/" + std::to_string(count) + " — 00h 360x400 — 31.5 kHz / 70 Hz — in range — next in 3 s");
+  EXPECT_EQ(lines[18], "vtu — autotest 19/" + std::to_string(count) +
+                           " — 101h 640x480 — 31.5 kHz / 60 Hz — in range — next in 3 s");
 }
 
 TEST(RunStatus, APausedAutotestWaitsForAKeyAndTheMenuIsNoAutotest) {
   std::vector<std::string> paused = status_lines_of_run({"M3", "autotest", "pause"}, "Enter Enter");
   ASSERT_FALSE(paused.empty());
   EXPECT_TRUE(paused.front().starts_with("vtu — autotest 1/")) << paused.front();
-  EXPECT_TRUE(paused.front().ends_with(" — 00h 360x400 — 31.5 kHz / 70 Hz — in range — waiting for a key")) << paused.front();
+  EXPECT_TRUE(paused.front().ends_with(" — 00h 360x400 — 31.5 kHz / 70 Hz — in range — waiting for a key"))
+      << paused.front();
 
   std::vector<std::string> menu = status_lines_of_run({}, "Esc");
   ASSERT_FALSE(menu.empty());
-  EXPECT_EQ(menu.front(), "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key");
+  EXPECT_EQ(menu.front(),
+            "vtu — mode 03h 720x400 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key");
 }
 
 }  // namespace
@@ -186,11 +196,13 @@ namespace host {
 namespace {
 
 TEST(StatusText, FitsANarrowLineByDroppingWhatMattersLeast) {
-  const std::string full = "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
+  const std::string full =
+      "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key";
   struct Case {
     int width;
     const char* want;
   };
+  // clang-format off
   const Case cases[] = {
       {100, "vtu — mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
       {85, "mode 04h 320x200 — 31.5 kHz / 70 Hz — multisync monitor: in range — waiting for a key"},
@@ -206,6 +218,7 @@ TEST(StatusText, FitsANarrowLineByDroppingWhatMattersLeast) {
             "autotest 19/33 — 101h 640x480 — VGA: out of range — waiting for a key");
   EXPECT_EQ(fit_status("vtu — autotest 26/33 — 110h 640x480 — 31.5 kHz / 60 Hz interlaced — in range — next in 3 s", 60),
             "autotest 26/33 — 110h 640x480 — in range — next in 3 s");
+  // clang-format on
 }
 
 }  // namespace

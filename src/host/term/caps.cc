@@ -69,14 +69,16 @@ class TerminfoReader {
     for (int i = 0; i < strings; ++i) {
       const int off = u16(string_offsets + static_cast<size_t>(i) * 2);
       values.push_back(off);
-      if (off >= 0) names = std::max(names, table + static_cast<size_t>(off) + text(table + static_cast<size_t>(off)).size() + 1);
+      if (off >= 0)
+        names = std::max(names, table + static_cast<size_t>(off) + text(table + static_cast<size_t>(off)).size() + 1);
     }
     for (int i = 0; i < bools + numbers + strings; ++i) {
       const int off = u16(name_offsets + static_cast<size_t>(i) * 2);
       if (off < 0) continue;
       const std::string_view name = text(names + static_cast<size_t>(off));
       if (i < bools) {
-        if ((name == "Tc" || name == "RGB") && flags + static_cast<size_t>(i) < b_.size() && b_[flags + static_cast<size_t>(i)] == 1)
+        if ((name == "Tc" || name == "RGB") && flags + static_cast<size_t>(i) < b_.size() &&
+            b_[flags + static_cast<size_t>(i)] == 1)
           return true;
       } else if (i < bools + numbers) {
         if (name == "RGB" && number(nums + static_cast<size_t>(i - bools) * number_size, number_size) > 0) return true;
@@ -108,8 +110,8 @@ std::vector<int> fields(std::string_view s) {
 }  // namespace
 
 const char kTruecolourQuestions[] =
-    "\x1bP+q5463;524742\x1b\\"                   // XTGETTCAP Tc;RGB
-    "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";      // DECRQSS SGR of a direct colour, then the pen back
+    "\x1bP+q5463;524742\x1b\\"               // XTGETTCAP Tc;RGB
+    "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";  // DECRQSS SGR of a direct colour, then the pen back
 
 bool terminfo_entry_has_truecolour(std::string_view entry) { return TerminfoReader(entry).has_truecolour(); }
 
@@ -180,16 +182,16 @@ Caps caps_from_environment(const Getenv& getenv) {
     // configured: symbols are what is known to work.
     caps.graphics = Graphics::kSymbols;
     caps.graphics_known = true;
-  } else if (!get("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" || program == "WezTerm" ||
-             program == "ghostty" || term == "xterm-ghostty") {
+  } else if (!get("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" || program == "WezTerm" || program == "ghostty" ||
+             term == "xterm-ghostty") {
     caps.graphics = Graphics::kKitty;
     caps.graphics_known = true;
-  } else if (term == "mlterm" || starts_with(term, "foot") || term == "yaft-256color" ||
-             program == "iTerm.app" || term.find("sixel") != std::string_view::npos) {
+  } else if (term == "mlterm" || starts_with(term, "foot") || term == "yaft-256color" || program == "iTerm.app" ||
+             term.find("sixel") != std::string_view::npos) {
     caps.graphics = Graphics::kSixel;
     caps.graphics_known = true;
-  } else if (term == "linux" || term == "dumb" || term.empty() || program == "vscode" ||
-             program == "Apple_Terminal" || !get("VTE_VERSION").empty()) {
+  } else if (term == "linux" || term == "dumb" || term.empty() || program == "vscode" || program == "Apple_Terminal" ||
+             !get("VTE_VERSION").empty()) {
     caps.graphics = Graphics::kSymbols;
     caps.graphics_known = true;
     // The console and Terminal.app are known not to draw direct colours.
@@ -200,10 +202,14 @@ Caps caps_from_environment(const Getenv& getenv) {
 
 bool apply_graphics_option(const std::string& option, Caps* caps) {
   if (option == "auto" || option.empty()) return true;
-  if (option == "kitty") caps->graphics = Graphics::kKitty;
-  else if (option == "sixel") caps->graphics = Graphics::kSixel;
-  else if (option == "symbols") caps->graphics = Graphics::kSymbols;
-  else return false;
+  if (option == "kitty")
+    caps->graphics = Graphics::kKitty;
+  else if (option == "sixel")
+    caps->graphics = Graphics::kSixel;
+  else if (option == "symbols")
+    caps->graphics = Graphics::kSymbols;
+  else
+    return false;
   caps->graphics_known = true;
   return true;
 }

@@ -57,18 +57,19 @@ TEST(Caps, GraphicsOptionOverridesAndRejectsOtherWords) {
 }
 
 TEST(Caps, DeviceAttributesReplies) {
-  EXPECT_TRUE(device_attributes_have_sixel("\x1b[?62;4;6;22c"));    // xterm -ti vt340
+  EXPECT_TRUE(device_attributes_have_sixel("\x1b[?62;4;6;22c"));  // xterm -ti vt340
   EXPECT_TRUE(device_attributes_have_sixel("\x1b[?64;1;2;4c"));
   EXPECT_FALSE(device_attributes_have_sixel("\x1b[?62;22c"));
-  EXPECT_FALSE(device_attributes_have_sixel("\x1b[?4c"));            // 4 as the class, not an attribute
-  EXPECT_FALSE(device_attributes_have_sixel("\x1b[?62;4"));          // cut short
+  EXPECT_FALSE(device_attributes_have_sixel("\x1b[?4c"));    // 4 as the class, not an attribute
+  EXPECT_FALSE(device_attributes_have_sixel("\x1b[?62;4"));  // cut short
 }
 
 // Entries compiled by tic, in both of its formats (colors of 2^24 takes
 // the 32-bit one), with true colour said each way, and without.
 TEST(Caps, TerminfoEntriesThatSayTrueColour) {
   if (std::system("tic -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tic here";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vtu-terminfo-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vtu-terminfo-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* name;

@@ -17,7 +17,8 @@ GlyphReader::GlyphReader(const emu::Font& font) : rows_(font.rows), height_(font
   // Where two codes draw alike, the printable ASCII one is the character
   // meant; then the lower code.
   auto add = [&](int code) {
-    std::string rows(reinterpret_cast<const char*>(font.glyph(static_cast<uint8_t>(code))), static_cast<size_t>(height_));
+    std::string rows(reinterpret_cast<const char*>(font.glyph(static_cast<uint8_t>(code))),
+                     static_cast<size_t>(height_));
     codes_.emplace(std::move(rows), static_cast<uint8_t>(code));
   };
   for (int code = 0x20; code < 0x7F; ++code) add(code);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "emu/bios/fonts.h"
-#include "host/term/testing/fake_terminal.h"
 #include "host/term/renderer.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {
@@ -41,9 +41,9 @@ TEST(Glyphs, TheGridIsTheCellsOfTheFramesFont) {
     int w, h, font;  // font 0: the frame has none
     TextGrid want;
   };
-  const Case cases[] = {{320, 200, 8, {40, 25, 8}},     {640, 200, 8, {80, 25, 8}},   {640, 350, 14, {80, 25, 14}},
-                        {640, 480, 16, {80, 30, 16}},   {1024, 768, 16, {128, 48, 16}}, {800, 600, 16, {100, 37, 16}},
-                        {640, 480, 8, {80, 60, 8}},     {640, 480, 0, {0, 0, 16}}};
+  const Case cases[] = {{320, 200, 8, {40, 25, 8}},   {640, 200, 8, {80, 25, 8}},     {640, 350, 14, {80, 25, 14}},
+                        {640, 480, 16, {80, 30, 16}}, {1024, 768, 16, {128, 48, 16}}, {800, 600, 16, {100, 37, 16}},
+                        {640, 480, 8, {80, 60, 8}},   {640, 480, 0, {0, 0, 16}}};
   for (const Case& c : cases) {
     emu::Frame f = plain(0x12, c.w, c.h, kBlue);
     f.font = c.font ? emu::rom_font(c.font) : emu::Font{};
@@ -110,8 +110,8 @@ TEST(Glyphs, GraphicsScreensReadAsTextInTheSymbolsDisplay) {
     const char* name;
     uint16_t mode;
     int w, h, font, term_cols, term_rows;
-    bool on_grid;    // the picture lies on the BIOS's grid
-    bool status_row; // the status line has the last row
+    bool on_grid;     // the picture lies on the BIOS's grid
+    bool status_row;  // the status line has the last row
   };
   const Case cases[] = {
       {"13h at 80x26", 0x13, 320, 200, 8, 80, 26, true, true},

@@ -191,7 +191,7 @@ class SixelBands {
   std::vector<uint8_t> bits_;  // by colour: the bits of every column
   std::vector<int> first_, last_;
   bool used_[256] = {};
-  std::vector<int> count_;              // by column: its entries
+  std::vector<int> count_;             // by column: its entries
   std::vector<uint8_t> entry_colour_;  // six entries a column: a colour
   std::vector<uint8_t> entry_bits_;    // and the rows it takes there
   size_t entries_ = 0;
@@ -252,8 +252,7 @@ std::string kitty_delete(uint32_t id) { return "\x1b_Ga=d,d=I,q=2,i=" + std::to_
 std::string kitty_place(uint32_t id, uint32_t placement, const PixelRect& source, int cols, int rows) {
   return "\x1b_Ga=p,q=2,C=1,i=" + std::to_string(id) + ",p=" + std::to_string(placement) +
          ",x=" + std::to_string(source.x) + ",y=" + std::to_string(source.y) + ",w=" + std::to_string(source.width) +
-         ",h=" + std::to_string(source.height) + ",c=" + std::to_string(cols) + ",r=" + std::to_string(rows) +
-         "\x1b\\";
+         ",h=" + std::to_string(source.height) + ",c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + "\x1b\\";
 }
 
 std::string kitty_unplace(uint32_t id, uint32_t placement) {

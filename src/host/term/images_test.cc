@@ -52,7 +52,9 @@ emu::Frame small_frame() {
 }
 
 TEST(Base64, AllTailLengths) {
-  struct { std::string in, out; } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}};
+  struct {
+    std::string in, out;
+  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}};
   for (const auto& c : cases) EXPECT_EQ(base64_encode(c.in), c.out) << "\"" << c.in << "\"";
 }
 
@@ -206,7 +208,8 @@ TEST(SixelImage, PalettesOfOneTwo256And257ColoursDecodeBack) {
       return i < 256 ? emu::Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i / 2), 40} : emu::Rgb{255, 120, 44};
     };
     const int width = 140, height = 13;
-    emu::Frame f = picture_frame(0x117, width, height, [&](int x, int y) { return colour_of((x + y * width) / c.run); });
+    emu::Frame f =
+        picture_frame(0x117, width, height, [&](int x, int y) { return colour_of((x + y * width) / c.run); });
     const IndexedImage img = resample(f, width, height);
     ASSERT_LE(img.palette.size(), 256u);
     const DecodedSixel d = decode_sixel(sixel_image(img));
@@ -227,7 +230,9 @@ TEST(SixelImage, PalettesOfOneTwo256And257ColoursDecodeBack) {
 }
 
 TEST(SixelImage, ResamplingDoublesPixelsAndReducesDirectColour) {
-  emu::Frame f = picture_frame(0x112, 4, 2, [](int x, int) { return x < 2 ? emu::Rgb{255, 0, 0} : emu::Rgb{0, 0, 255}; });
+  emu::Frame f = picture_frame(0x112, 4, 2, [](int x, int) {
+    return x < 2 ? emu::Rgb{255, 0, 0} : emu::Rgb{0, 0, 255};
+  });
   IndexedImage img = resample(f, 8, 4);
   ASSERT_EQ(img.index.size(), 32u);
   for (int y = 0; y < 4; ++y)

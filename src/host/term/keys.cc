@@ -39,6 +39,7 @@ std::optional<uint16_t> cursor_key(char final) {
 
 // ESC [ n ~: the VT220 editing and function keys (also rxvt's Home/End).
 std::optional<uint16_t> tilde_key(int n) {
+  // clang-format off
   switch (n) {
     case 1: case 7: return kHome;
     case 2: return kInsert;
@@ -51,6 +52,7 @@ std::optional<uint16_t> tilde_key(int n) {
     case 23: case 24: return numbered_function_key(n - 12);
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 // ESC [ code ; mods u: kitty's keyboard protocol.
@@ -65,7 +67,8 @@ std::optional<uint16_t> unicode_key(int code) {
 std::optional<uint16_t> csi_key(const EscapeSequence& seq) {
   if (seq.prefix || seq.intermediate) return std::nullopt;  // replies and private forms
   // rxvt's Shift and an arrow.
-  if (seq.param_count == 0 && seq.final >= 'a' && seq.final <= 'd') return cursor_key(static_cast<char>(seq.final - 0x20));
+  if (seq.param_count == 0 && seq.final >= 'a' && seq.final <= 'd')
+    return cursor_key(static_cast<char>(seq.final - 0x20));
   if (seq.final == '~') return seq.param_count ? tilde_key(seq.params[0]) : std::nullopt;
   if (seq.final == 'u') return seq.param_count ? unicode_key(seq.params[0]) : std::nullopt;
   if (seq.final == 'Z') return kBackTab;

@@ -49,7 +49,7 @@ class StringSource : public ByteSource {
 /// Linux console's function keys).
 struct EscapeSequence {
   enum Kind { kCsi, kSs3, kLinuxFn } kind = kCsi;
-  char prefix = 0;        // a private marker: '?', '<', '=' or '>'
+  char prefix = 0;  // a private marker: '?', '<', '=' or '>'
   int params[4] = {0, 0, 0, 0};
   int param_count = 0;
   char intermediate = 0;  // one of 20h-2Fh, or 0

@@ -31,9 +31,12 @@ std::string hex(const std::vector<uint16_t>& keys) {
 std::string printable(const std::string& bytes) {
   std::string s;
   for (char c : bytes) {
-    if (c == 0x1b) s += "\\e";
-    else if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F) s += "\\x" + std::to_string(static_cast<uint8_t>(c));
-    else s += c;
+    if (c == 0x1b)
+      s += "\\e";
+    else if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F)
+      s += "\\x" + std::to_string(static_cast<uint8_t>(c));
+    else
+      s += c;
   }
   return s;
 }
@@ -104,11 +107,11 @@ TEST(KeyParser, ShiftAndAnArrowTellsThePan) {
     Pan pan;
   };
   const PanCase cases[] = {
-      {"xterm", "\x1b[1;2D", 0x4B00, Pan::kLeft},  {"xterm", "\x1b[1;2C", 0x4D00, Pan::kRight},
-      {"xterm", "\x1b[1;2A", 0x4800, Pan::kUp},    {"xterm", "\x1b[1;2B", 0x5000, Pan::kDown},
-      {"rxvt", "\x1b[d", 0x4B00, Pan::kLeft},      {"rxvt", "\x1b[a", 0x4800, Pan::kUp},
-      {"xterm", "\x1b[D", 0x4B00, Pan::kNone},     {"xterm", "\x1b[1;5D", 0x4B00, Pan::kNone},
-      {"xterm", "\x1bOD", 0x4B00, Pan::kNone},     {"xterm", "\x1b[1;2H", 0x4700, Pan::kNone},
+      {"xterm", "\x1b[1;2D", 0x4B00, Pan::kLeft}, {"xterm", "\x1b[1;2C", 0x4D00, Pan::kRight},
+      {"xterm", "\x1b[1;2A", 0x4800, Pan::kUp},   {"xterm", "\x1b[1;2B", 0x5000, Pan::kDown},
+      {"rxvt", "\x1b[d", 0x4B00, Pan::kLeft},     {"rxvt", "\x1b[a", 0x4800, Pan::kUp},
+      {"xterm", "\x1b[D", 0x4B00, Pan::kNone},    {"xterm", "\x1b[1;5D", 0x4B00, Pan::kNone},
+      {"xterm", "\x1bOD", 0x4B00, Pan::kNone},    {"xterm", "\x1b[1;2H", 0x4700, Pan::kNone},
   };
   for (const PanCase& c : cases) {
     StringSource src(c.bytes);

@@ -164,7 +164,8 @@ class LineDisplay : public Display {
     asked_again_ = false;
     if (prompt) {
       // The first time, what to type.
-      out += asked_ ? "keys> " : std::string("keys, as --keys takes them (") + kKeyWords + "; an empty line is ENTER)> ";
+      out +=
+          asked_ ? "keys> " : std::string("keys, as --keys takes them (") + kKeyWords + "; an empty line is ENTER)> ";
       asked_ = true;
     }
     if (at_prompt_ && !out.empty()) out.insert(out.begin(), '\n');  // the prompt had no answer yet

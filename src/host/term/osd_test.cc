@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "host/term/testing/fake_terminal.h"
 #include "host/term/renderer.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {
@@ -64,10 +64,11 @@ struct Monitor {
   Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
 
   explicit Monitor(Graphics g = Graphics::kSymbols, int cols = 80, int height = 25)
-      : renderer(caps_for(g), [this](const emu::Frame& f) {
-          ++pngs;
-          return "PNG " + std::to_string(f.width) + "x" + std::to_string(f.height);
-        }),
+      : renderer(caps_for(g),
+                 [this](const emu::Frame& f) {
+                   ++pngs;
+                   return "PNG " + std::to_string(f.width) + "x" + std::to_string(f.height);
+                 }),
         term(cols, height) {
     renderer.resize(cols, height);
   }
@@ -244,11 +245,11 @@ TEST(OnScreenDisplay, AKittyPictureMakesRoomForTheNoticeWithoutBeingSentAgain) {
   ASSERT_GE(cmds.size(), 6u);
   EXPECT_EQ(cmds[0].rfind("Ga=T,f=100,t=d,q=2,C=1,i=1,p=1,c=67,r=25,", 0), 0u) << cmds[0];
   const std::string placed[] = {
-      "Ga=p,q=2,C=1,i=1,p=2,x=0,y=0,w=640,h=19,c=67,r=1",      // above
-      "Ga=p,q=2,C=1,i=1,p=3,x=0,y=76,w=640,h=404,c=67,r=21",   // below
-      "Ga=p,q=2,C=1,i=1,p=4,x=0,y=19,w=324,h=57,c=34,r=3",     // left of it
-      "Ga=p,q=2,C=1,i=1,p=5,x=620,y=19,w=20,h=57,c=2,r=3",     // right of it
-      "Ga=d,d=i,q=2,i=1,p=1",                                   // then the whole goes
+      "Ga=p,q=2,C=1,i=1,p=2,x=0,y=0,w=640,h=19,c=67,r=1",     // above
+      "Ga=p,q=2,C=1,i=1,p=3,x=0,y=76,w=640,h=404,c=67,r=21",  // below
+      "Ga=p,q=2,C=1,i=1,p=4,x=0,y=19,w=324,h=57,c=34,r=3",    // left of it
+      "Ga=p,q=2,C=1,i=1,p=5,x=620,y=19,w=20,h=57,c=2,r=3",    // right of it
+      "Ga=d,d=i,q=2,i=1,p=1",                                 // then the whole goes
   };
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(cmds[cmds.size() - 5 + i], placed[i]) << i;
   EXPECT_TRUE(m.shows(framed("640x480  31.5 kHz / 60 Hz"))) << m.screen();

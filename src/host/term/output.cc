@@ -52,7 +52,8 @@ const std::array<Entry, 240>& palette_entries() {
     std::array<Entry, 240> e{};
     for (int i = 0; i < 216; ++i)
       e[static_cast<size_t>(i)] = Entry{16 + i, oklab(kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6])};
-    for (int i = 0; i < 24; ++i) e[static_cast<size_t>(216 + i)] = Entry{232 + i, oklab(8 + 10 * i, 8 + 10 * i, 8 + 10 * i)};
+    for (int i = 0; i < 24; ++i)
+      e[static_cast<size_t>(216 + i)] = Entry{232 + i, oklab(8 + 10 * i, 8 + 10 * i, 8 + 10 * i)};
     return e;
   }();
   return kEntries;

@@ -65,7 +65,8 @@ class OutputLayer {
     Cell& c = want_[i];
     if (c == cell) return;
     // Wide characters and their halves are all from U+3000 up.
-    if (cell.ch >= 0x3000 || c.ch >= 0x3000 || (col > 0 && want_[i - 1].ch >= 0x3000)) return set_pair_aware(col, row, cell);
+    if (cell.ch >= 0x3000 || c.ch >= 0x3000 || (col > 0 && want_[i - 1].ch >= 0x3000))
+      return set_pair_aware(col, row, cell);
     c = cell;
     damage(row, col, col + 1);
   }

@@ -50,10 +50,10 @@ TEST(OutputLayer, WritesOnlyTheChangedCellsWithOneMoveAndOneColourChange) {
   bytes.clear();
   out.flush(bytes);
   term.feed(bytes);
-  EXPECT_EQ(count(bytes, "H"), 1) << bytes;              // one jump, then the cells follow on
-  EXPECT_EQ(count(bytes, "m"), 1) << bytes;              // one colour change for the run
-  EXPECT_EQ(count(bytes, "."), 10) << bytes;             // ten cells, no more
-  EXPECT_EQ(count(bytes, "38;2;"), 0) << bytes;          // the foreground did not change
+  EXPECT_EQ(count(bytes, "H"), 1) << bytes;      // one jump, then the cells follow on
+  EXPECT_EQ(count(bytes, "m"), 1) << bytes;      // one colour change for the run
+  EXPECT_EQ(count(bytes, "."), 10) << bytes;     // ten cells, no more
+  EXPECT_EQ(count(bytes, "38;2;"), 0) << bytes;  // the foreground did not change
   for (int c = 0; c < 40; ++c) {
     emu::Rgb want = c >= 5 && c < 15 ? kRed : kBlue;
     EXPECT_EQ(term.at(c, 3).bg, want) << "column " << c;
@@ -99,7 +99,8 @@ TEST(OutputLayer, The256ColourFormNeverUsesTheThemablePalette) {
   for (int i = 0; i < 16; ++i) {
     emu::Rgb c{static_cast<uint8_t>(i & 4 ? 0xAA : 0), static_cast<uint8_t>(i & 2 ? 0xAA : 0),
                static_cast<uint8_t>(i & 1 ? 0xAA : 0)};
-    if (i & 8) c = {static_cast<uint8_t>(c.r + 0x55), static_cast<uint8_t>(c.g + 0x55), static_cast<uint8_t>(c.b + 0x55)};
+    if (i & 8)
+      c = {static_cast<uint8_t>(c.r + 0x55), static_cast<uint8_t>(c.g + 0x55), static_cast<uint8_t>(c.b + 0x55)};
     out.set(i, 0, cell(U'#', c, c == emu::Rgb{} ? kWhite : emu::Rgb{}));
   }
   std::string bytes;
@@ -201,11 +202,13 @@ TEST(Cp437, EveryCharacterIsPrintableAndTheLandmarksAreRight) {
     char32_t u = cp437_to_unicode(static_cast<uint8_t>(c));
     EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u < 0xA0)) << "character " << c << " maps to a control";
   }
-  struct { uint8_t c; char32_t u; } landmarks[] = {
-      {0x01, U'\u263A'}, {0x7F, U'\u2302'}, {0xB0, U'\u2591'}, {0xB1, U'\u2592'}, {0xB2, U'\u2593'},
-      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xBB, U'\u2557'}, {0xBA, U'\u2551'}, {0xC8, U'\u255A'},
-      {0xBC, U'\u255D'}, {0xDB, U'\u2588'}, {0xDC, U'\u2584'}, {0xDF, U'\u2580'}, {0xE1, U'\u00DF'},
-      {0x80, U'\u00C7'}, {0xFE, U'\u25A0'}, {'A', U'A'},
+  struct {
+    uint8_t c;
+    char32_t u;
+  } landmarks[] = {
+      {0x01, U'\u263A'}, {0x7F, U'\u2302'}, {0xB0, U'\u2591'}, {0xB1, U'\u2592'}, {0xB2, U'\u2593'}, {0xC9, U'\u2554'},
+      {0xCD, U'\u2550'}, {0xBB, U'\u2557'}, {0xBA, U'\u2551'}, {0xC8, U'\u255A'}, {0xBC, U'\u255D'}, {0xDB, U'\u2588'},
+      {0xDC, U'\u2584'}, {0xDF, U'\u2580'}, {0xE1, U'\u00DF'}, {0x80, U'\u00C7'}, {0xFE, U'\u25A0'}, {'A', U'A'},
   };
   for (auto [c, u] : landmarks) EXPECT_EQ(cp437_to_unicode(c), u) << "character " << int(c);
 }

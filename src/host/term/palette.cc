@@ -101,9 +101,8 @@ PicturePalette::PicturePalette(const uint8_t* rgb, size_t pixels) {
   std::vector<Entry> entries;
   entries.reserve(histogram.size());
   histogram.each([&](uint32_t colour, uint32_t count) {
-    entries.push_back(Entry{{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                             static_cast<uint8_t>(colour)},
-                            count});
+    entries.push_back(Entry{
+        {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)}, count});
   });
   // The same picture always gets the same palette.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.c < b.c; });
@@ -119,11 +118,13 @@ PicturePalette::PicturePalette(const uint8_t* rgb, size_t pixels) {
   // channel where half its pixels lie on either side.
   std::vector<Box> boxes{measure(entries, 0, entries.size())};
   while (boxes.size() < 256) {
-    auto worst = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
+    auto worst =
+        std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
     if (worst->error <= 0) break;
     const Box b = *worst;
     const int axis = b.axis;
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(b.begin), entries.begin() + static_cast<std::ptrdiff_t>(b.end),
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(b.begin),
+              entries.begin() + static_cast<std::ptrdiff_t>(b.end),
               [axis](const Entry& x, const Entry& y) { return x.c[axis] < y.c[axis]; });
     uint64_t total = 0, run = 0;
     for (size_t i = b.begin; i < b.end; ++i) total += entries[i].count;

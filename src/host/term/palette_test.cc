@@ -56,8 +56,8 @@ TEST(SixelPalette, DirectColourScreensKeepTheirColours) {
   struct Case {
     const char* word;
     uint16_t mode;
-    bool exact;          // no more than 256 colours
-    double most_error;   // a channel, on average, as shown
+    bool exact;         // no more than 256 colours
+    double most_error;  // a channel, on average, as shown
   };
   // Whole per cents alone cost up to 1.3 a channel; about 0.6 on average.
   const Case cases[] = {
@@ -77,7 +77,8 @@ TEST(SixelPalette, DirectColourScreensKeepTheirColours) {
       // Every pixel's colour is its palette entry's.
       for (size_t i = 0; i < img.index.size(); ++i) {
         const emu::Rgb& p = img.palette[img.index[i]];
-        ASSERT_TRUE(p.r == f.rgb[i * 3] && p.g == f.rgb[i * 3 + 1] && p.b == f.rgb[i * 3 + 2]) << c.word << " pixel " << i;
+        ASSERT_TRUE(p.r == f.rgb[i * 3] && p.g == f.rgb[i * 3 + 1] && p.b == f.rgb[i * 3 + 2])
+            << c.word << " pixel " << i;
       }
     }
     const double error = mean_error(f, img);
@@ -118,7 +119,8 @@ TEST(SixelPalette, APartOfThePictureUsesThePaletteOfTheWhole) {
   EXPECT_EQ(part.palette, whole.palette);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x)
-      ASSERT_EQ(part.index[static_cast<size_t>(y) * 40 + x], whole.index[static_cast<size_t>(50 + y) * f.width + 100 + x]);
+      ASSERT_EQ(part.index[static_cast<size_t>(y) * 40 + x],
+                whole.index[static_cast<size_t>(50 + y) * f.width + 100 + x]);
 }
 
 }  // namespace

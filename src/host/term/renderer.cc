@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "emu/monitor.h"
-#include "host/screen/status_text.h"
 #include "host/core/cp437.h"
+#include "host/screen/status_text.h"
 #include "host/term/glyphs.h"
 #include "host/term/images.h"
 #include "host/term/viewport.h"
@@ -44,6 +44,7 @@ std::u32string decode_utf8(const std::string& s) {
 // that reach the cell's right edge go on into it; anything else is blank.
 Cell right_half(const Cell& left) {
   Cell c = left;
+  // clang-format off
   switch (left.ch) {
     case U'─': case U'┌': case U'└': case U'├': case U'┬': case U'┴': case U'┼':
     case U'╒': case U'╘': case U'╞': case U'╤': case U'╧': case U'╪': case U'╓': case U'╙':
@@ -63,6 +64,7 @@ Cell right_half(const Cell& left) {
       c.ch = U' ';
       c.fg = c.bg;
   }
+  // clang-format on
   return c;
 }
 
@@ -85,9 +87,9 @@ Cell text_cell(const emu::Frame& f, uint16_t word, bool blink_visible, bool* bli
 
 bool same_text(const emu::Frame& a, const emu::Frame& b) {
   return a.cols == b.cols && a.rows == b.rows && a.cells == b.cells && a.cursor_col == b.cursor_col &&
-         a.cursor_row == b.cursor_row && a.cursor_visible == b.cursor_visible &&
-         a.cursor_start == b.cursor_start && a.cursor_end == b.cursor_end && a.char_height == b.char_height &&
-         a.blink_enabled == b.blink_enabled && a.text_colours == b.text_colours;
+         a.cursor_row == b.cursor_row && a.cursor_visible == b.cursor_visible && a.cursor_start == b.cursor_start &&
+         a.cursor_end == b.cursor_end && a.char_height == b.char_height && a.blink_enabled == b.blink_enabled &&
+         a.text_colours == b.text_colours;
 }
 
 bool same_picture(const emu::Frame& a, const emu::Frame& b) {
@@ -117,8 +119,8 @@ void Renderer::invalidate() {
 }
 
 bool Renderer::show(const emu::Frame& frame, Clock::time_point now) {
-  const bool same = have_frame_ && frame.text == frame_.text &&
-                    (frame.text ? same_text(frame, frame_) : same_picture(frame, frame_));
+  const bool same =
+      have_frame_ && frame.text == frame_.text && (frame.text ? same_text(frame, frame_) : same_picture(frame, frame_));
   const bool range_changed = have_frame_ && frame.in_range != frame_.in_range;
   const bool new_signal = timing_.note(frame, now);
   if (same && !range_changed && !new_signal) return false;
@@ -192,8 +194,8 @@ void Renderer::compose() {
     compose_out_of_range();
   } else if (frame_.text) {
     const bool fits = out_.cols() >= frame_.cols && out_.rows() >= frame_.rows;
-    if (!fits && (out_.cols() < std::min(frame_.cols, kMinUsefulCols) ||
-                  out_.rows() < std::min(frame_.rows, kMinUsefulRows))) {
+    if (!fits &&
+        (out_.cols() < std::min(frame_.cols, kMinUsefulCols) || out_.rows() < std::min(frame_.rows, kMinUsefulRows))) {
       compose_notice(std::min(frame_.cols, kMinUsefulCols), std::min(frame_.rows, kMinUsefulRows));
     } else {
       compose_text();
@@ -336,7 +338,7 @@ void Renderer::compose_text() {
         out_.set(left + vc, top + vr, cell);
     }
   }
-  paint_markers(view_row_ > 0, view_row_ + vis_rows < f.rows, view_col_ > 0, view_col_ + vis_cols < f.cols);
+  paint_markers(view_row_ > 0, view_row_ + vis_rows<f.rows, view_col_> 0, view_col_ + vis_cols < f.cols);
   CursorState cursor;
   // Cursor start 20h (bit 5) switches the cursor off; so does a start below the end line.
   const int cc = f.cursor_col - view_col_, cr = f.cursor_row - view_row_;
@@ -354,7 +356,8 @@ void Renderer::picture_box(int* cols, int* rows) const {
   double aspect = f.pixel_aspect > 0 && f.height > 0 ? f.width / (f.height * f.pixel_aspect) : 4.0 / 3.0;
   if (!(aspect > 0.2 && aspect < 5)) aspect = 4.0 / 3.0;
   double cell = 2.0;  // cell height / cell width
-  if (xpix_ > 0 && ypix_ > 0) cell = (static_cast<double>(ypix_) / out_.rows()) / (static_cast<double>(xpix_) / out_.cols());
+  if (xpix_ > 0 && ypix_ > 0)
+    cell = (static_cast<double>(ypix_) / out_.rows()) / (static_cast<double>(xpix_) / out_.cols());
   // The status line takes the last row; without it a sixel must stay off
   // that row too, or the terminal scrolls.
   int avail_rows = out_.rows() - (status_row_ || caps_.graphics == Graphics::kSixel ? 1 : 0);

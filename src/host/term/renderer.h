@@ -131,9 +131,9 @@ class Renderer {
 
   TimingNotice timing_;
   Overlay overlay_;
-  Box screen_;          // where the emulated screen shows (empty: a notice instead)
-  Box kitty_hole_;      // the cells the kitty placements leave free
-  Box sixel_patch_;     // the picture's cells to draw again
+  Box screen_;                              // where the emulated screen shows (empty: a notice instead)
+  Box kitty_hole_;                          // the cells the kitty placements leave free
+  Box sixel_patch_;                         // the picture's cells to draw again
   int cell_width_ = 10, cell_height_ = 20;  // pixels of a cell, for sixel
 
   // The status line, and whether the layout leaves a row for it.

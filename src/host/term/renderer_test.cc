@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/term/testing/fake_terminal.h"
 #include "host/term/images.h"
 #include "host/term/symbols.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {

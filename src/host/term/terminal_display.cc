@@ -6,11 +6,11 @@
 #include <cstring>
 #include <thread>
 
-#include "host/screen/display.h"
 #include "host/core/key_record.h"
-#include "host/outputs/png.h"
 #include "host/core/signals.h"
+#include "host/outputs/png.h"
 #include "host/screen/blink.h"
+#include "host/screen/display.h"
 #include "host/term/caps.h"
 #include "host/term/keys.h"
 #include "host/term/line_display.h"
@@ -282,7 +282,8 @@ bool term::tmux_truecolour() {
 term::Passthrough term::tmux_passthrough() {
   // The pane's own value, else the global one.
   std::FILE* p = ::popen(
-      "tmux show-options -pqv allow-passthrough 2>/dev/null; tmux show-options -gqv allow-passthrough 2>/dev/null", "r");
+      "tmux show-options -pqv allow-passthrough 2>/dev/null; tmux show-options -gqv allow-passthrough 2>/dev/null",
+      "r");
   if (!p) return Passthrough::kUnknown;
   char line[64];
   std::string value;
@@ -297,12 +298,12 @@ term::Passthrough term::tmux_passthrough() {
 }
 
 std::unique_ptr<Display> term::make_terminal_display_on(const std::string& device, const TerminalOptions& options,
-                                                       const Getenv& getenv, std::string* why) {
+                                                        const Getenv& getenv, std::string* why) {
   const char* term_name = getenv("TERM");
   // No screen control: the screens as lines of text.
   if (!term_name || !*term_name || std::strcmp(term_name, "dumb") == 0)
-    return term::make_line_display(device, options.record_file, term_name && *term_name ? "TERM is dumb" : "TERM is not set",
-                                   why);
+    return term::make_line_display(device, options.record_file,
+                                   term_name && *term_name ? "TERM is dumb" : "TERM is not set", why);
   term::Caps caps = term::caps_from_environment(getenv);
   // Without COLORTERM: the terminfo entry, tmux, or else the terminal itself.
   if (!caps.truecolour_known && term::terminfo_entry_has_truecolour(term::terminfo_entry(term_name, getenv)))
@@ -340,7 +341,8 @@ std::unique_ptr<Display> term::make_terminal_display_on(const std::string& devic
 }
 
 std::unique_ptr<Display> make_terminal_display(const TerminalOptions& options, std::string* why) {
-  return term::make_terminal_display_on("/dev/tty", options, [](const char* name) { return std::getenv(name); }, why);
+  return term::make_terminal_display_on(
+      "/dev/tty", options, [](const char* name) { return std::getenv(name); }, why);
 }
 
 }  // namespace host

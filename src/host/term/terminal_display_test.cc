@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "base/files.h"
-#include "host/term/testing/fake_terminal.h"
 #include "host/term/terminal.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {
@@ -45,7 +45,9 @@ class Pty {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
   const std::string& slave() const { return slave_; }
-  void type(const std::string& bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // What the display sent, until it has been quiet for `quiet_ms`.
   std::string drain(int quiet_ms = 60) const {
     std::string out;
@@ -86,10 +88,9 @@ class TerminalDisplayTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(record); }
   std::unique_ptr<Display> open(const TerminalOptions& options) {
     std::string why;
-    auto d = make_terminal_display_on(pty.slave(), options,
-                                      environment({{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"},
-                                                   {"COLORTERM", "truecolor"}}),
-                                      &why);
+    auto d = make_terminal_display_on(
+        pty.slave(), options,
+        environment({{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}, {"COLORTERM", "truecolor"}}), &why);
     EXPECT_TRUE(d) << why;
     return d;
   }
@@ -320,8 +321,9 @@ TEST_F(TerminalDisplayTest, ADumbOrUnsetTermShowsTheScreensAsLinesOfText) {
     const std::string shown = lines(pty.drain());
     EXPECT_TRUE(shown.starts_with(c.first_line)) << shown;
     EXPECT_NE(shown.find("\n-- vtu — waiting for a key\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\n                                MONITOR TYPE\n>                                 MODE TEST\n"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find("\n                                MONITOR TYPE\n>                                 MODE TEST\n"),
+        std::string::npos)
         << shown;
     EXPECT_TRUE(shown.ends_with("an empty line is ENTER)> ")) << shown;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no screen control";

@@ -23,7 +23,7 @@ termios g_saved;
 volatile sig_atomic_t g_have_saved = 0;
 volatile sig_atomic_t g_want_raw = 0, g_raw_on = 0;
 volatile sig_atomic_t g_want_screen = 0, g_screen_on = 0;
-volatile sig_atomic_t g_kitty = 0;  // 1: kitty pictures, 2: through tmux
+volatile sig_atomic_t g_kitty = 0;                      // 1: kitty pictures, 2: through tmux
 volatile sig_atomic_t g_cursor_shape = 0, g_title = 0;  // set by us: put back
 volatile sig_atomic_t g_resized = 0, g_resumed = 0;
 bool g_handlers = false;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/term/testing/fake_terminal.h"
 #include "host/term/renderer.h"
+#include "host/term/testing/fake_terminal.h"
 #include "host/term/testing/test_frames.h"
 
 namespace host::term {
@@ -74,14 +74,13 @@ TEST(Viewport, ScrollsAsLittleAsItMust) {
     int offset, visible, total, first, count, want;
   };
   const Case cases[] = {
-      {0, 24, 25, 9, 1, 0},    // in view: stays
-      {0, 24, 25, 24, 1, 1},   // the last row: one down
-      {1, 24, 25, 3, 1, 1},    // in view after scrolling: stays
-      {1, 24, 25, 0, 1, 0},    // above: up to it
-      {0, 24, 50, 49, 1, 26},  // the bottom of a 50-row screen
-      {0, 80, 132, 100, 20, 40},
-      {30, 24, 25, 0, 1, 0},   // an offset from a larger screen is clamped
-      {0, 30, 25, 20, 1, 0},   // all fits
+      {0, 24, 25, 9, 1, 0},                              // in view: stays
+      {0, 24, 25, 24, 1, 1},                             // the last row: one down
+      {1, 24, 25, 3, 1, 1},                              // in view after scrolling: stays
+      {1, 24, 25, 0, 1, 0},                              // above: up to it
+      {0, 24, 50, 49, 1, 26},                            // the bottom of a 50-row screen
+      {0, 80, 132, 100, 20, 40}, {30, 24, 25, 0, 1, 0},  // an offset from a larger screen is clamped
+      {0, 30, 25, 20, 1, 0},                             // all fits
   };
   for (const Case& c : cases)
     EXPECT_EQ(scroll_to_show(c.offset, c.visible, c.total, c.first, c.count), c.want)
@@ -289,7 +288,8 @@ TEST(Viewport, ANoticeOverWideCharactersPutsThemBackWhole) {
   renderer.expire(t0 + std::chrono::seconds(3));
   flush();
   for (int r = 0; r < 25; ++r)
-    EXPECT_EQ(term.row_text(r), "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ａｂｃｄ") << "row " << r;
+    EXPECT_EQ(term.row_text(r), "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ０１２３４５６７８９ａｂｃｄ")
+        << "row " << r;
 }
 
 }  // namespace

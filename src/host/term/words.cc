@@ -5,8 +5,8 @@
 namespace host::term {
 namespace {
 
-constexpr int kMaxGap = 3;       // blanks between the words of one run
-constexpr int kMinLetters = 2;   // letters or digits that make a run text
+constexpr int kMaxGap = 3;      // blanks between the words of one run
+constexpr int kMinLetters = 2;  // letters or digits that make a run text
 
 bool blank(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
 bool letter_or_digit(uint8_t code) {

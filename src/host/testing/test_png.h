@@ -22,7 +22,7 @@ struct Decoded {
   png_uint_32 ppu_x = 0, ppu_y = 0;
   int phys_unit = -1;
   std::vector<std::vector<uint8_t>> rows;  // as stored: packed indices, or RGB
-  std::vector<emu::Rgb> pixels;             // the colour of every pixel, row after row
+  std::vector<emu::Rgb> pixels;            // the colour of every pixel, row after row
 };
 
 // The colours of the rows a palette (1, 2, 4 or 8 bits) or RGB image holds.
@@ -49,8 +49,10 @@ inline std::vector<emu::Rgb> colours_of(const emu::Frame& f) {
   std::vector<emu::Rgb> out;
   const size_t count = static_cast<size_t>(f.width) * f.height;
   for (size_t i = 0; i < count; ++i) {
-    if (f.indexed) out.push_back(f.index[i] < f.palette.size() ? f.palette[f.index[i]] : emu::Rgb{});
-    else out.push_back({f.rgb[i * 3], f.rgb[i * 3 + 1], f.rgb[i * 3 + 2]});
+    if (f.indexed)
+      out.push_back(f.index[i] < f.palette.size() ? f.palette[f.index[i]] : emu::Rgb{});
+    else
+      out.push_back({f.rgb[i * 3], f.rgb[i * 3 + 1], f.rgb[i * 3 + 2]});
   }
   return out;
 }
@@ -95,8 +97,7 @@ inline Decoded decode(const std::string& bytes) {
   png_read_end(png, info);  // tEXt chunks may follow the picture data too
   png_textp text = nullptr;
   int texts = png_get_text(png, info, &text, nullptr);
-  for (int i = 0; i < texts; ++i)
-    d.texts[text[i].key] = text[i].text;
+  for (int i = 0; i < texts; ++i) d.texts[text[i].key] = text[i].text;
   d.mode_text = d.texts["Mode"];
   png_destroy_read_struct(&png, &info, nullptr);
   d.pixels = colours_of(d);

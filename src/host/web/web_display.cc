@@ -47,7 +47,9 @@ constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kCapsLock = 16;
 
 // Gives the page back until a key comes, the canvas changes size or `ms`
 // have passed (-1: no limit).
+// clang-format off
 EM_ASYNC_JS(void, vtu_page_wait, (int ms), { await new Promise(resolve => Module.vtuPage.wait(ms, resolve)); });
+// clang-format on
 
 namespace fs = std::filesystem;
 namespace screen = host::screen;

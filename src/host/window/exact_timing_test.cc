@@ -222,8 +222,9 @@ TEST_F(ExactTiming, TheOutputRunsTheModelinesAndItsOwnModeAfter) {
     for (const char* mode : {"101h", "103h", "105h"}) {
       SCOPED_TRACE(mode);
       ASSERT_TRUE(step_to(mode)) << desktop->title(window) << err();
-      EXPECT_TRUE(runs(modeline_text(lines.at(mode)))) << running_text(running_mode(xorg.name())) << " not "
-                                                        << modeline_text(lines.at(mode)) << "\n" << err();
+      EXPECT_TRUE(runs(modeline_text(lines.at(mode))))
+          << running_text(running_mode(xorg.name())) << " not " << modeline_text(lines.at(mode)) << "\n"
+          << err();
       EXPECT_NE(desktop->title(window).find("DUMMY0 at vtu_"), std::string::npos) << desktop->title(window);
     }
     // The window covers the output, whose every dot is the signal's.
@@ -242,7 +243,8 @@ TEST_F(ExactTiming, TheOutputRunsTheModelinesAndItsOwnModeAfter) {
     expect_own_mode_back();
     EXPECT_NE(err().find("DUMMY0 takes the card's signals now; its own mode comes back at the end. Should vtu be "
                          "killed, give it back with: xrandr --output DUMMY0 --auto"),
-              std::string::npos) << err();
+              std::string::npos)
+        << err();
   }
 }
 
@@ -275,13 +277,13 @@ TEST_F(ExactTiming, ASignalTheOutputsMonitorRefusesIsNotSentUnlessForced) {
   {
     std::unique_ptr<Process> vtu = start_vtu("M7,1,2,2,1");
     ASSERT_TRUE(step_to("101h")) << err();
-    ASSERT_TRUE(wait_until([&] { return desktop->title(window).find("DUMMY0 not switched") != std::string::npos; },
-                           10))
+    ASSERT_TRUE(wait_until([&] { return desktop->title(window).find("DUMMY0 not switched") != std::string::npos; }, 10))
         << desktop->title(window);
     EXPECT_EQ(running_text(running_mode(xorg.name())), running_text(own));
     EXPECT_NE(err().find("vtu: 101h is not sent to DUMMY0: its monitor (SDM-S51R: H 28-49 kHz, V 57-63 Hz, up to 90 "
                          "MHz) cannot take it: V 71.4 Hz above 63 Hz\n"),
-              std::string::npos) << err();
+              std::string::npos)
+        << err();
     // Black but for the notice in the middle.
     const Picture p = desktop->grab(window);
     ASSERT_GT(p.width, 0);
@@ -301,7 +303,8 @@ TEST_F(ExactTiming, ASignalTheOutputsMonitorRefusesIsNotSentUnlessForced) {
   EXPECT_TRUE(runs(modeline_text(lines.at("101h")))) << err();
   EXPECT_NE(err().find("vtu: --force-timing: signals the output's monitor cannot take are sent all the same; an old "
                        "fixed-frequency monitor can be damaged by a signal it cannot take\n"),
-            std::string::npos) << err();
+            std::string::npos)
+      << err();
   EXPECT_NE(err().find("vtu: --force-timing: 101h goes to DUMMY0 though its monitor (SDM-S51R"), std::string::npos)
       << err();
   ::kill(vtu->pid(), SIGTERM);

@@ -237,7 +237,8 @@ class RandrOutput : public OutputTiming {
   void cover(unsigned long xid) override {
     const Rect r = area();
     ErrorTrap trap(d_);
-    XMoveResizeWindow(d_, xid, r.x, r.y, static_cast<unsigned>(std::max(1, r.w)), static_cast<unsigned>(std::max(1, r.h)));
+    XMoveResizeWindow(d_, xid, r.x, r.y, static_cast<unsigned>(std::max(1, r.w)),
+                      static_cast<unsigned>(std::max(1, r.h)));
     XRaiseWindow(d_, xid);
     trap.end();
   }
@@ -346,8 +347,8 @@ std::unique_ptr<OutputTiming> open_output_timing(std::string* why) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return *why = "--exact-timing needs an X server (DISPLAY names none that answers)", nullptr;
   int event = 0, error = 0, major = 0, minor = 0;
-  if (!XRRQueryExtension(d, &event, &error) || !XRRQueryVersion(d, &major, &minor) ||
-      (major == 1 && minor < 3) || major < 1) {
+  if (!XRRQueryExtension(d, &event, &error) || !XRRQueryVersion(d, &major, &minor) || (major == 1 && minor < 3) ||
+      major < 1) {
     XCloseDisplay(d);
     return *why = "--exact-timing needs RandR 1.3 or later of the X server", nullptr;
   }

@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kNoteTime{3000};  // a screenshot's note stays in the title
+constexpr milliseconds kNoteTime{3000};    // a screenshot's note stays in the title
 constexpr milliseconds kIdleInterval{10};  // between looks at the window during a clock wait
-constexpr int kSignalLookMs = 200;          // the longest event wait while a key is awaited
+constexpr int kSignalLookMs = 200;         // the longest event wait while a key is awaited
 
 // The next free "screenshot-NNNN-mode-XXh.png" in `dir`.
 fs::path next_screenshot(const fs::path& dir, uint16_t mode) {
@@ -124,8 +124,9 @@ class WindowDisplay : public Display {
     // it back when it closes its connections, which is when the error shows.
     window::forgive_late_wakeups();
     if (!quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; })) {
-      if (why) *why = "cannot open a window on " + (chosen ? "SDL_VIDEODRIVER=" + std::string(driver) : named) +
-                      " (" + std::string(SDL_GetError()) + ")";
+      if (why)
+        *why = "cannot open a window on " + (chosen ? "SDL_VIDEODRIVER=" + std::string(driver) : named) + " (" +
+               std::string(SDL_GetError()) + ")";
       return false;
     }
     sdl_ = true;
@@ -142,12 +143,15 @@ class WindowDisplay : public Display {
     if (options_.exact_timing) {
       std::string no;
       if (!name || std::strcmp(name, "x11") != 0 || !(output_ = window::open_output_timing(&no))) {
-        if (why) *why = no.empty() ? "--exact-timing needs X11 with RandR, not " + std::string(name ? name : "this desktop") : no;
+        if (why)
+          *why =
+              no.empty() ? "--exact-timing needs X11 with RandR, not " + std::string(name ? name : "this desktop") : no;
         return false;
       }
       if (options_.force_timing)
-        tell("--force-timing: signals the output's monitor cannot take are sent all the same; an old "
-             "fixed-frequency monitor can be damaged by a signal it cannot take");
+        tell(
+            "--force-timing: signals the output's monitor cannot take are sent all the same; an old "
+            "fixed-frequency monitor can be damaged by a signal it cannot take");
     }
     return record_.open(options_.record_file, why);
   }
@@ -234,7 +238,8 @@ class WindowDisplay : public Display {
       if (until <= now)
         wait = 0;
       else if (until != Clock::time_point::max())
-        wait = static_cast<int>(std::min<int64_t>(std::chrono::duration_cast<milliseconds>(until - now).count() + 1, kSignalLookMs));
+        wait = static_cast<int>(
+            std::min<int64_t>(std::chrono::duration_cast<milliseconds>(until - now).count() + 1, kSignalLookMs));
       pump(wait);
     }
     if (closed_ && window_) {
@@ -264,9 +269,7 @@ class WindowDisplay : public Display {
 
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
-      case SDL_QUIT:
-        closed_ = user_closed_ = true;
-        break;
+      case SDL_QUIT: closed_ = user_closed_ = true; break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = user_closed_ = true;
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
@@ -374,8 +377,8 @@ class WindowDisplay : public Display {
              "; the machine's monitor judges for the one on it");
     }
     const std::string& out = output_->output_name();
-    const window::TimingChoice c = window::choose_timing(frame, signal_, out, output_->output_edid(),
-                                                         options_.force_timing);
+    const window::TimingChoice c =
+        window::choose_timing(frame, signal_, out, output_->output_edid(), options_.force_timing);
     const std::string name = window::output_mode_name(frame);
     if (!c.send) {
       back_to_own_mode(true);
@@ -406,8 +409,10 @@ class WindowDisplay : public Display {
     }
     if (!told_restore_) {
       told_restore_ = true;
-      tell(out + " takes the card's signals now; its own mode comes back at the end. Should vtu be killed, "
-           "give it back with: xrandr --output " + out + " --auto");
+      tell(out +
+           " takes the card's signals now; its own mode comes back at the end. Should vtu be killed, "
+           "give it back with: xrandr --output " +
+           out + " --auto");
     }
     sent_ = line;
     sent_name_ = name;
@@ -464,9 +469,9 @@ class WindowDisplay : public Display {
     // first picture reached only the old WM_NAME, not _NET_WM_NAME.
     title_ = "vtu";
     in_utf8([&] {
-      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                     (output_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+      window_ = SDL_CreateWindow(
+          title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (output_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
       if (window_) SDL_SetWindowTitle(window_, title_.c_str());
     });
     if (!window_) {

@@ -55,8 +55,9 @@ TEST(WindowDisplayOption, NoReachableDisplayNeverHangs) {
       {"--display=window", "DISPLAY=" + display, "--display=window", 69,
        "vtu: no window display: cannot open a window on DISPLAY=" + display + " ("},
       {"--display=auto", "DISPLAY=" + display, "--display=auto", 6,
-       "vtu: no window display: cannot open a window on DISPLAY=" + display + " (x11 not available); going on as "
-       "with --display=none\n"},
+       "vtu: no window display: cannot open a window on DISPLAY=" + display +
+           " (x11 not available); going on as "
+           "with --display=none\n"},
       {"a stale Wayland display too", "DISPLAY=" + display + " WAYLAND_DISPLAY=gone-0", "--display=window", 69,
        "cannot open a window on WAYLAND_DISPLAY=gone-0 or DISPLAY=" + display},
       {"SDL's offscreen driver asked for", "SDL_VIDEODRIVER=offscreen", "--display=window", 6,
@@ -94,7 +95,8 @@ std::string latest_snapshot(const fs::path& dir, const std::string& mode) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.ends_with("-mode-" + mode + ".png") && name > fs::path(best).filename().string()) best = it->path().string();
+    if (name.ends_with("-mode-" + mode + ".png") && name > fs::path(best).filename().string())
+      best = it->path().string();
   }
   return best;
 }
@@ -191,20 +193,24 @@ class WindowDisplay : public ::testing::Test {
   // vtu's window, once its title holds `text`.
   Window window_with(const std::string& text, int seconds = 60) {
     Window w = 0;
-    wait_until([&] {
-      w = desktop->find_window();
-      return w && desktop->title(w).find(text) != std::string::npos;
-    }, seconds);
+    wait_until(
+        [&] {
+          w = desktop->find_window();
+          return w && desktop->title(w).find(text) != std::string::npos;
+        },
+        seconds);
     return w && desktop->title(w).find(text) != std::string::npos ? w : 0;
   }
 
   // Waits for the window to show what `differs` accepts; the last complaint.
   std::string wait_for_picture(Window w, const std::function<std::string(const Picture&)>& differs) {
     std::string last = "no picture";
-    wait_until([&] {
-      last = differs(desktop->grab(w));
-      return last.empty();
-    }, 30);
+    wait_until(
+        [&] {
+          last = differs(desktop->grab(w));
+          return last.empty();
+        },
+        30);
     return last;
   }
 
@@ -279,9 +285,9 @@ TEST_F(WindowDisplay, GraphicsModesAreTheSnapshotsAtWholeFactors) {
     int width, height;  // the window: the 4:3 area at whole factors
     int fx, fy;
   } cases[] = {
-      {"12h", 1280, 960, 2, 2},    // planar 640x480
-      {"13h", 1600, 1200, 5, 6},   // 320x200, stretched to 4:3
-      {"112h", 1280, 960, 2, 2},   // direct colour 640x480
+      {"12h", 1280, 960, 2, 2},   // planar 640x480
+      {"13h", 1600, 1200, 5, 6},  // 320x200, stretched to 4:3
+      {"112h", 1280, 960, 2, 2},  // direct colour 640x480
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -309,7 +315,8 @@ TEST_F(WindowDisplay, KeysWalkTheMenusAsTheKeyScriptDoes) {
   ASSERT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");
   EXPECT_TRUE(read_file(t / "keys.txt").starts_with("ENTER DOWN DOWN ENTER ESC y")) << read_file(t / "keys.txt");
 
-  Result r = run(t, "vtu", "--machine=" + (t / "script").string() + " --display=none '--keys=ENTER DOWN DOWN ENTER ESC y'");
+  Result r =
+      run(t, "vtu", "--machine=" + (t / "script").string() + " --display=none '--keys=ENTER DOWN DOWN ENTER ESC y'");
   ASSERT_EQ(r.status, 0) << r.err;
   // The state, less the line that names which commit of which run wrote it.
   auto state_of = [](std::string text) {
@@ -340,7 +347,8 @@ TEST_F(WindowDisplay, ClosingTheWindowKeepsTheMonitorType) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   desktop->close(w);
   EXPECT_EQ(vtu->wait(60), 6) << read_file(t / "err.txt");
-  EXPECT_NE(read_file(t / "err.txt").find("vtu: window closed; machine saved\n"), std::string::npos) << read_file(t / "err.txt");
+  EXPECT_NE(read_file(t / "err.txt").find("vtu: window closed; machine saved\n"), std::string::npos)
+      << read_file(t / "err.txt");
   EXPECT_EQ(read_file(t / "err.txt").find("the input has ended"), std::string::npos) << read_file(t / "err.txt");
   Result s = run(t, "vtu-pc", "--machine=" + (t / "m").string() + " status");
   ASSERT_EQ(s.status, 0) << s.err;
@@ -378,22 +386,29 @@ TEST_F(WindowDisplay, OutOfRangeIsBlackWithTheNotice) {
   ASSERT_TRUE(w) << read_file(t / "err.txt");
   EXPECT_NE(desktop->title(w).find("VGA monitor: out of range"), std::string::npos) << desktop->title(w);
   desktop->resize(w, 1280, 960);
-  EXPECT_EQ(wait_for_picture(w, [&](const Picture& p) -> std::string {
-    if (p.width != 1280 || p.height != 960) return "not resized";
-    int ink = 0, paper = 0;
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
-        const uint32_t v = p.at(x, y);
-        const bool middle = std::abs(x - p.width / 2) < p.width / 3 && std::abs(y - p.height / 2) < 100;
-        if (v == 0) continue;
-        if (!middle) return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(v) + ", not black";
-        if (v == 0xFFFFFF) ++ink;
-        else if (v == 0x555555) ++paper;
-        else return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(v);
-      }
-    if (ink == 0 || paper == 0) return "no notice";
-    return "";
-  }), "");
+  EXPECT_EQ(wait_for_picture(
+                w,
+                [&](const Picture& p) -> std::string {
+                  if (p.width != 1280 || p.height != 960) return "not resized";
+                  int ink = 0, paper = 0;
+                  for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x) {
+                      const uint32_t v = p.at(x, y);
+                      const bool middle = std::abs(x - p.width / 2) < p.width / 3 && std::abs(y - p.height / 2) < 100;
+                      if (v == 0) continue;
+                      if (!middle)
+                        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(v) + ", not black";
+                      if (v == 0xFFFFFF)
+                        ++ink;
+                      else if (v == 0x555555)
+                        ++paper;
+                      else
+                        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(v);
+                    }
+                  if (ink == 0 || paper == 0) return "no notice";
+                  return "";
+                }),
+            "");
   desktop->focus(w);
   desktop->key(XK_space);
   EXPECT_EQ(vtu->wait(60), 0) << read_file(t / "err.txt");

@@ -5,8 +5,8 @@
 
 #include "emu/bios/video_bios.h"
 #include "emu/machine.h"
-#include "emu/testing/machine_fixture.h"
 #include "emu/q5820.h"
+#include "emu/testing/machine_fixture.h"
 
 namespace emu::testing {
 

@@ -98,9 +98,7 @@ inline constexpr ModeRegisters kMode13h = {0x63,
 /// strong blue, green, red; bits 3-5 the weak ones).
 inline void load_ega_dac(Q5820& v) {
   for (int i = 0; i < 64; ++i) {
-    auto level = [i](int strong, int weak) {
-      return uint8_t(((i >> strong) & 1) * 0x2A + ((i >> weak) & 1) * 0x15);
-    };
+    auto level = [i](int strong, int weak) { return uint8_t(((i >> strong) & 1) * 0x2A + ((i >> weak) & 1) * 0x15); };
     dac_out(v, uint8_t(i), level(2, 5), level(1, 4), level(0, 3));
   }
 }

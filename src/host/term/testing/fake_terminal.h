@@ -63,13 +63,13 @@ class FakeTerminal {
 
   int cursor_col = 0, cursor_row = 0;
   bool cursor_visible = true;
-  int cursor_shape = 0;  // the last DECSCUSR number
-  int controls = 0;      // control bytes seen outside sequences
-  int palette_0_15 = 0;  // colours chosen by the 16 themable indices
-  int unknown = 0;       // sequences this model does not know
-  std::vector<std::string> apc, dcs;  // kitty commands, sixel images
-  std::vector<std::string> osc;       // operating system commands (the title)
-  std::vector<std::string> title_ops; // CSI ... t: the title saved (22) and restored (23)
+  int cursor_shape = 0;                // the last DECSCUSR number
+  int controls = 0;                    // control bytes seen outside sequences
+  int palette_0_15 = 0;                // colours chosen by the 16 themable indices
+  int unknown = 0;                     // sequences this model does not know
+  std::vector<std::string> apc, dcs;   // kitty commands, sixel images
+  std::vector<std::string> osc;        // operating system commands (the title)
+  std::vector<std::string> title_ops;  // CSI ... t: the title saved (22) and restored (23)
 
  private:
   size_t text(std::string_view s, size_t i) {
@@ -85,8 +85,10 @@ class FakeTerminal {
         // Writing over half of a wide character blanks its other half.
         const int col = cursor_col + k;
         Cell& c = grid_[static_cast<size_t>(cursor_row) * cols_ + col];
-        if (c.ch == kRightHalf) grid_[static_cast<size_t>(cursor_row) * cols_ + col - 1].ch = U' ';
-        else if (wide(c.ch) && col + 1 < cols_) grid_[static_cast<size_t>(cursor_row) * cols_ + col + 1].ch = U' ';
+        if (c.ch == kRightHalf)
+          grid_[static_cast<size_t>(cursor_row) * cols_ + col - 1].ch = U' ';
+        else if (wide(c.ch) && col + 1 < cols_)
+          grid_[static_cast<size_t>(cursor_row) * cols_ + col + 1].ch = U' ';
         c.ch = k == 0 ? cp : kRightHalf;
         c.fg = fg_;
         c.bg = bg_;
@@ -125,8 +127,10 @@ class FakeTerminal {
   static std::vector<int> numbers(const std::string& p) {
     std::vector<int> v(1, 0);
     for (char c : p) {
-      if (c == ';') v.push_back(0);
-      else if (c >= '0' && c <= '9') v.back() = v.back() * 10 + (c - '0');
+      if (c == ';')
+        v.push_back(0);
+      else if (c >= '0' && c <= '9')
+        v.back() = v.back() * 10 + (c - '0');
     }
     return v;
   }
@@ -172,8 +176,10 @@ class FakeTerminal {
 
   void csi(const std::string& params, char final) {
     if (!params.empty() && params[0] == '?') {
-      if (params == "?25" && final == 'h') cursor_visible = true;
-      else if (params == "?25" && final == 'l') cursor_visible = false;
+      if (params == "?25" && final == 'h')
+        cursor_visible = true;
+      else if (params == "?25" && final == 'l')
+        cursor_visible = false;
       return;
     }
     if (final == 'q' && !params.empty() && params.back() == ' ') {

@@ -12,6 +12,7 @@ namespace {
 
 // The bytes at `from` through the browser's stream into `to`: their count,
 // or -1 when they do not fit or the stream fails (bad data to inflate).
+// clang-format off
 EM_ASYNC_JS(int, browser_stream, (int compress, const uint8_t* from, size_t from_size, uint8_t* to, size_t to_size), {
   try {
     const input = HEAPU8.slice(from, from + from_size);
@@ -26,6 +27,7 @@ EM_ASYNC_JS(int, browser_stream, (int compress, const uint8_t* from, size_t from
     return -1;
   }
 });
+// clang-format on
 
 std::array<uint32_t, 256> crc_table() {
   std::array<uint32_t, 256> table{};
@@ -65,7 +67,9 @@ int deflateEnd(z_stream*) { return Z_OK; }
 // zlib's own bound, for stored blocks at worst, and the header and check.
 uLong deflateBound(z_stream*, uLong source_len) { return compressBound(source_len); }
 
-uLong compressBound(uLong source_len) { return source_len + (source_len >> 12) + (source_len >> 14) + (source_len >> 25) + 13 + 6; }
+uLong compressBound(uLong source_len) {
+  return source_len + (source_len >> 12) + (source_len >> 14) + (source_len >> 25) + 13 + 6;
+}
 
 int compress2(Bytef* dest, uLongf* dest_len, const Bytef* source, uLong source_len, int) {
   const int n = browser_stream(1, source, source_len, dest, *dest_len);

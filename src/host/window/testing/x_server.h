@@ -21,8 +21,7 @@ class XServer {
   /// Starts `program` ("Xvfb", "Xorg") with "-displayfd N" and then `args`,
   /// its output written to `output` (empty: none kept). False when it gave
   /// no display number within `seconds` or ended first.
-  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& output,
-             int seconds) {
+  bool start(const std::string& program, const std::vector<std::string>& args, const std::string& output, int seconds) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     pid_ = ::fork();

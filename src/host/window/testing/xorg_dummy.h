@@ -54,12 +54,13 @@ class XorgDummy {
     for (const char* p : {"/usr/lib/xorg/Xorg", "/usr/libexec/Xorg", "/usr/bin/Xorg"})
       if (::access(p, X_OK) == 0 && xorg.empty()) xorg = p;
     bool driver = false;
-    for (const char* p : {"/usr/lib/xorg/modules/drivers/dummy_drv.so",
-                          "/usr/lib/x86_64-linux-gnu/xorg/modules/drivers/dummy_drv.so"})
+    for (const char* p :
+         {"/usr/lib/xorg/modules/drivers/dummy_drv.so", "/usr/lib/x86_64-linux-gnu/xorg/modules/drivers/dummy_drv.so"})
       driver = driver || ::access(p, R_OK) == 0;
     if (xorg.empty() || !driver) {
-      *why = "Xorg with the dummy video driver is not installed (tools/setup.sh installs xserver-xorg-core and "
-             "xserver-xorg-video-dummy)";
+      *why =
+          "Xorg with the dummy video driver is not installed (tools/setup.sh installs xserver-xorg-core and "
+          "xserver-xorg-video-dummy)";
       return false;
     }
     const std::string log = (folder / "xorg.log").string();
@@ -67,8 +68,9 @@ class XorgDummy {
     test_support::write_file(config, kDummyConfig);
     std::filesystem::create_directories(configdir);
     const std::filesystem::path out = folder / "xorg.out";
-    if (server_.start(xorg, {"-config", config, "-configdir", configdir, "-logfile", log, "-noreset", "-nolisten",
-                             "tcp", "-novtswitch"},
+    if (server_.start(xorg,
+                      {"-config", config, "-configdir", configdir, "-logfile", log, "-noreset", "-nolisten", "tcp",
+                       "-novtswitch"},
                       out.string(), 30))
       return true;
     std::string said = test_support::read_file(out);
@@ -101,7 +103,7 @@ struct RunningMode {
   int h[4] = {}, v[4] = {};  // display, sync start, sync end, total
   std::string flags;         // "-HSync -VSync Interlace"
   int screen_w = 0, screen_h = 0;
-  int modes_named_vtu = 0;   // modes of the output whose names begin "vtu_"
+  int modes_named_vtu = 0;  // modes of the output whose names begin "vtu_"
   bool ok = false;
 };
 
@@ -122,10 +124,9 @@ inline RunningMode running_mode(const std::string& display) {
   m.flags = line.substr(mhz + 4);
   const size_t h = text.find("h: width", at), v = text.find("v: height", at);
   if (h == std::string::npos || v == std::string::npos) return m;
-  m.ok = std::sscanf(text.c_str() + h, "h: width %d start %d end %d total %d", &m.h[0], &m.h[1], &m.h[2], &m.h[3]) ==
-             4 &&
-         std::sscanf(text.c_str() + v, "v: height %d start %d end %d total %d", &m.v[0], &m.v[1], &m.v[2], &m.v[3]) ==
-             4;
+  m.ok =
+      std::sscanf(text.c_str() + h, "h: width %d start %d end %d total %d", &m.h[0], &m.h[1], &m.h[2], &m.h[3]) == 4 &&
+      std::sscanf(text.c_str() + v, "v: height %d start %d end %d total %d", &m.v[0], &m.v[1], &m.v[2], &m.v[3]) == 4;
   return m;
 }
 

@@ -8,8 +8,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -96,12 +96,14 @@ class Process {
   pid_t pid() const { return pid_; }
   // The exit status once it ended within `seconds`.
   std::optional<int> wait(int seconds) {
-    wait_until([&] {
-      if (status_) return true;
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      return status_.has_value();
-    }, seconds);
+    wait_until(
+        [&] {
+          if (status_) return true;
+          int raw = 0;
+          if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+          return status_.has_value();
+        },
+        seconds);
     return status_;
   }
 
@@ -176,8 +178,7 @@ class Desktop {
     unsigned char* data = nullptr;
     std::string t;
     const Atom name = XInternAtom(dpy_, "_NET_WM_NAME", False), utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-    if (XGetWindowProperty(dpy_, w, name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
-        data) {
+    if (XGetWindowProperty(dpy_, w, name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success && data) {
       t.assign(reinterpret_cast<char*>(data), n);
       XFree(data);
     }
@@ -188,8 +189,8 @@ class Desktop {
     Picture p;
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy_, w, &a)) return p;
-    XImage* img = XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                            ZPixmap);
+    XImage* img =
+        XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!img) return p;
     p.width = a.width;
     p.height = a.height;
