@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/outputs/animation.h"
 #include "host/testing/test_run.h"
 
 namespace host {
@@ -63,8 +64,8 @@ std::vector<Case> bad_inputs() {
        "nodir/trace.txt: cannot create the trace file: No such file or directory", false},
       {"a key record on a full disk", nullptr, "vtu", "--keys=ESC --record=/dev/full /NA", EX_IOERR,
        "/dev/full: cannot write the key record: No space left on device", false},
-      {"a key record that cannot be created", nullptr, "vtu", "--keys=ESC --record=nodir/keys.txt /NA",
-       EX_CANTCREAT, "nodir/keys.txt: cannot create the key record: No such file or directory", false},
+      {"a key record that cannot be created", nullptr, "vtu", "--keys=ESC --record=nodir/keys.txt /NA", EX_CANTCREAT,
+       "nodir/keys.txt: cannot create the key record: No such file or directory", false},
       {"control bytes in an option value", nullptr, "vtu", "--display=" + esc_title + " M5", EX_USAGE,
        "--display: expected auto, terminal, window or none, found \"\\x1B]2;TITLE\\x07\"", false},
       {"a 100 kB option value", nullptr, "vtu", "--clock=" + std::string(100000, 'v') + " M5", EX_USAGE,
@@ -190,11 +191,16 @@ TEST(BoundedInput, EveryOutputOutOfMemoryIsStatus70AndTheMachineLoads) {
   ASSERT_GT(least, 0) << "vtu --version never started";
   ASSERT_EQ(run(t, "vtu-pc", machine_arg(t) + " reset").status, 0);  // a machine there to load
   int out_of_memory = 0, whole = 0;
+  // A build without libwebp has no capture to run out of memory in.
+  const std::string capture = AnimationEncoder::available() ? " --capture=run.webp" : "";
   for (long kb = least; kb <= least + 160000 && whole < 3; kb += 2500) {
     SCOPED_TRACE(std::to_string(kb) + " KiB");
     fs::remove_all(t / "shots");
-    const Result r = run_limited(t, kb, machine_arg(t) + " --display=none --clock=virtual --snapshots=shots "
-                                        "--trace=trace.txt --capture=run.webp M2 autotest 0");
+    const Result r = run_limited(t, kb,
+                                 machine_arg(t) +
+                                     " --display=none --clock=virtual --snapshots=shots "
+                                     "--trace=trace.txt" +
+                                     capture + " M2 autotest 0");
     ASSERT_NE(r.status, -1) << "killed by a signal: " << r.err;
     EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
     EXPECT_TRUE(r.status == 0 || r.status == 70) << r.status << ": " << r.err;

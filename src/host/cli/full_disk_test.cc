@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/outputs/animation.h"
 #include "host/testing/test_run.h"
 
 namespace host {
@@ -38,7 +39,9 @@ std::string programs(std::string s) {
 std::string small_disk(const std::string& dir, const std::string& size) {
   return "mkdir -p " + dir + " && mount -t tmpfs -o size=" + size + " tmpfs " + dir + " && ";
 }
-const char* const kFill = "fill() { head -c \"$2\" /dev/zero > \"$1\" 2>/dev/null; head -c 100000000 /dev/zero >> \"$1\" 2>/dev/null; true; }; ";
+const char* const kFill =
+    "fill() { head -c \"$2\" /dev/zero > \"$1\" 2>/dev/null; head -c 100000000 /dev/zero >> \"$1\" 2>/dev/null; true; "
+    "}; ";
 
 // Whether this user may mount in a mount namespace of its own: root may,
 // unless a container took the capability away.
@@ -49,6 +52,7 @@ TEST(FullDisk, EachKindOfWriteNamesTheReasonAndItsStatus) {
     GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root allowed to mount; not run as "
                  << ::geteuid();
   const std::string enospc = "No space left on device";
+  // clang-format off
   const FullCase cases[] = {
       {"the state: a new memory size", small_disk("d", "3m") + "@PC@ --machine=d/m set gc.13=5A && fill d/filler 0 && ",
        "@PC@ --machine=d/m set memory=2", 74, "d/m/vram.0002.bin: cannot write it: " + enospc},
@@ -74,8 +78,10 @@ TEST(FullDisk, EachKindOfWriteNamesTheReasonAndItsStatus) {
        "@VTU@ --machine=m --display=none --capture=out/c.webp M5", 74,
        "out/c.webp: cannot write the capture (" + enospc},
   };
+  // clang-format on
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.command.find("--capture=") != std::string::npos && !AnimationEncoder::available()) continue;  // no libwebp
     TempDir t;
     const std::string script = std::string(kFill) + programs(c.setup) + programs(c.command) +
                                " </dev/null >out.txt 2>err.txt; echo $? > status.txt; "
@@ -94,13 +100,19 @@ TEST(FullDisk, EachKindOfWriteNamesTheReasonAndItsStatus) {
 // The machine of a full disk keeps its last state: the commit that did not
 // fit changed nothing, and nothing of it is left.
 TEST(FullDisk, AStateThatDoesNotFitLeavesTheLastOneWhole) {
-  if (!may_mount()) GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root allowed to mount";
+  if (!may_mount())
+    GTEST_SKIP() << "a full disk is a small tmpfs mounted for the test, which takes root allowed to mount";
   TempDir t;
-  write_file(t / "run.sh", std::string(kFill) + programs(small_disk("d", "3m") +
-             "@PC@ --machine=d/m set gc.13=5A && fill d/filler 0 && @PC@ --machine=d/m set memory=2 gc.13=00; "
-             "@PC@ --machine=d/m status > status.txt; ls d/m > files.txt"));
-  ASSERT_EQ(std::system(("cd " + shell_quote(t.path().string()) + " && unshare -m sh run.sh >/dev/null 2>&1").c_str()), 0);
-  EXPECT_NE(read_file(t / "status.txt").find("Refresh      GC 13h = 5Ah"), std::string::npos) << read_file(t / "status.txt");
+  write_file(
+      t / "run.sh",
+      std::string(kFill) +
+          programs(small_disk("d", "3m") +
+                   "@PC@ --machine=d/m set gc.13=5A && fill d/filler 0 && @PC@ --machine=d/m set memory=2 gc.13=00; "
+                   "@PC@ --machine=d/m status > status.txt; ls d/m > files.txt"));
+  ASSERT_EQ(std::system(("cd " + shell_quote(t.path().string()) + " && unshare -m sh run.sh >/dev/null 2>&1").c_str()),
+            0);
+  EXPECT_NE(read_file(t / "status.txt").find("Refresh      GC 13h = 5Ah"), std::string::npos)
+      << read_file(t / "status.txt");
   EXPECT_NE(read_file(t / "status.txt").find("memory=3 (2048 KB)"), std::string::npos);
   EXPECT_EQ(read_file(t / "files.txt"), "c\nlock\nmachine.txt\nvram.0001.bin\n");
 }

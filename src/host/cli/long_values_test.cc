@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/outputs/animation.h"
 #include "host/testing/test_run.h"
 
 namespace host {
@@ -53,11 +54,14 @@ TEST(LongValues, EveryQuotedValueIsCutInItsMessage) {
       {"vtu-pc", "--" + v},
   };
   for (const Case& c : cases) {
+    // A build without libwebp refuses --capture before it looks at the file's name.
+    if (c.args.find("--capture=") != std::string::npos && !AnimationEncoder::available()) continue;
     const std::string shown = std::string(c.program) + " " + c.args.substr(0, 40) + "... (" + c.env.substr(0, 20) + ")";
     SCOPED_TRACE(shown);
     TempDir t;
     const std::string machine = std::string(c.args).find("--machine") == std::string::npos &&
-                                        c.env.find("MACHINE") == std::string::npos && c.env.find("HOME") == std::string::npos
+                                        c.env.find("MACHINE") == std::string::npos &&
+                                        c.env.find("HOME") == std::string::npos
                                     ? machine_arg(t) + " "
                                     : "";
     const std::string env = c.env.empty() ? "" : "env " + c.env + " ";
